@@ -1,0 +1,12 @@
+# qsn_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...])
+# One Qt Test executable per unit, run offscreen with a UTF-8 locale.
+function(qsn_add_test)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test qsn_test_support ${T_LIBS})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;QSN_SEED_DB=${QSN_SEED_DB};QSN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        LABELS "${T_LABELS}"
+        TIMEOUT 300)
+endfunction()

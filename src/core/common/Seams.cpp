@@ -1,0 +1,73 @@
+#include "common/ProcessLauncher.h"
+#include "common/Prompter.h"
+#include "common/Rng.h"
+#include "common/UrlOpener.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+
+namespace qsn {
+
+namespace {
+std::function<int(int, int)>& rngSource()
+{
+    static std::function<int(int, int)> f;
+    return f;
+}
+ProcessLauncher* g_launcher = nullptr;
+UrlOpener* g_opener = nullptr;
+Prompter* g_prompter = nullptr;
+} // namespace
+
+int Rng::inRange(int low, int high)
+{
+    if (high <= low)
+        return low;
+    if (rngSource())
+        return rngSource()(low, high);
+    return QRandomGenerator::global()->bounded(low, high);
+}
+
+void Rng::install(std::function<int(int, int)> source)
+{
+    rngSource() = std::move(source);
+}
+
+bool ProcessLauncher::startDetached(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+ProcessLauncher& ProcessLauncher::instance()
+{
+    static ProcessLauncher real;
+    return g_launcher ? *g_launcher : real;
+}
+
+void ProcessLauncher::install(ProcessLauncher* launcher)
+{
+    g_launcher = launcher;
+}
+
+UrlOpener* UrlOpener::instance()
+{
+    return g_opener;
+}
+
+void UrlOpener::install(UrlOpener* opener)
+{
+    g_opener = opener;
+}
+
+Prompter& Prompter::instance()
+{
+    static SilentPrompter silent;
+    return g_prompter ? *g_prompter : silent;
+}
+
+void Prompter::install(Prompter* prompter)
+{
+    g_prompter = prompter;
+}
+
+} // namespace qsn

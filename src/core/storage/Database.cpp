@@ -1,0 +1,137 @@
+#include "storage/Database.h"
+
+#include "common/AppRoot.h"
+#include "storage/SqlFunctions.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+
+namespace qsn {
+
+QString Database::connectionString(const QString& databasePath)
+{
+    return QStringLiteral("SQLite;Data Source=%1;Mode=ReadWrite").arg(databasePath);
+}
+
+Result<QSqlDatabase> Database::open(const QString& databasePath, const QString& connectionName)
+{
+    const QFileInfo info(databasePath);
+    if (!info.exists() || !info.isFile())
+        return Result<QSqlDatabase>::failure(QStringLiteral("数据库文件不存在：%1").arg(databasePath));
+
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase old = QSqlDatabase::database(connectionName, false);
+        old.close();
+    }
+    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
+                                                             : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    // A URI with mode=rw opens an existing file only; SQLite would otherwise create an empty database.
+    QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
+    if (!db.open())
+        return Result<QSqlDatabase>::failure(db.lastError().text());
+    // A file that is not a database opens fine and fails on first use: check it now.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString err = probe.lastError().text();
+        probe.finish();
+        db.close();
+        return Result<QSqlDatabase>::failure(err);
+    }
+    probe.finish();
+    registerSqlFunctions(db);
+    return db;
+}
+
+Result<QSqlDatabase> Database::openMain(const QString& connectionName)
+{
+    return open(AppRoot::databaseFile(), connectionName);
+}
+
+void Database::close(const QString& connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QSqlDatabase Database::connection(const QString& connectionName)
+{
+    return QSqlDatabase::database(connectionName, false);
+}
+
+Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings)
+{
+    if (!db.isOpen())
+        return Result<QSqlQuery>::failure(QStringLiteral("数据库连接未打开"));
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        return Result<QSqlQuery>::failure(q.lastError().text());
+    for (const Binding& b : bindings)
+        q.bindValue(b.first, b.second);
+    if (!q.exec())
+        return Result<QSqlQuery>::failure(q.lastError().text());
+    return q;
+}
+
+Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, Bindings bindings)
+{
+    return runSql(db, sql, QList<Binding>(bindings));
+}
+
+Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bindings)
+{
+    auto q = runSql(db, sql, bindings);
+    if (!q)
+        return Result<QVariant>::failure(q.error());
+    if (q.value().next())
+        return q.value().value(0);
+    return QVariant();
+}
+
+QString likeLiteral(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+bool isKnownTable(const QString& name)
+{
+    static const QStringList tables = {
+        QStringLiteral("CKTypeTable"), QStringLiteral("CKControl"),    QStringLiteral("NameDict"),
+        QStringLiteral("DMTable"),     QStringLiteral("DMTable2"),     QStringLiteral("ckPersonalInfoTable"),
+        QStringLiteral("ReceiverList"), QStringLiteral("dataKDDTable"), QStringLiteral("UserTable"),
+        QStringLiteral("configtable"), QStringLiteral("coins"),        QStringLiteral("MatchColumn"),
+        QStringLiteral("_CKTypeTable"), QStringLiteral("_CKControl"),  QStringLiteral("_Config"),
+    };
+    return tables.contains(name, Qt::CaseInsensitive);
+}
+
+bool isPlainIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_\\x{4e00}-\\x{9fa5}][A-Za-z0-9_\\x{4e00}-\\x{9fa5}]*$"));
+    return !name.isEmpty() && name.size() <= 64 && re.match(name).hasMatch();
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+} // namespace qsn

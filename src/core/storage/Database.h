@@ -1,0 +1,73 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
+
+namespace qsn {
+
+// The program's database file and its connections. A connection is opened read-write on an existing file only:
+// a missing file is an error, never silently created.
+class Database final
+{
+public:
+    // Names of the two connections the main window owns.
+    static inline const QString mainConnection = QStringLiteral("ADOConnection1");
+    static inline const QString auxConnection = QStringLiteral("ADOConnection2");
+
+    // A readable description of what a connection opens (shown in messages and logs).
+    static QString connectionString(const QString& databasePath);
+
+    // Opens (or reopens) the named connection on an existing database file.
+    static Result<QSqlDatabase> open(const QString& databasePath, const QString& connectionName);
+    // Opens the main database of the program folder under the given connection name.
+    static Result<QSqlDatabase> openMain(const QString& connectionName = mainConnection);
+    static void close(const QString& connectionName);
+    static QSqlDatabase connection(const QString& connectionName = mainConnection);
+};
+
+using Binding = std::pair<QString, QVariant>;
+using Bindings = std::initializer_list<Binding>;
+
+// Prepares and runs one statement with bound values (":name" placeholders). The error text names the statement's
+// failure as the database reported it.
+Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
+Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings);
+
+// The first column of the first row, or an invalid value when there is no row.
+Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
+
+// Runs a function inside one transaction: committed when it returns success, rolled back otherwise.
+template <typename F>
+Status inTransaction(QSqlDatabase db, F&& work)
+{
+    if (!db.transaction())
+        return Status::failure(QStringLiteral("无法开始事务"));
+    Status s = std::forward<F>(work)();
+    if (!s.ok()) {
+        db.rollback();
+        return s;
+    }
+    if (!db.commit()) {
+        db.rollback();
+        return Status::failure(QStringLiteral("提交失败"));
+    }
+    return s;
+}
+
+// Escapes the wild cards of LIKE so that a typed % or _ matches literally (use with ESCAPE '\').
+QString likeLiteral(const QString& text);
+
+// Table and column names never come from outside input: only names from a fixed list pass.
+bool isKnownTable(const QString& name);
+// A column name that is safe to put into SQL text between double quotes (letters, digits, CJK, underscore).
+bool isPlainIdentifier(const QString& name);
+QString quoteIdentifier(const QString& name);
+
+} // namespace qsn

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Writes the seed rows of the field catalogue and the sample bill types (data/seed/*.tsv).
+
+Run it again after changing the layouts below; the build reads only the TSV files.
+Positions are tenths of a millimetre on a 230 x 127 mm waybill; the entry fields on the form are placed
+from them at the scale of the 869 x 480 pixel template picture.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEED = os.path.join(HERE, "..", "..", "data", "seed")
+
+PAPER_W, PAPER_H = 2300, 1270
+PIC_W, PIC_H = 869, 480
+
+# code, label, sample text, kind, printable, group, order
+CATALOGUE = [
+    ("ZDPJBH", "快递单号", "KD2026000001", "TEXT", 1, "单号", 10),
+    ("CBFROMSITE", "始发站", "杭州", "TEXT", 1, "寄件人*", 20),
+    ("ZDJFKHBM", "寄方编码", "C10086", "TEXT", 1, "寄件人*", 29),
+    ("ZDHKR", "寄方单位", "杭州青隼电子商务有限公司", "TEXT", 1, "寄件人*", 30),
+    ("ZDHKRLXR", "寄件联系人", "王小明", "TEXT", 1, "寄件人*", 40),
+    ("ZDHKRDH", "寄件电话", "0571-88886666", "TEXT", 1, "寄件人*", 50),
+    ("HKRHANDSET", "寄件手机", "13800138000", "TEXT", 1, "寄件人*", 60),
+    ("EDTCOUNTRYFROM", "寄件国家", "中国", "TEXT", 1, "寄件人*", 65),
+    ("ZDHKRS", "寄件省", "浙江省", "TEXT", 1, "寄件人*", 70),
+    ("ZDHKRXS", "寄件市县", "杭州市", "TEXT", 1, "寄件人*", 80),
+    ("EDTFJRTOWN", "寄件镇区", "西湖区", "TEXT", 1, "寄件人*", 90),
+    ("ZDHKRDZ", "寄件地址", "文三路90号东部软件园科技大厦5楼", "TEXT", 1, "寄件人*", 100),
+    ("ZDHKRYB", "寄方邮编", "310012", "TEXT", 1, "寄件人*", 110),
+    ("ZDSIGN", "寄件人签名", "王小明", "TEXT", 1, "寄件人*", 120),
+    ("CBDESTSITE", "目的站", "深圳", "TEXT", 1, "收件人*", 200),
+    ("ZDSFKHBM", "收方编码", "R20001", "TEXT", 1, "收件人*", 205),
+    ("ZDSKR", "收方单位", "深圳市海天贸易有限公司", "TEXT", 1, "收件人*", 210),
+    ("ZDSKRLXR", "收件联系人", "李丽", "TEXT", 1, "收件人*", 220),
+    ("ZDSKRDH", "收件电话", "0755-26668888", "TEXT", 1, "收件人*", 230),
+    ("ZDSJRAREA", "收件大头笔", "深圳 南山", "TEXT", 1, "收件人*", 240),
+    ("SKRHANDSET", "收件手机", "13912345678", "TEXT", 1, "收件人*", 250),
+    ("EDTCOUNTRYDEST", "收件国家", "中国", "TEXT", 1, "收件人*", 255),
+    ("ZDSKRS", "收件省", "广东省", "TEXT", 1, "收件人*", 260),
+    ("ZDSKRXS", "收件市县", "深圳市", "TEXT", 1, "收件人*", 270),
+    ("EDTSJRTOWN", "收件镇区", "南山区", "TEXT", 1, "收件人*", 280),
+    ("ZDSKRDZ", "收件地址", "科技园南区高新南七道18号海天大厦1201室", "TEXT", 1, "收件人*", 290),
+    ("ZDSKRYB", "收方邮编", "518057", "TEXT", 1, "收件人*", 300),
+    ("ZDWPNR", "物品内容", "服装 2件", "TEXT", 1, "货物", 310),
+    ("EDTAMOUNT", "件数", "1", "TEXT", 1, "货物", 320),
+    ("EDTWEIGHT", "重量", "26.5kg", "TEXT", 1, "货物", 330),
+    ("EDTMONEY", "总费用", "32", "TEXT", 1, "费用", 340),
+    ("ZDUSERCODE", "快递帐号", "7550012345", "TEXT", 1, "费用", 350),
+    ("ZDTIJI", "体积", "0.05", "TEXT", 1, "货物", 357),
+    ("ZDDAISJE", "代收金额", "199", "TEXT", 1, "费用", 357),
+    ("ZDSHOUXUFEE", "手续费", "2", "TEXT", 1, "费用", 358),
+    ("ZDBJJE", "保价金额", "1000", "TEXT", 1, "费用", 359),
+    ("ZDBJFEE", "保价费", "5", "TEXT", 1, "费用", 360),
+    ("ZDYUNFEE", "运费", "20", "TEXT", 1, "费用", 361),
+    ("ZDJIAJIFEE", "加急费", "3", "TEXT", 1, "费用", 362),
+    ("ZDBAOZFEE", "包装费", "2", "TEXT", 1, "费用", 363),
+    ("ZDSONGHFEE", "送货费", "0", "TEXT", 1, "费用", 364),
+    ("ZDQITAFEE", "其他费", "0", "TEXT", 1, "费用", 365),
+    ("ZDJEDX1", "金额大写1", "叁拾贰元整", "TEXT", 1, "费用", 366),
+    ("ZDBZ", "备注", "易碎物品，请轻拿轻放", "TEXT", 1, "货物", 370),
+    ("ZDNIAN", "年", "2026", "TEXT", 1, "日期", 380),
+    ("ZDYUE", "月", "12", "TEXT", 1, "日期", 381),
+    ("ZDRI", "日", "13", "TEXT", 1, "日期", 382),
+    ("ZDTIME", "时间", "15:30", "TEXT", 1, "日期", 383),
+    ("ZDTXT1", "固定文字1", "", "TEXT", 1, "其他", 390),
+    ("ZDTXT2", "固定文字2", "", "TEXT", 1, "其他", 391),
+] + [("DEFCHECK%d" % i, "勾选%d" % i, "√%d" % i, "CHECKBOX", 1, "勾选", 409 + i) for i in range(13)] + [
+    ("ZDDEF1", "自定义1", "自定义一", "TEXT", 1, "自定义", 460),
+    ("ZDDEF2", "自定义2", "自定义二", "TEXT", 1, "自定义", 461),
+    ("ZDDEF3", "自定义3", "自定义三", "TEXT", 1, "自定义", 470),
+    ("ZDDEF4", "自定义4", "自定义四", "TEXT", 1, "自定义", 471),
+    ("ZDDEF5", "自定义5", "自定义五", "TEXT", 1, "自定义", 472),
+    ("SELDATE", "寄件日期", "2026-12-13", "TEXT", 0, "日期", 500),
+]
+
+LABELS = {c[0]: c[1] for c in CATALOGUE}
+
+# Item layouts: code -> (x, y, w, h, font size, bold, break chars, line pitch, fit param, font)
+STANDARD = {
+    "ZDPJBH": (1650, 40, 560, 60, 12, 1, "", 0, "", "黑体"),
+    "CBFROMSITE": (330, 130, 300, 55, 10, 0, "", 0, "", ""),
+    "ZDHKRLXR": (330, 200, 330, 55, 10, 0, "", 0, "", ""),
+    "ZDHKRDH": (800, 200, 320, 55, 10, 0, "", 0, "", ""),
+    "ZDHKR": (330, 270, 790, 55, 10, 0, "", 0, "", ""),
+    "ZDHKRDZ": (330, 340, 790, 150, 10, 0, "26", 50, "", ""),
+    "ZDHKRYB": (330, 510, 250, 55, 10, 0, "", 0, "45", ""),
+    "HKRHANDSET": (800, 510, 320, 55, 10, 0, "", 0, "", ""),
+    "CBDESTSITE": (1330, 130, 300, 55, 10, 0, "", 0, "", ""),
+    "ZDSJRAREA": (1750, 120, 450, 70, 16, 1, "", 0, "", "黑体"),
+    "ZDSKRLXR": (1330, 200, 330, 55, 10, 0, "", 0, "", ""),
+    "ZDSKRDH": (1800, 200, 400, 55, 10, 0, "", 0, "", ""),
+    "ZDSKR": (1330, 270, 870, 55, 10, 0, "", 0, "", ""),
+    "ZDSKRDZ": (1330, 340, 870, 150, 10, 0, "28", 50, "", ""),
+    "ZDSKRYB": (1330, 510, 250, 55, 10, 0, "", 0, "45", ""),
+    "SKRHANDSET": (1800, 510, 400, 55, 10, 0, "", 0, "", ""),
+    "ZDWPNR": (330, 640, 790, 100, 10, 0, "26", 45, "", ""),
+    "EDTAMOUNT": (330, 780, 150, 55, 10, 0, "", 0, "", ""),
+    "EDTWEIGHT": (600, 780, 200, 55, 10, 0, "", 0, "", ""),
+    "ZDTIJI": (920, 780, 200, 55, 10, 0, "", 0, "", ""),
+    "ZDBZ": (330, 880, 790, 100, 9, 0, "28", 40, "", ""),
+    "ZDSIGN": (330, 1060, 300, 55, 10, 0, "", 0, "", "楷体"),
+    "ZDNIAN": (700, 1060, 120, 55, 10, 0, "", 0, "", ""),
+    "ZDYUE": (860, 1060, 70, 55, 10, 0, "", 0, "", ""),
+    "ZDRI": (970, 1060, 70, 55, 10, 0, "", 0, "", ""),
+    "EDTMONEY": (1500, 640, 250, 55, 10, 0, "", 0, "", ""),
+    "ZDYUNFEE": (1950, 640, 250, 55, 10, 0, "", 0, "", ""),
+    "ZDBJJE": (1500, 720, 250, 55, 10, 0, "", 0, "", ""),
+    "ZDBJFEE": (1950, 720, 250, 55, 10, 0, "", 0, "", ""),
+    "ZDDAISJE": (1500, 800, 250, 55, 10, 0, "", 0, "", ""),
+    "ZDJEDX1": (1500, 880, 700, 55, 10, 0, "", 0, "", ""),
+    "ZDUSERCODE": (1500, 960, 400, 55, 10, 0, "", 0, "", ""),
+    "DEFCHECK0": (1350, 1060, 60, 55, 10, 0, "", 0, "", ""),
+    "DEFCHECK1": (1650, 1060, 60, 55, 10, 0, "", 0, "", ""),
+}
+
+# The economy form keeps the main blocks but drops most fees, and prints the charge in boxes.
+ECONOMY = {k: v for k, v in STANDARD.items()
+           if k not in ("ZDBJFEE", "ZDJEDX1", "ZDUSERCODE", "ZDTIJI", "CBFROMSITE", "CBDESTSITE", "DEFCHECK1")}
+ECONOMY["EDTMONEY"] = (1500, 640, 400, 55, 12, 0, "", 0, "60", "")
+
+# The cash-on-delivery form puts the receiver on the left and the sender on the right.
+def mirrored(layout):
+    out = {}
+    for code, v in layout.items():
+        x = v[0]
+        if code.startswith(("ZDHKR", "HKR", "CBFROMSITE")):
+            x += 1000
+        elif code.startswith(("ZDSKR", "SKR", "CBDESTSITE", "ZDSJRAREA")):
+            x -= 1000
+        out[code] = (x,) + v[1:]
+    return out
+
+COD = mirrored({k: v for k, v in STANDARD.items() if k not in ("ZDJEDX1",)})
+COD["ZDSJRAREA"] = (750, 120, 370, 70, 16, 1, "", 0, "", "黑体")
+
+TYPES = [
+    # id, description, picture, default, common, order, tick boxes, layout
+    (1401, "通用标准快递单", "kdd_standard.jpg", "默认", "是", 30, "易碎,需回单", STANDARD),
+    (1402, "通用经济快递单", "kdd_economy.jpg", "0", "是", 20, "易碎", ECONOMY),
+    (1403, "通用代收货款快递单", "kdd_cod.jpg", "0", "是", 10, "代收货款,需回单", COD),
+]
+
+
+def tsv(name, header, rows):
+    with open(os.path.join(SEED, name), "w", encoding="utf-8", newline="\n") as f:
+        f.write("\t".join(header) + "\n")
+        for r in rows:
+            f.write("\t".join(str(x) for x in r) + "\n")
+
+
+def main():
+    tsv("NameDict.tsv", ["CheckTypeName", "CtlName", "CtlLabel", "CtlData", "CtlType", "PrintItem", "Groups", "ShowOrd"],
+        [("快递单",) + c[:3] + c[3:] for c in CATALOGUE])
+    tsv("CKTypeTable.tsv",
+        ["CheckTypeID", "TypeName", "TypeFirstName", "TypeDescribe", "ImgFile", "IniFile", "CheckBoxs", "IsDefault",
+         "IsCommon", "IsSysCommon", "XMove", "YMove", "TWidth", "THeight", "PWidth", "PHeight", "HVPrint", "ShowOrd"],
+        [(t[0], "快递单（%s）" % t[1], "快递单", t[1], t[2], "", t[6], t[3], t[4], 1, 0, 0, PIC_W, PIC_H, PAPER_W,
+          PAPER_H, 0, t[5]) for t in TYPES])
+    rows = []
+    order = {c[0]: c[6] for c in CATALOGUE}
+    sx, sy = PIC_W / PAPER_W, PIC_H / PAPER_H
+    for t in TYPES:
+        for code, (x, y, w, h, size, bold, brk, lh, fit, font) in sorted(t[7].items(), key=lambda kv: order[kv[0]]):
+            kind = "CHECKBOX" if code.startswith("DEFCHECK") else "TEXT"
+            src_h = max(20, round(h * sy)) if kind == "TEXT" else 20
+            rows.append((t[0], code, LABELS[code], kind, x, y, w, h, lh, round(x * sx), round(y * sy),
+                         max(20, round(w * sx)), src_h, 1, 1, font or "宋体", 0, size, 9 if brk else 0, bold, 0, 0, 0,
+                         fit, brk, "", order[code]))
+    tsv("CKControl.tsv",
+        ["CheckTypeID", "CtlName", "CtlCName", "CtlType", "CtlX", "CtlY", "CtlW", "CtlH", "CtlLH", "SrcX", "SrcY",
+         "SrcW", "SrcH", "NeedShow", "NeedPrint", "CtlFontName", "ctlFontColor", "CtlFontSize", "BreakFontSize",
+         "Bold", "Italic", "UnderLine", "Align", "FitParam", "BreakNum", "InitValue", "ShowOrd"], rows)
+
+
+if __name__ == "__main__":
+    main()

@@ -20,7 +20,7 @@ QSqlDatabase ConfigStore::tempDb() const
 
 QString ConfigStore::getConfigByname(const QString& name) const
 {
-    auto v = scalar(db(), QStringLiteral("SELECT cvalue FROM configtable WHERE trim(cname) = :name LIMIT 1"),
+    auto v = scalar(db(), QStringLiteral("SELECT cvalue FROM configtable WHERE trim(cname) = :name COLLATE NOCASE LIMIT 1"),
                     {{QStringLiteral(":name"), name.trimmed()}});
     return v ? v.value().toString().trimmed() : QString();
 }
@@ -32,7 +32,7 @@ bool ConfigStore::setConfigByname(const QString& name, const QString& value)
         return false;
     const QString stored = value.isEmpty() ? QStringLiteral(" ") : value;
     const Status s = inTransaction(db(), [&]() -> Status {
-        auto upd = runSql(db(), QStringLiteral("UPDATE configtable SET cvalue = :v WHERE trim(cname) = :n"),
+        auto upd = runSql(db(), QStringLiteral("UPDATE configtable SET cvalue = :v WHERE trim(cname) = :n COLLATE NOCASE"),
                           {{QStringLiteral(":v"), stored}, {QStringLiteral(":n"), key}});
         if (!upd)
             return Status::failure(upd.error());

@@ -1,0 +1,83 @@
+#include "CliCommands.h"
+
+#include "common/AppRoot.h"
+#include "common/Version.h"
+#include "storage/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace qsn::cli {
+
+namespace {
+
+QString optionValue(const QStringList& args, const QString& name)
+{
+    const qsizetype i = args.indexOf(name);
+    return (i >= 0 && i + 1 < args.size()) ? args.at(i + 1) : QString();
+}
+
+void usage(QTextStream& err)
+{
+    err << "用法:\n"
+           "  qsnkdd-cli version\n"
+           "  qsnkdd-cli db-check --home DIR\n";
+}
+
+int listTables(const QString& conn, QTextStream& out, QTextStream& err);
+
+int dbCheck(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QString home = optionValue(args, QStringLiteral("--home"));
+    if (home.isEmpty()) {
+        usage(err);
+        return 2;
+    }
+    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    const QString conn = QStringLiteral("cli");
+    const int rc = listTables(conn, out, err);
+    Database::close(conn);
+    return rc;
+}
+
+int listTables(const QString& conn, QTextStream& out, QTextStream& err)
+{
+    auto db = Database::openMain(conn);
+    if (!db) {
+        err << "数据库打开失败: " << db.error() << "\n";
+        return 1;
+    }
+    QStringList tables = db.value().tables(QSql::Tables);
+    tables.sort(Qt::CaseInsensitive);
+    int rc = 0;
+    for (const QString& t : std::as_const(tables)) {
+        if (t.startsWith(QStringLiteral("sqlite_")))
+            continue;
+        auto n = scalar(db.value(), QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(t)));
+        if (n) {
+            out << t << "\t" << n.value().toLongLong() << "\n";
+        } else {
+            out << t << "\t错误: " << n.error() << "\n";
+            rc = 1;
+        }
+    }
+    return rc;
+}
+
+} // namespace
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QString cmd = args.value(0);
+    if (cmd == QLatin1String("version")) {
+        out << version::major << '.' << version::minor << '.' << version::release << '.' << version::build << "\n";
+        return 0;
+    }
+    if (cmd == QLatin1String("db-check"))
+        return dbCheck(args.mid(1), out, err);
+    usage(err);
+    return 2;
+}
+
+} // namespace qsn::cli

@@ -25,6 +25,12 @@ bool ScriptedPrompter::ask(const QString& text, const QString& caption)
     return m_answers.isEmpty() ? false : m_answers.takeFirst();
 }
 
+std::optional<QString> ScriptedPrompter::input(const QString& title, const QString&, const QString&, const QString&)
+{
+    inputTitles << title;
+    return m_inputs.isEmpty() ? std::nullopt : m_inputs.takeFirst();
+}
+
 bool ScriptedPrompter::anyMessageContains(const QString& part) const
 {
     for (const QString& m : messages) {

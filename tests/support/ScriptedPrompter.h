@@ -19,7 +19,13 @@ public:
     void message(const QString& text, const QString& caption, Icon icon) override;
     bool ask(const QString& text, const QString& caption) override;
 
+    std::optional<QString> input(const QString& title, const QString& tip, const QString& returnType,
+                                 const QString& defaultValue) override;
+
     void answer(bool yes) { m_answers << yes; }
+    // The next value-input answer; std::nullopt for a cancelled dialog.
+    void answerInput(std::optional<QString> value) { m_inputs << value; }
+    QStringList inputTitles; // titles of the value-input dialogs shown
     QStringList messages;  // texts shown, in order
     QStringList captions;  // their captions
     QStringList questions; // questions asked, in order
@@ -28,6 +34,7 @@ public:
 
 private:
     QList<bool> m_answers;
+    QList<std::optional<QString>> m_inputs;
 };
 
 } // namespace qsn::test

@@ -17,6 +17,10 @@ public:
     virtual void message(const QString& text, const QString& caption, Icon icon = Icon::Information) = 0;
     // A Yes/No question; true for Yes.
     virtual bool ask(const QString& text, const QString& caption) = 0;
+    // A single value typed by the user (the value-input dialog); nothing when cancelled. returnType is the kind of
+    // value ("INT", "FLOAT", anything else for text).
+    virtual std::optional<QString> input(const QString& title, const QString& tip, const QString& returnType,
+                                         const QString& defaultValue) = 0;
 
     static Prompter& instance();
     static void install(Prompter* prompter); // not owned; nullptr restores the silent default
@@ -28,6 +32,10 @@ class SilentPrompter final : public Prompter
 public:
     void message(const QString&, const QString&, Icon) override {}
     bool ask(const QString&, const QString&) override { return false; }
+    std::optional<QString> input(const QString&, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace qsn

@@ -1,0 +1,34 @@
+#include "shell/AppStart.h"
+#include "shell/Tfm_Main.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <exception>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    qsn::AppStart::prepareApplication();
+
+    qsn::Tfm_Main mainWindow;
+    try {
+        if (!mainWindow.startUp() || mainWindow.terminating())
+            return 1;
+        QApplication::processEvents();
+        // Without a window manager (a virtual display) maximising does nothing; start at the screen's size.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            mainWindow.setGeometry(screen->availableGeometry());
+        mainWindow.showMaximized();
+        QApplication::setApplicationDisplayName(QStringLiteral("青隼快递打印"));
+        mainWindow.raise();
+        mainWindow.activateWindow();
+        mainWindow.afterShow();
+    } catch (const std::exception& e) {
+        QApplication::beep();
+        qsn::AppStart::recordStartError(QString::fromLocal8Bit(e.what()));
+    }
+    if (mainWindow.terminating())
+        return 0;
+    return app.exec();
+}

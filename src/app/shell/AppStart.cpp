@@ -1,0 +1,32 @@
+#include "shell/AppStart.h"
+
+#include "common/Clock.h"
+#include "common/TextUtil.h"
+#include "common/WidgetPrompter.h"
+#include "print/FontMap.h"
+
+#include <QApplication>
+#include <QLocale>
+
+namespace qsn::AppStart {
+
+void prepareApplication()
+{
+    QLocale::setDefault(QLocale::system());
+    QApplication::setApplicationName(QStringLiteral("青隼快递打印"));
+    QApplication::setOrganizationName(QStringLiteral("QingSun"));
+    FontMap::install();
+    static WidgetPrompter prompter;
+    Prompter::install(&prompter);
+    static DesktopUrlOpener opener;
+    UrlOpener::install(&opener);
+}
+
+void recordStartError(const QString& message)
+{
+    const QString text = QLocale::system().toString(Clock::instance().now().date(), QLocale::ShortFormat) +
+                         QLatin1Char(':') + message;
+    writeRegistryString(QStringLiteral("QingSun"), QStringLiteral("QSN_KDD"), QStringLiteral("StartError"), text);
+}
+
+} // namespace qsn::AppStart

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "storage/ConfigStore.h"
+#include "storage/PersonTable.h"
+#include "storage/ProgramSettings.h"
+
+#include <QDate>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPushButton;
+class QTextBrowser;
+class QTimer;
+class QToolBar;
+
+namespace qsn {
+
+// The main window: owns the database connections, the settings, the option menu, the command map and the system
+// timer, and offers the shared services every dialog uses. Exactly one document window (the waybill form) exists at
+// a time.
+class Tfm_Main final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Tfm_Main(QWidget* parent = nullptr);
+    ~Tfm_Main() override;
+
+    // The start-up sequence. Returns false when the program must end (the reason was shown and logged).
+    bool startUp();
+    // What happens when the window is shown: the login panel, the locked printer.
+    void afterShow();
+    // True once TeminateApp was called; main() then leaves without running the event loop.
+    bool terminating() const { return m_terminating; }
+
+    // ---- state
+    bool dataFileMissing() const { return m_dataFileMissing; }
+    int tickCount() const { return m_tickCount; }
+    void setTickCount(int value) { m_tickCount = value; }
+    QDate startDate() const { return m_startDate; }
+    QString versionShort() const { return m_versionShort; }
+    QString versionMedium() const { return m_versionMedium; }
+    QString versionFull() const { return m_versionFull; }
+    bool printReady = false;
+    int currentCheckTypeId = -1;
+    bool useDefaultSender() const { return m_options.useDefaultSender; }
+    const SystemOptions& options() const { return m_options; }
+
+    // The person the waybill form hands over before saveCurrentPerson.
+    struct CurrentPerson
+    {
+        QString kind; // "收件人" or other
+        PersonEntry entry;
+    };
+    CurrentPerson currentPerson;
+
+    // ---- services
+    QString getRunPath() const;
+    bool alert(const QString& text, const QString& caption, bool askYesNo = false);
+    // The value typed into the value-input dialog; empty when cancelled.
+    QString giveMeAnValue(const QString& title, const QString& tip, const QString& returnType,
+                          const QString& defaultValue);
+    QString getControlValue(QWidget* container, const QString& name);
+    bool BrowseLocalFile(const QString& path, const QString& parameters = {});
+    bool BrowseURL(const QString& url, const QString& parameters = {});
+    QString getProductInfoUrlParam() const;
+    void FormFaceLoad(QWidget* form);
+    void FormFaceSave(QWidget* form);
+    void TeminateApp(const QString& reason);
+    void LogApp(const QString& key, const QString& message);
+    void saveCurrentPerson(const QString& command);
+    // The check-mark text printed for a ticked box (the waybill form keeps it up to date).
+    QString checkMark = QStringLiteral("√");
+
+    QString getConfigByname(const QString& name) const { return m_config.getConfigByname(name); }
+    void setConfigByname(const QString& name, const QString& value) { m_config.setConfigByname(name, value); }
+    QString getTempString(const QString& name) const { return m_config.getTempString(name); }
+    void setTempString(const QString& name, const QString& value) { m_config.setTempString(name, value); }
+    QString getINIConfigByname(const QString& name) const { return m_settings.getINIConfigByname(name); }
+    void setINIConfigByname(const QString& name, const QString& value);
+    ConfigStore& config() { return m_config; }
+    ProgramSettings& settings() { return m_settings; }
+    void LoadSysParam();
+
+    // ---- commands
+    void openWaybillForm();
+    QMdiSubWindow* documentWindow() const;
+    void closeAllDocuments();
+    void timerSystemTick();
+    void showFirstUseGuide();
+    static QStringList firstUseGuideLines();
+    QAction* action(const QString& objectName) const;
+    QMdiArea* mdiArea() const { return m_mdi; }
+
+    // ---- seams for the parts built on top of the shell
+    // Creates the waybill form (a document window). Without one, a plain document stands in.
+    void setDocumentFactory(std::function<QWidget*(Tfm_Main*)> factory) { m_documentFactory = std::move(factory); }
+    // Runs the service probe once (the timer calls it on the first tick above 2).
+    void setProbeRunner(std::function<void()> runner) { m_probeRunner = std::move(runner); }
+    bool probeCreated() const { return m_probeCreated; }
+    // Runs the version check when the window closes.
+    void setVersionCheck(std::function<void()> check) { m_versionCheck = std::move(check); }
+    // Opens the address-book entry editor for an existing row (saveCurrentPerson).
+    void setPersonEditor(std::function<void(int id)> editor) { m_personEditor = std::move(editor); }
+    // Connects a later command to its menu entry.
+    void setCommandHandler(const QString& actionName, std::function<void()> handler);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    struct Command;
+    void buildUi();
+    void buildMenus();
+    QAction* makeAction(QMenu* menu, const Command& c);
+    void runCommand(const QString& name);
+    void toggleOption(const QString& actionName, const QString& key);
+    void fillOnlineLabel();
+    void showBackground();
+    void fillPrinterList();
+    void placeLoginPanel();
+    void layoutBackground();
+    void quitWithConfirmation();
+    void restartProgram();
+    void lockScreen();
+    void startCalculator();
+    void showHelp();
+    void showAbout();
+    void toggleToolBar();
+    void toggleOnlinePanel();
+    void refreshFromPopup();
+
+    ConfigStore m_config;
+    ProgramSettings m_settings;
+    SystemOptions m_options;
+    bool m_dataFileMissing = false;
+    bool m_terminating = false;
+    int m_tickCount = 0;
+    QDate m_startDate;
+    QString m_versionShort, m_versionMedium, m_versionFull;
+    bool m_probeCreated = false;
+
+    QMdiArea* m_mdi = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_image1 = nullptr;
+    QLabel* m_image2 = nullptr;
+    QComboBox* m_cbPrinters = nullptr;
+    QFrame* m_panelLogin = nullptr;
+    QFrame* m_panelAd = nullptr;
+    QLabel* m_labelX = nullptr;
+    QTextBrowser* m_webBrowser = nullptr;
+    QLabel* m_statusPanels[3] = {};
+    QMenu* m_popupMenu = nullptr;
+    QTimer* m_timerSystem = nullptr;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, std::function<void()>> m_handlers;
+
+    std::function<QWidget*(Tfm_Main*)> m_documentFactory;
+    std::function<void()> m_probeRunner;
+    std::function<void()> m_versionCheck;
+    std::function<void(int)> m_personEditor;
+};
+
+} // namespace qsn

@@ -764,7 +764,7 @@ void Tfm_Main::saveCurrentPerson(const QString& command)
         return;
     }
     PersonEntry row = p;
-    row.unitType = kind == QLatin1String("收件人") ? QStringLiteral("收件单位") : QStringLiteral("发件单位");
+    row.unitType = kind == QStringLiteral("收件人") ? QStringLiteral("收件单位") : QStringLiteral("发件单位");
     auto inserted = table.insert(row);
     if (inserted)
         alert(kind + tr("资料保存成功！"), tr("提示"));

@@ -1,0 +1,366 @@
+#include "common/AppRoot.h"
+#include "common/ServiceSite.h"
+#include "shell/Tfm_Main.h"
+#include "storage/Database.h"
+#include "support/RecordingSeams.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestHome.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace qsn;
+using namespace qsn::test;
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+    static void setSite(const TestHome& home, const QString& site)
+    {
+        IniFile ini(home.file("config/config.ini"));
+        ini.writeString("Config", ServiceSite::settingKey, site);
+        ini.writeString("Config", ServiceSite::trustedHostsKey, "shop.qsn-test.cn, kefu.qsn-test.cn");
+        QVERIFY(ini.save().ok());
+    }
+
+private Q_SLOTS:
+    void missingDatabaseStopsAfterOneMessage()
+    {
+        TestHome home(TestHome::Db::None);
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(!w.startUp());
+        QVERIFY(w.terminating());
+        QVERIFY(w.dataFileMissing());
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY(prompter.messages.first().startsWith(QStringLiteral("数据库打开失败,原因可能如下:")));
+        QVERIFY(prompter.messages.first().contains(home.databaseFile()));
+        QVERIFY(!QFile::exists(home.databaseFile()));
+        const IniFile log(home.file("config/config.ini"));
+        bool logged = false;
+        for (const QString& k : log.keys("Config"))
+            logged |= log.readString("Config", k) == QLatin1String("info:Data File Eroror!");
+        QVERIFY(logged);
+    }
+
+    void unreadableDatabaseStopsWithItsOwnMessage()
+    {
+        TestHome home(TestHome::Db::None);
+        QFile f(home.databaseFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a database at all, just text");
+        f.close();
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(!w.startUp());
+        QVERIFY(w.terminating());
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY(prompter.messages.first().startsWith(QStringLiteral("数据库打开失败，运行中止~")));
+    }
+
+    void startsWithTitleMenusAndDefaultOptions()
+    {
+        TestHome home;
+        setSite(home, "http://www.qsn-test.cn/");
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        QVERIFY(!w.terminating());
+        QVERIFY(prompter.messages.isEmpty());
+        QCOMPARE(w.windowTitle(), QStringLiteral("青隼快递打印软件V10.0.17- 欢迎进入官网: http://www.qsn-test.cn"));
+        QCOMPARE(w.versionFull().section('.', 0, 2), QString("10.0.17"));
+        QVERIFY(w.action("optShowPrinterDialog")->isChecked());
+        QVERIFY(!w.action("optNeedPassword")->isChecked());
+        QVERIFY(w.action("optUseSystemImageBg")->isChecked());
+        QVERIFY(w.action("optUseDefaultSender")->isChecked());
+        QVERIFY(w.action("optAutoCheckVersion")->isChecked());
+        // Command map: hidden and disabled entries as the menus show them.
+        QVERIFY(!w.action("mnPrint")->isVisible());
+        QVERIFY(!w.action("actBank0")->isEnabled());
+        QCOMPARE(w.action("actBank0")->shortcut(), QKeySequence("Ctrl+B"));
+        QVERIFY(!w.action("actCoins")->isVisible());
+        QVERIFY(!w.action("tbImport")->isVisible());
+        QCOMPARE(w.action("actHelp")->shortcut(), QKeySequence(Qt::Key_F1));
+        QVERIFY(w.action("actFillKDD")->isEnabled());
+        QCOMPARE(w.findChild<QLabel*>("LabelX")->text().left(9), QStringLiteral("青隼在线未能连接！"));
+    }
+
+    void runPathInsideAnArchiveEndsTheProgram()
+    {
+        TestHome home;
+        QTemporaryDir zipDir(QDir::tempPath() + "/download.zip-XXXXXX");
+        QDir().mkpath(zipDir.path() + "/data");
+        QVERIFY(QFile::copy(home.databaseFile(), zipDir.path() + "/data/epdata.ini"));
+        AppRoot::setPath(zipDir.path());
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(!w.startUp());
+        QVERIFY(w.terminating());
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY(prompter.messages.first().startsWith(QStringLiteral("运行路径错误")));
+    }
+
+    void alertWithoutCaptionShowsNothing()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        prompter.answer(true);
+        Tfm_Main w;
+        QVERIFY(!w.alert("text", "", true));
+        QVERIFY(prompter.messages.isEmpty() && prompter.questions.isEmpty());
+        QVERIFY(w.alert("继续？", "确认", true));
+        QCOMPARE(prompter.questions.size(), 1);
+    }
+
+    void printerDialogOptionAsksBeforeTurningOff()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        QAction* opt = w.action("optShowPrinterDialog");
+        prompter.answer(false);
+        opt->trigger();
+        QCOMPARE(prompter.questions.size(), 1);
+        QVERIFY(prompter.questions.first().startsWith(QStringLiteral("确定要取消打印前的确认窗口吗？")));
+        QVERIFY(opt->isChecked());
+        QCOMPARE(w.getConfigByname("ShowPrinterDialog"), QString());
+        prompter.answer(true);
+        opt->trigger();
+        QVERIFY(!opt->isChecked());
+        QCOMPARE(w.getConfigByname("ShowPrinterDialog"), QString("NO"));
+        opt->trigger(); // turning it on asks nothing
+        QCOMPARE(prompter.questions.size(), 2);
+        QVERIFY(opt->isChecked());
+        QCOMPARE(w.getConfigByname("ShowPrinterDialog"), QString("YES"));
+        w.action("optUseDefaultSender")->trigger();
+        QVERIFY(!w.useDefaultSender());
+        QCOMPARE(w.getConfigByname("启用默认寄件人"), QString("NO"));
+    }
+
+    void timerWrapsAndProbesOnce()
+    {
+        TestHome home;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        int probes = 0;
+        w.setProbeRunner([&] { ++probes; });
+        w.timerSystemTick();
+        w.timerSystemTick();
+        QCOMPARE(probes, 0);
+        w.timerSystemTick();
+        QCOMPARE(w.tickCount(), 3);
+        QCOMPARE(probes, 1);
+        w.setTickCount(65530);
+        w.timerSystemTick();
+        QCOMPARE(w.tickCount(), 0);
+        for (int i = 0; i < 4; ++i)
+            w.timerSystemTick();
+        QCOMPARE(probes, 1);
+    }
+
+    void secondDocumentIsRefused()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        w.action("actFillKDD")->trigger();
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+        w.action("tbFillKDD")->trigger();
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(prompter.messages, QStringList{QStringLiteral("请先关闭打开的单据！")});
+        w.action("actCloseAll")->trigger();
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 0);
+    }
+
+    void loginPanelLocksTheWindow()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        w.setConfigByname("进入系统需验证", "YES");
+        w.LoadSysParam();
+        w.resize(1000, 700);
+        w.show();
+        w.openWaybillForm(); // opened before the lock, as start-up does
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+        w.afterShow();
+        auto* panel = w.findChild<QFrame*>("panelLogin");
+        QVERIFY(panel->isVisible());
+        QVERIFY(!w.action("mnFile")->isEnabled());
+        QVERIFY(!w.action("mnOptions")->isEnabled());
+        QVERIFY(w.action("mnTools")->isEnabled());
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 0);
+        w.openWaybillForm();
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 0);
+        QVERIFY(prompter.messages.isEmpty());
+        QCOMPARE(panel->findChild<QLineEdit*>("leUserName")->text(), QStringLiteral("管理员"));
+    }
+
+    void browseUrlAllowsOnlyKnownHosts_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("site page") << "http://www.qsn-test.cn/help.asp?x=1" << "http://www.qsn-test.cn/help.asp?x=1";
+        QTest::newRow("trusted shop") << "https://shop.qsn-test.cn/item" << "https://shop.qsn-test.cn/item";
+        QTest::newRow("host only in query") << "http://evil.example/?u=www.qsn-test.cn"
+                                            << "http://www.qsn-test.cn/?help=errorurl";
+        QTest::newRow("host as prefix") << "http://www.qsn-test.cn.evil.example/" << "http://www.qsn-test.cn/?help=errorurl";
+        QTest::newRow("user info trick") << "http://www.qsn-test.cn@evil.example/" << "http://www.qsn-test.cn/?help=errorurl";
+        QTest::newRow("file scheme") << "file:///etc/passwd" << "http://www.qsn-test.cn/?help=errorurl";
+    }
+    void browseUrlAllowsOnlyKnownHosts()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, opened);
+        TestHome home;
+        setSite(home, "www.qsn-test.cn");
+        RecordingUrlOpener opener;
+        Tfm_Main w;
+        QVERIFY(w.BrowseURL(url));
+        QCOMPARE(opener.opened.size(), 1);
+        QCOMPARE(opener.opened.first().toString(), opened);
+    }
+
+    void browseUrlWithoutSiteSaysSo()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        RecordingUrlOpener opener;
+        Tfm_Main w;
+        QVERIFY(!w.BrowseURL("http://anything.example/"));
+        QVERIFY(opener.opened.isEmpty());
+        QVERIFY(prompter.anyMessageContains(QStringLiteral("尚未设置青隼服务网站地址")));
+    }
+
+    void calculatorAndScreenLockUseDesktopPrograms()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        RecordingLauncher launcher;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        w.action("actCalculator")->trigger();
+        QCOMPARE(prompter.messages, QStringList{QStringLiteral("系统计算器调用失败！")});
+        launcher.available << "galculator";
+        w.action("actCalculator")->trigger();
+        QCOMPARE(prompter.messages.size(), 1);
+        QCOMPARE(launcher.tried.last(), QString("galculator"));
+        launcher.available << "loginctl";
+        w.action("actLockScreen")->trigger();
+        QCOMPARE(launcher.tried.last(), QString("loginctl lock-session"));
+    }
+
+    void formFaceNeverExceedsTheScreen()
+    {
+        TestHome home;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        QWidget form;
+        form.setObjectName("TfrmTest");
+        IniFile* ini = w.settings().userIniFile();
+        QVERIFY(ini);
+        ini->writeInteger("TFRMTEST", "FormWidth", 100000);
+        ini->writeInteger("TFRMTEST", "FormHeight", 350);
+        w.FormFaceLoad(&form);
+        QVERIFY(form.width() <= form.screen()->geometry().width());
+        QCOMPARE(form.height(), 350);
+        form.resize(640, 480);
+        w.FormFaceSave(&form);
+        QCOMPARE(IniFile(home.file("Config.ini")).readInteger("TfrmTest", "FormWidth", 0), 640);
+        QWidget big;
+        big.setObjectName("TfrmTest");
+        big.setWindowState(Qt::WindowMaximized);
+        const QSize before = big.size();
+        w.FormFaceLoad(&big);
+        QCOMPARE(big.size(), before);
+        QVERIFY(big.windowState() & Qt::WindowMaximized);
+    }
+
+    void saveCurrentPersonBindsItsValues()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        int edited = -1;
+        w.setPersonEditor([&](int id) { edited = id; });
+        w.saveCurrentPerson("prepare");
+        w.currentPerson.kind = "收件人";
+        w.saveCurrentPerson("save");
+        QCOMPARE(prompter.messages.last(), QStringLiteral("收件人单位和联系人不能同时为空！"));
+        w.currentPerson.entry.name = "O'Neil 贸易'); DELETE FROM ckPersonalInfoTable; --";
+        w.currentPerson.entry.contact = "李'丽";
+        w.currentPerson.entry.city = "深圳市";
+        w.saveCurrentPerson("save");
+        QCOMPARE(prompter.messages.last(), QStringLiteral("收件人资料保存成功！"));
+        QCOMPARE(scalar(Database::connection(), "SELECT 单位类型 FROM ckPersonalInfoTable WHERE 联系人 = :c",
+                        {{":c", QStringLiteral("李'丽")}})
+                     .value().toString(),
+                 QStringLiteral("收件单位"));
+        w.saveCurrentPerson("save");
+        QVERIFY(prompter.messages.last().contains(QStringLiteral("已经存在!")));
+        QVERIFY(edited > 0);
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM ckPersonalInfoTable").value().toInt(), 1);
+    }
+
+    void controlValuesOfAFormThatIsNotShown()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QWidget form; // never shown, like a form filled by a batch run
+        auto* panel = new QFrame(&form);
+        auto* name = new QLineEdit("王小明", panel);
+        name->setObjectName("zdSKRLXR");
+        auto* memo = new QPlainTextEdit("科技园\n南区", panel);
+        memo->setObjectName("zdSkrDZ");
+        auto* combo = new QComboBox(panel);
+        combo->setObjectName("cbDestSite");
+        combo->addItem("深圳");
+        auto* hidden = new QLineEdit("不打印", panel);
+        hidden->setObjectName("zdBz");
+        hidden->setVisible(false);
+        auto* tick = new QCheckBox("易碎", panel);
+        tick->setObjectName("DEFCHECK0");
+        tick->setChecked(true);
+        auto* outside = new QLineEdit("旁边", &form);
+        outside->setObjectName("zdPJBH");
+        w.checkMark = "✓";
+        QCOMPARE(w.getControlValue(panel, "ZDSKRLXR"), QStringLiteral("王小明"));
+        QCOMPARE(w.getControlValue(panel, "zdskrdz"), QStringLiteral("科技园\n南区"));
+        QCOMPARE(w.getControlValue(panel, "cbDestSite"), QStringLiteral("深圳"));
+        QCOMPARE(w.getControlValue(panel, "zdBz"), QString());
+        QCOMPARE(w.getControlValue(panel, "defcheck0"), QStringLiteral("✓"));
+        QCOMPARE(w.getControlValue(panel, "zdPJBH"), QStringLiteral("旁边")); // found among the parent's controls
+        QCOMPARE(w.getControlValue(panel, "missing"), QString());
+        QCOMPARE(w.getControlValue(panel, ""), QString());
+        tick->setChecked(false);
+        QCOMPARE(w.getControlValue(panel, "DEFCHECK0"), QString());
+        QVERIFY(prompter.messages.isEmpty());
+    }
+
+    void firstUseGuideLines()
+    {
+        const QStringList lines = Tfm_Main::firstUseGuideLines();
+        QCOMPARE(lines.size(), 50);
+        QCOMPARE(lines.at(1), QStringLiteral("===========【第一次使用软件】分三步走==========="));
+        QVERIFY(lines.at(33).startsWith('\t'));
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"

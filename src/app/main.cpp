@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <exception>
 
@@ -30,5 +31,8 @@ int main(int argc, char* argv[])
     }
     if (mainWindow.terminating())
         return 0;
+    // The start-up benchmark measures the time until the window is shown, then leaves.
+    if (qEnvironmentVariableIsSet("QSN_EXIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, [&] { mainWindow.close(); app.quit(); });
     return app.exec();
 }

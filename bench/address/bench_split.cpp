@@ -89,8 +89,8 @@ int main(int argc, char** argv)
         addresses << QString::fromUtf8(a);
 
     // First use builds the tables and compiles the patterns; keep that out of the timing.
-    qsizetype checksum = qsn::MatchAddress::SplitRegion(qsn::MatchAddress::ExtractRegionText(addresses.first()))
-                             .province.size();
+    qsizetype checksum =
+        qsn::MatchAddress::SplitRegion(qsn::MatchAddress::ExtractRegionText(addresses.first())).province.size();
 
     QElapsedTimer timer;
     timer.start();

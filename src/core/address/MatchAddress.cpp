@@ -16,6 +16,7 @@ namespace wt = qsn::WidthText;
 
 namespace {
 
+// clang-format off
 // ---------------------------------------------------------------------------------------------------------------
 // Pattern texts. They are kept exactly as they were tuned, including the odd class members ("|" and "," inside
 // brackets, 儂 and 县 in the city classes); \uXXXX escapes are translated when a pattern is loaded.
@@ -81,16 +82,16 @@ struct Row
 // Words that end in or contain 区 or 市 without being a region. 區 (the traditional form of 区) is accepted by no
 // pattern.
 const Row NonRegionWordRows[] = {
-    {"管理区", "管理區"},   {"工业区", "工业區"},         {"小区", "小區"},       {"商业区", "商业區"},
-    {"修理区", "修理區"},   {"市场", "*市场"},            {"超市", "超*市"},      {"夜市", "夜-市"},
-    {"校区", "校區"},       {"专区", "专區"},             {"片区", "片區"},       {"军区", "军區"},
-    {"社区", "社區"},       {"特别行政区", ""},           {"城市花园", "城*市花园"}, {"城市广场", "城*市广场"},
+    {"管理区", "管理區"}, {"工业区", "工业區"}, {"小区", "小區"}, {"商业区", "商业區"},
+    {"修理区", "修理區"}, {"市场", "*市场"}, {"超市", "超*市"}, {"夜市", "夜-市"},
+    {"校区", "校區"}, {"专区", "专區"}, {"片区", "片區"}, {"军区", "军區"},
+    {"社区", "社區"}, {"特别行政区", ""}, {"城市花园", "城*市花园"}, {"城市广场", "城*市广场"},
     {"高新技术开发区", "高新区"}, {"经济开发区", "经开区"}, {"管城回族区", "管城区"}, {"津市市", "津市"},
 };
 
 const Row AutonomousRegionRows[] = {
     {"内蒙古自治区", "内蒙古"}, {"新疆维吾尔族自治区", "新疆"}, {"西藏自治区", "西藏"},
-    {"广西壮族自治区", "广西"}, {"新疆维吾尔自治区", "新疆"},   {"宁夏回族自治区", "宁夏"},
+    {"广西壮族自治区", "广西"}, {"新疆维吾尔自治区", "新疆"}, {"宁夏回族自治区", "宁夏"},
 };
 
 const Row PrefectureRows[] = {
@@ -184,6 +185,8 @@ const char16_t* const DirectlyGovernedWords[] = {
 // Real districts whose name starts with 市 (济南市市中区, 青岛市市南区).
 const char16_t* const DistrictsStartingWithCity[] = {u"市中区", u"市南区", u"市北区"};
 
+// clang-format on
+
 // ---------------------------------------------------------------------------------------------------------------
 
 struct Rewrite
@@ -241,8 +244,7 @@ std::vector<Rewrite> rewrites(const Row* rows, std::size_t n)
     return out;
 }
 
-template <std::size_t N>
-std::vector<Rewrite> rewrites(const Row (&rows)[N])
+template <std::size_t N> std::vector<Rewrite> rewrites(const Row (&rows)[N])
 {
     return rewrites(rows, N);
 }
@@ -261,8 +263,8 @@ Tables::Tables()
     for (std::size_t p = 0; p < std::size(ProvincePatternTexts); ++p) {
         for (const char* c : CityPatternTexts) {
             for (const char* d : DistrictPatternTexts) {
-                const QString text = QString::fromUtf8(ProvincePatternTexts[p]) + QString::fromUtf8(c) +
-                                     QString::fromUtf8(d);
+                const QString text =
+                    QString::fromUtf8(ProvincePatternTexts[p]) + QString::fromUtf8(c) + QString::fromUtf8(d);
                 combination.push_back(load(text, p == 0 ? 1 : 0));
             }
         }

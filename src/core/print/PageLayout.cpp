@@ -1,0 +1,153 @@
+#include "print/PageLayout.h"
+
+#include "common/TextUtil.h"
+#include "print/DeviceUnits.h"
+
+namespace qsn {
+
+namespace {
+
+bool isPlainNumber(const QString& text)
+{
+    if (text.isEmpty() || text.trimmed().isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+int colorOf(const QString& text)
+{
+    bool ok = false;
+    const int c = text.trimmed().toInt(&ok);
+    return ok ? c : 0;
+}
+
+} // namespace
+
+PageLayout::PageLayout(const DeviceMetrics& metrics, FontSpec initialFont)
+    : m_metrics(metrics), m_lastFont(std::move(initialFont))
+{
+}
+
+int PageLayout::deviceY(int tenthMm) const
+{
+    return tenthMmToDots(tenthMm, m_metrics.dpiY()) - m_metrics.physicalOffsetY();
+}
+
+int PageLayout::deviceX(int tenthMm, const FontSpec& shiftFont) const
+{
+    return tenthMmToDots(tenthMm, m_metrics.dpiX()) + 2 * m_metrics.averageCharWidth(shiftFont);
+}
+
+QStringList PageLayout::linesOf(const QString& value, const QString& separator, const QString& breakNum)
+{
+    QStringList pieces;
+    if (separator.isEmpty() || !value.contains(separator))
+        pieces << value;
+    else
+        pieces = value.split(separator);
+    int width = 0;
+    if (isPlainNumber(breakNum))
+        width = breakNum.toInt();
+    QStringList lines;
+    for (const QString& piece : std::as_const(pieces)) {
+        if (piece.isEmpty())
+            continue;
+        if (width < 1)
+            lines << piece;
+        else
+            lines << splitByWidth(piece, width);
+    }
+    return lines;
+}
+
+bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY, const QString& separator,
+                            const QString& value, QList<PositionedText>& out)
+{
+    if (value.trimmed().isEmpty())
+        return true;
+    const int x = item.x + offsetX;
+    const int y = item.y + offsetY;
+    const QStringList lines = linesOf(value, separator, item.breakNum);
+
+    FontSpec font;
+    font.face = item.fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : item.fontName.trimmed();
+    font.pointSize = lines.size() > 1 ? qMax(6, item.breakFontSize) : qMax(1, item.fontSize);
+    font.bold = item.bold;
+    font.italic = item.italic;
+    font.underline = item.underline;
+    font.color = colorOf(item.fontColor);
+    const int pitchLine = item.lineHeight < 1 ? 50 : item.lineHeight;
+
+    int charPitch = 0;
+    const bool spaced = !item.fitParam.isEmpty();
+    if (spaced) {
+        bool ok = false;
+        charPitch = item.fitParam.trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const int lineY = y + i * pitchLine;
+        if (line.trimmed().isEmpty())
+            continue;
+        if (!spaced) {
+            int devY = deviceY(lineY);
+            if (devY < -2)
+                devY = -3;
+            // The shift uses the font that was current before this item's font is set.
+            const int devX = deviceX(x, m_lastFont);
+            m_lastFont = font;
+            out.append({devX, devY, line, font, item.name});
+        } else {
+            m_lastFont = font;
+            const int devY = deviceY(lineY);
+            int k = 0;
+            for (qsizetype j = 0; j < line.size(); ++j) {
+                qsizetype len = 1;
+                if (line.at(j).isHighSurrogate() && j + 1 < line.size() && line.at(j + 1).isLowSurrogate())
+                    len = 2;
+                const int devX = deviceX(x + k * charPitch, font);
+                out.append({devX, devY, line.mid(j, len), font, item.name});
+                j += len - 1;
+                ++k;
+            }
+        }
+    }
+    return true;
+}
+
+PageResult PageLayout::layoutPage(const BillPrintData& bill, const FieldSource& fields)
+{
+    PageResult result;
+    for (const CatalogueEntry& entry : bill.printList) {
+        const QString kind = entry.kind.trimmed().toUpper();
+        const bool isText = kind.isEmpty() || kind == QLatin1String("TEXT");
+        const bool isCheck = kind == QLatin1String("CHECKBOX");
+        if (!isText && !isCheck)
+            continue;
+        const std::optional<QString> raw = fields(entry.name);
+        if (!raw || raw->trimmed().isEmpty())
+            continue;
+        const PrintItemSpec* item = bill.item(entry.name);
+        if (!item)
+            continue;
+        QString value = *raw;
+        QString separator;
+        if (isText) {
+            value.replace(QLatin1Char('\n'), QStringLiteral("##"));
+            value.remove(QLatin1Char('\r'));
+            separator = QStringLiteral("##");
+        }
+        if (!layoutItem(*item, bill.xMove, bill.yMove, separator, value, result.texts))
+            result.failedItems << entry.name;
+    }
+    return result;
+}
+
+} // namespace qsn

@@ -1,0 +1,103 @@
+#include "print/PdfSurface.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+
+namespace qsn {
+
+PdfSurface::PdfSurface(QString fileName, int resolution) : m_fileName(std::move(fileName)), m_resolution(resolution)
+{
+    // Metrics are valid before begin() too (a preview of the layout needs them).
+    m_writer = std::make_unique<QPdfWriter>(QString());
+    m_writer->setResolution(m_resolution);
+    m_metrics = std::make_unique<PaintDeviceMetrics>(m_writer.get());
+}
+
+PdfSurface::~PdfSurface()
+{
+    if (m_printing)
+        abort();
+}
+
+bool PdfSurface::begin(const QString& title, int paperWidth, int paperHeight, bool landscape, int copies)
+{
+    if (m_printing)
+        return false;
+    m_error.clear();
+    m_tempName = m_fileName + QStringLiteral(".part");
+    m_writer = std::make_unique<QPdfWriter>(m_tempName);
+    m_writer->setResolution(m_resolution);
+    m_writer->setTitle(title);
+    m_writer->setCreator(QStringLiteral("青隼快递打印"));
+    const QPageSize size(QSizeF(paperWidth / 10.0, paperHeight / 10.0), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    m_writer->setPageLayout(layout);
+    m_metrics = std::make_unique<PaintDeviceMetrics>(m_writer.get());
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(m_writer.get())) {
+        m_error = QStringLiteral("无法写入 PDF 文件：") + m_fileName;
+        m_painter.reset();
+        m_writer.reset();
+        QFile::remove(m_tempName);
+        return false;
+    }
+    m_copies = qMax(1, copies);
+    m_printing = true;
+    return true;
+}
+
+bool PdfSurface::newPage()
+{
+    return m_printing && m_writer->newPage();
+}
+
+void PdfSurface::drawTexts(const QList<PositionedText>& texts)
+{
+    if (!m_printing)
+        return;
+    // Copies of one waybill are written as repeated pages.
+    for (int c = 0; c < m_copies; ++c) {
+        if (c > 0)
+            m_writer->newPage();
+        PrintRenderer::paint(*m_painter, texts, m_metrics->dpiY());
+    }
+}
+
+bool PdfSurface::end()
+{
+    if (!m_printing)
+        return false;
+    m_printing = false;
+    const bool ok = m_painter->end();
+    m_painter.reset();
+    m_writer.reset();
+    if (!ok) {
+        m_error = QStringLiteral("写入 PDF 文件失败：") + m_fileName;
+        QFile::remove(m_tempName);
+        return false;
+    }
+    QFile::remove(m_fileName);
+    if (!QFile::rename(m_tempName, m_fileName)) {
+        m_error = QStringLiteral("无法保存 PDF 文件：") + m_fileName;
+        QFile::remove(m_tempName);
+        return false;
+    }
+    return true;
+}
+
+void PdfSurface::abort()
+{
+    if (!m_printing)
+        return;
+    m_printing = false;
+    m_painter->end();
+    m_painter.reset();
+    m_writer.reset();
+    QFile::remove(m_tempName);
+}
+
+} // namespace qsn

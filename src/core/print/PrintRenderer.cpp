@@ -1,0 +1,78 @@
+#include "print/PrintRenderer.h"
+
+#include "print/DeviceUnits.h"
+#include "print/FontMap.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qsn {
+
+int PaintDeviceMetrics::dpiX() const
+{
+    return m_device->logicalDpiX();
+}
+
+int PaintDeviceMetrics::dpiY() const
+{
+    return m_device->logicalDpiY();
+}
+
+int PaintDeviceMetrics::averageCharWidth(const FontSpec& font) const
+{
+    // The width of the Latin letter x, as the classic text metric defines the average character: for the CJK fonts
+    // that stand in for 宋体 this is half the pixel size, never a full-width glyph.
+    static QHash<QString, int> cache;
+    const QString key = font.face + QLatin1Char('/') + QString::number(font.pointSize) + QLatin1Char('/') +
+                        QString::number(font.bold) + QString::number(font.italic) + QLatin1Char('/') +
+                        QString::number(dpiY()) + QLatin1Char('/') + QString::number(dpiX());
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    const QFont f = PrintRenderer::fontFor(font, dpiY());
+    const QFontMetricsF fm(f, m_device);
+    const int w = int(std::lround(fm.horizontalAdvance(QLatin1Char('x'))));
+    cache.insert(key, w);
+    return w;
+}
+
+QFont PrintRenderer::fontFor(const FontSpec& spec, int dpiY)
+{
+    QFont f(FontMap::resolve(spec.face));
+    f.setPixelSize(qMax(1, pointsToPixels(spec.pointSize, dpiY)));
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::PreferOutline);
+    return f;
+}
+
+QColor PrintRenderer::colorFor(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+void PrintRenderer::paint(QPainter& painter, const QList<PositionedText>& texts, int dpiY)
+{
+    FontSpec current;
+    bool haveFont = false;
+    QFont font;
+    qreal ascent = 0;
+    for (const PositionedText& t : texts) {
+        if (!haveFont || !(t.font == current)) {
+            current = t.font;
+            font = fontFor(current, dpiY);
+            painter.setFont(font);
+            ascent = QFontMetricsF(font, painter.device()).ascent();
+            haveFont = true;
+        }
+        painter.setPen(colorFor(t.font.color));
+        painter.drawText(QPointF(t.x, t.y + ascent), t.text);
+    }
+}
+
+} // namespace qsn

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "print/PageLayout.h"
+
+#include <QFont>
+
+class QPainter;
+class QPaintDevice;
+
+namespace qsn {
+
+// Device metrics read from a real paint device (printer, PDF writer, image).
+class PaintDeviceMetrics final : public DeviceMetrics
+{
+public:
+    explicit PaintDeviceMetrics(QPaintDevice* device, int physicalOffsetY = 0)
+        : m_device(device), m_offsetY(physicalOffsetY)
+    {
+    }
+    int dpiX() const override;
+    int dpiY() const override;
+    int physicalOffsetY() const override { return m_offsetY; }
+    int averageCharWidth(const FontSpec& font) const override;
+
+private:
+    QPaintDevice* m_device;
+    int m_offsetY;
+};
+
+// The one renderer: paints positioned texts on any painter (printer, PDF, preview, test image).
+class PrintRenderer final
+{
+public:
+    // The font a stored font spec draws with at a device resolution.
+    static QFont fontFor(const FontSpec& spec, int dpiY);
+    static QColor colorFor(int bgr);
+    // Draws each text with its top-left corner at its position.
+    static void paint(QPainter& painter, const QList<PositionedText>& texts, int dpiY);
+};
+
+} // namespace qsn

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "print/PageLayout.h"
+
+#include <QString>
+
+class QPainter;
+
+namespace qsn {
+
+// A print document target: a printer, a PDF file, a recording for tests.
+// begin() starts the document with the bill type's page size (0.1 mm) and orientation.
+class PrintSurface
+{
+public:
+    virtual ~PrintSurface() = default;
+    virtual bool begin(const QString& title, int paperWidth, int paperHeight, bool landscape, int copies) = 0;
+    virtual bool newPage() = 0;
+    virtual bool end() = 0;
+    virtual void abort() = 0;
+    virtual bool isPrinting() const = 0;
+    virtual const DeviceMetrics& metrics() const = 0;
+    // Draws one page's texts.
+    virtual void drawTexts(const QList<PositionedText>& texts) = 0;
+    virtual QString errorText() const { return {}; }
+};
+
+} // namespace qsn

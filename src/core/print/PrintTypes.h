@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace qsn {
+
+// A print font as stored with an item: face, size in points, style and colour (0x00BBGGRR, red in the low byte).
+struct FontSpec
+{
+    QString face = QStringLiteral("宋体");
+    int pointSize = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int color = 0;
+    bool operator==(const FontSpec&) const = default;
+};
+
+// One text placed on the page, in device units of the print surface (origin at the printable area's corner).
+struct PositionedText
+{
+    int x = 0;
+    int y = 0;
+    QString text;
+    FontSpec font;
+    QString item; // the item it belongs to
+};
+
+// The print parameters of one item of a bill type (a CKControl row).
+struct PrintItemSpec
+{
+    QString name;   // CtlName
+    int x = 0;      // CtlX, 0.1 mm
+    int y = 0;      // CtlY, 0.1 mm
+    int lineHeight = 0; // CtlLH, 0.1 mm; below 1 means 50
+    QString fitParam;   // fixed character pitch, 0.1 mm; empty for normal printing
+    QString breakNum;   // characters per line when it is a plain number
+    QString fontName;
+    QString fontColor; // decimal colour number
+    int fontSize = 10;
+    int breakFontSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool needShow = true;
+};
+
+// An entry of the print list: the waybill category's printable catalogue rows in order.
+struct CatalogueEntry
+{
+    QString name; // CtlName
+    QString kind; // "TEXT", "CHECKBOX", "IMAGE"; empty means TEXT
+};
+
+// Everything the page layout needs to know about one bill type.
+struct BillPrintData
+{
+    int typeId = 0;
+    QString typeName;
+    QString describe;
+    int xMove = 0; // 0.1 mm
+    int yMove = 0;
+    int paperWidth = 2300; // 0.1 mm
+    int paperHeight = 1270;
+    bool landscape = false;
+    QString imageFile;
+    QList<CatalogueEntry> printList;
+    QHash<QString, PrintItemSpec> items; // by upper-case CtlName
+
+    const PrintItemSpec* item(const QString& name) const
+    {
+        auto it = items.constFind(name.toUpper());
+        return it == items.constEnd() ? nullptr : &*it;
+    }
+};
+
+} // namespace qsn

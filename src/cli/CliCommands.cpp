@@ -1,5 +1,7 @@
 #include "CliCommands.h"
 
+#include "PrintCommand.h"
+
 #include "common/AppRoot.h"
 #include "common/Version.h"
 #include "storage/Database.h"
@@ -22,7 +24,8 @@ void usage(QTextStream& err)
 {
     err << "用法:\n"
            "  qsnkdd-cli version\n"
-           "  qsnkdd-cli db-check --home DIR\n";
+           "  qsnkdd-cli db-check --home DIR\n"
+           "  qsnkdd-cli print --home DIR --type NAME --values FILE.json [--pdf OUT.pdf | --printer QUEUE] [--copies N]\n";
 }
 
 int listTables(const QString& conn, QTextStream& out, QTextStream& err);
@@ -76,6 +79,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (cmd == QLatin1String("db-check"))
         return dbCheck(args.mid(1), out, err);
+    if (cmd == QLatin1String("print"))
+        return printCommand(args.mid(1), out, err);
     usage(err);
     return 2;
 }

@@ -1,0 +1,88 @@
+#include "printer/PrinterSurface.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinterInfo>
+
+namespace qsn {
+
+PrinterSurface::PrinterSurface(const QString& printerName) : m_printer(QPrinter::HighResolution)
+{
+    if (!printerName.isEmpty())
+        m_printer.setPrinterName(printerName);
+    m_metrics = std::make_unique<PaintDeviceMetrics>(&m_printer);
+}
+
+PrinterSurface::~PrinterSurface()
+{
+    if (m_painter.isActive())
+        abort();
+}
+
+void PrinterSurface::configurePage(int paperWidth, int paperHeight, bool landscape)
+{
+    const QPageSize size(QSizeF(paperWidth / 10.0, paperHeight / 10.0), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    m_printer.setFullPage(true);
+    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    m_printer.setPageLayout(layout);
+}
+
+bool PrinterSurface::begin(const QString& title, int paperWidth, int paperHeight, bool landscape, int copies)
+{
+    m_error.clear();
+    configurePage(paperWidth, paperHeight, landscape);
+    m_printer.setCopyCount(qMax(1, copies));
+    m_printer.setDocName(title);
+    m_printer.setCreator(QStringLiteral("青隼快递打印"));
+    if (!m_painter.begin(&m_printer)) {
+        m_error = QStringLiteral("无法启动打印：") + m_printer.printerName();
+        return false;
+    }
+    m_metrics = std::make_unique<PaintDeviceMetrics>(&m_printer);
+    return true;
+}
+
+bool PrinterSurface::newPage()
+{
+    return m_painter.isActive() && m_printer.newPage();
+}
+
+void PrinterSurface::drawTexts(const QList<PositionedText>& texts)
+{
+    if (m_painter.isActive())
+        PrintRenderer::paint(m_painter, texts, m_metrics->dpiY());
+}
+
+bool PrinterSurface::end()
+{
+    if (!m_painter.isActive())
+        return false;
+    if (!m_painter.end()) {
+        m_error = QStringLiteral("打印作业没有完成：") + m_printer.printerName();
+        return false;
+    }
+    return m_printer.printerState() != QPrinter::Error;
+}
+
+void PrinterSurface::abort()
+{
+    if (!m_painter.isActive())
+        return;
+    m_printer.abort();
+    m_painter.end();
+}
+
+QStringList PrinterSurface::printerNames()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString PrinterSurface::defaultPrinterName()
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+} // namespace qsn

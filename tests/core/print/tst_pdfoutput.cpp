@@ -1,0 +1,118 @@
+#include "print/DeviceUnits.h"
+#include "print/FontMap.h"
+#include "print/PdfSurface.h"
+#include "print/PrintEngine.h"
+#include "storage/Database.h"
+#include "support/TestHome.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace qsn;
+using namespace qsn::test;
+
+namespace {
+
+struct Word
+{
+    double xMin, yMin, xMax, yMax;
+    QString text;
+};
+
+QList<Word> wordsOf(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    QList<Word> out;
+    static const QRegularExpression re(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                    m.captured(4).toDouble(), m.captured(5)});
+    }
+    return out;
+}
+
+QString pageSizeOf(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdfinfo", {pdf});
+    p.waitForFinished(30000);
+    static const QRegularExpression re(R"re(Page size:\s+([\d.]+) x ([\d.]+) pts)re");
+    const auto m = re.match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1) + "x" + m.captured(2) : QString();
+}
+
+} // namespace
+
+class TstPdfOutput : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("poppler-utils is not installed");
+        FontMap::install();
+    }
+
+    void pdfHasThePaperSizeAndAReadableTextLayer()
+    {
+        TestHome home;
+        QVERIFY(Database::openMain().ok());
+        const QString out = home.file("waybill.pdf");
+        PdfSurface surface(out);
+        bool ready = false;
+        PrintEngine engine(surface, ready);
+        PrintEngine::Setup s;
+        s.typeId = 1401;
+        s.typeLabel = QStringLiteral("通用标准快递单");
+        QVERIFY(engine.PrintPrepare(s));
+        QVERIFY(engine.PrinterTransBegin(1, s.typeLabel));
+        const QHash<QString, QString> v = {{"ZDSKRS", QStringLiteral("浙江省")},
+                                           {"EDTWEIGHT", QStringLiteral("26.5kg")},
+                                           {"ZDPJBH", QStringLiteral("K01")},
+                                           {"ZDSKRLXR", QStringLiteral("金晓明")},
+                                           {"SKRHANDSET", QStringLiteral("13912345678")}};
+        QVERIFY(engine.SendCheckToPrinter([&](const QString& n) -> std::optional<QString> {
+            if (!v.contains(n.toUpper()))
+                return std::nullopt;
+            return v.value(n.toUpper());
+        }));
+        QVERIFY(engine.PrinterTransEnd());
+        Database::close(Database::mainConnection);
+
+        // 230 x 127 mm in points (the PDF stores whole points: within 0.2 mm).
+        const QStringList size = pageSizeOf(out).split('x');
+        QCOMPARE(size.size(), 2);
+        QVERIFY(qAbs(size[0].toDouble() - 2300 / 254.0 * 72) < 0.6);
+        QVERIFY(qAbs(size[1].toDouble() - 1270 / 254.0 * 72) < 0.6);
+        const QList<Word> words = wordsOf(out);
+        QStringList texts;
+        for (const Word& w : words)
+            texts << w.text;
+        for (const QString& expected : {QStringLiteral("26.5kg"), QStringLiteral("K01"), QStringLiteral("金晓明"),
+                                        QStringLiteral("13912345678")})
+            QVERIFY2(texts.contains(expected), qPrintable(texts.join('|')));
+
+        // Positions read back: the top-left of the weight at (600, 780) tenths of a millimetre, 600 dpi.
+        const auto weight = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "26.5kg"; });
+        const double expectedY = tenthMmToDots(780, 600) * 72.0 / 600.0;
+        const double expectedXMin = tenthMmToDots(600, 600) * 72.0 / 600.0;
+        // The box top lies at most the font's internal leading below the position; the left edge is the position
+        // plus twice the average width of a 10 pt font (about 10 pt) at most.
+        QVERIFY2(weight->yMin >= expectedY - 1.0 && weight->yMin <= expectedY + 3.0,
+                 qPrintable(QString("yMin %1 expected %2").arg(weight->yMin).arg(expectedY)));
+        QVERIFY2(weight->xMin >= expectedXMin + 5.0 && weight->xMin <= expectedXMin + 12.0,
+                 qPrintable(QString("xMin %1 expected %2").arg(weight->xMin).arg(expectedXMin)));
+    }
+};
+
+QTEST_MAIN(TstPdfOutput)
+#include "tst_pdfoutput.moc"

@@ -1,0 +1,165 @@
+// One waybill through a real CUPS queue: the ink on the printed page must land where the direct PDF rendering of
+// the same waybill puts it, within 0.3 mm, on the bill type's paper size.
+// scripts/test starts CUPS with a PDF queue and names it in QSN_TEST_PRINTER; without it the test is skipped.
+
+#include "print/FontMap.h"
+#include "print/PdfSurface.h"
+#include "print/PrintEngine.h"
+#include "printer/PrinterSurface.h"
+#include "storage/Database.h"
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QtTest>
+
+using namespace qsn;
+using namespace qsn::test;
+
+namespace {
+
+constexpr int kDpi = 300;
+
+const QHash<QString, QString>& waybill()
+{
+    static const QHash<QString, QString> v = {
+        {"ZDPJBH", "KD2026121300017"},
+        {"ZDHKR", QStringLiteral("杭州青隼电子商务有限公司")},
+        {"ZDHKRLXR", QStringLiteral("王小明")},
+        {"ZDHKRDH", "0571-88886666"},
+        {"ZDHKRDZ", QStringLiteral("浙江省杭州市西湖区文三路90号东部软件园科技大厦5楼")},
+        {"ZDSKR", QStringLiteral("深圳市海天贸易有限公司")},
+        {"ZDSKRLXR", QStringLiteral("李丽")},
+        {"SKRHANDSET", "13912345678"},
+        {"ZDSKRDZ", QStringLiteral("广东省深圳市南山区科技园南区高新南七道18号海天大厦1201室")},
+        {"ZDSJRAREA", QStringLiteral("深圳 南山")},
+        {"ZDWPNR", QStringLiteral("服装 2件")},
+        {"EDTWEIGHT", "26.5kg"},
+        {"EDTMONEY", "32"},
+        {"DEFCHECK0", "1"},
+    };
+    return v;
+}
+
+bool print(PrintSurface& surface)
+{
+    bool ready = false;
+    PrintEngine engine(surface, ready);
+    PrintEngine::Setup s;
+    s.typeId = 1401;
+    s.typeLabel = QStringLiteral("通用标准快递单");
+    if (!engine.PrintPrepare(s) || !engine.PrinterTransBegin(1, s.typeLabel))
+        return false;
+    const QString mark = engine.checkMark();
+    const bool sent = engine.SendCheckToPrinter([&](const QString& n) -> std::optional<QString> {
+        auto it = waybill().constFind(n.toUpper());
+        if (it == waybill().constEnd())
+            return std::nullopt;
+        return n.startsWith("DEFCHECK", Qt::CaseInsensitive) ? mark : *it;
+    });
+    return engine.PrinterTransEnd() && sent;
+}
+
+QImage rasterise(const QString& pdf, const QString& stem)
+{
+    QProcess::execute("pdftoppm", {"-r", QString::number(kDpi), "-gray", "-png", "-singlefile", pdf, stem});
+    QImage img(stem + ".png");
+    return img.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Bounding box of the dark pixels inside a tile; null when the tile has no ink.
+QRect inkIn(const QImage& img, const QRect& tile)
+{
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    const QRect r = tile.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar* line = img.constScanLine(y);
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (line[x] < 128) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+class TstCupsPrint : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void inkLandsWhereThePdfPutsIt()
+    {
+        const QString queue = qEnvironmentVariable("QSN_TEST_PRINTER");
+        if (queue.isEmpty())
+            QSKIP("no CUPS test queue (scripts/test starts one)");
+        QVERIFY2(PrinterSurface::printerNames().contains(queue), qPrintable("queue missing: " + queue));
+        const QDir spool(qEnvironmentVariable("QSN_CUPS_PDF_DIR", QDir::homePath() + "/PDF"));
+        FontMap::install();
+        TestHome home;
+        QVERIFY(Database::openMain().ok());
+
+        const QStringList before = spool.entryList({"*.pdf"}, QDir::Files);
+        PrinterSurface printer(queue);
+        QVERIFY(print(printer));
+        const QString direct = home.file("direct.pdf");
+        PdfSurface pdf(direct);
+        QVERIFY(print(pdf));
+        Database::close(Database::mainConnection);
+
+        QString printed;
+        QElapsedTimer t;
+        t.start();
+        while (printed.isEmpty() && t.elapsed() < 60000) {
+            for (const QString& f : spool.entryList({"*.pdf"}, QDir::Files, QDir::Time)) {
+                if (!before.contains(f)) {
+                    printed = spool.filePath(f);
+                    break;
+                }
+            }
+            if (printed.isEmpty())
+                QTest::qWait(250);
+        }
+        QVERIFY2(!printed.isEmpty(), "the queue wrote no PDF within a minute");
+        QTest::qWait(500); // let the back end finish writing
+
+        const QImage a = rasterise(printed, home.file("cups"));
+        const QImage b = rasterise(direct, home.file("direct"));
+        QVERIFY(!a.isNull() && !b.isNull());
+        // The bill type's paper: 230 x 127 mm, not A4 and not turned.
+        const double mmPerPx = 25.4 / kDpi;
+        QVERIFY2(qAbs(a.width() * mmPerPx - 230) < 0.5 && qAbs(a.height() * mmPerPx - 127) < 0.5,
+                 qPrintable(QString("printed page %1 x %2 px").arg(a.width()).arg(a.height())));
+
+        const double tolerancePx = 0.3 / mmPerPx;
+        int compared = 0;
+        const int tilesX = 6, tilesY = 4;
+        for (int ty = 0; ty < tilesY; ++ty) {
+            for (int tx = 0; tx < tilesX; ++tx) {
+                const QRect tile(tx * b.width() / tilesX, ty * b.height() / tilesY, b.width() / tilesX, b.height() / tilesY);
+                const QRect ia = inkIn(a, tile), ib = inkIn(b, tile);
+                QCOMPARE(ia.isNull(), ib.isNull());
+                if (ib.isNull())
+                    continue;
+                ++compared;
+                const QString where = QString("tile %1,%2: printed %3,%4-%5,%6 direct %7,%8-%9,%10")
+                                          .arg(tx).arg(ty).arg(ia.left()).arg(ia.top()).arg(ia.right()).arg(ia.bottom())
+                                          .arg(ib.left()).arg(ib.top()).arg(ib.right()).arg(ib.bottom());
+                QVERIFY2(qAbs(ia.left() - ib.left()) <= tolerancePx, qPrintable(where));
+                QVERIFY2(qAbs(ia.top() - ib.top()) <= tolerancePx, qPrintable(where));
+                QVERIFY2(qAbs(ia.right() - ib.right()) <= tolerancePx, qPrintable(where));
+                QVERIFY2(qAbs(ia.bottom() - ib.bottom()) <= tolerancePx, qPrintable(where));
+            }
+        }
+        QVERIFY(compared >= 6);
+    }
+};
+
+QTEST_MAIN(TstCupsPrint)
+#include "tst_cupsprint.moc"

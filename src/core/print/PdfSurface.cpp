@@ -8,10 +8,8 @@ namespace qsn {
 
 PdfSurface::PdfSurface(QString fileName, int resolution) : m_fileName(std::move(fileName)), m_resolution(resolution)
 {
-    // Metrics are valid before begin() too (a preview of the layout needs them).
-    m_writer = std::make_unique<QPdfWriter>(QString());
-    m_writer->setResolution(m_resolution);
-    m_metrics = std::make_unique<PaintDeviceMetrics>(m_writer.get());
+    m_metricsDevice.setResolution(m_resolution);
+    m_metrics = std::make_unique<PaintDeviceMetrics>(&m_metricsDevice);
 }
 
 PdfSurface::~PdfSurface()
@@ -36,7 +34,6 @@ bool PdfSurface::begin(const QString& title, int paperWidth, int paperHeight, bo
                        QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
     m_writer->setPageLayout(layout);
-    m_metrics = std::make_unique<PaintDeviceMetrics>(m_writer.get());
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_writer.get())) {
         m_error = QStringLiteral("无法写入 PDF 文件：") + m_fileName;

@@ -30,6 +30,7 @@ private:
     QString m_fileName;
     QString m_tempName;
     int m_resolution;
+    QPdfWriter m_metricsDevice{QString()}; // answers metrics before, during and after a document
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     std::unique_ptr<PaintDeviceMetrics> m_metrics;

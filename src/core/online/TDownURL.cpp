@@ -1,0 +1,364 @@
+#include "online/TDownURL.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+namespace qsn {
+
+namespace {
+
+struct Transfer
+{
+    QByteArray body;
+    int status = 0;
+    QString error; // empty when the whole body arrived with a 2xx status
+};
+
+// Runs a started reply to its end inside a local event loop. onData, when given, takes the body in pieces instead of
+// collecting it (a download writes them to its file); it returns false to give up.
+Transfer runReply(QNetworkReply* reply, int transferTimeoutMs, int totalTimeoutMs,
+                  const std::function<bool(const QByteArray&)>& onData = {})
+{
+    Transfer t;
+    QEventLoop loop;
+    QTimer idle;
+    QTimer total;
+    idle.setSingleShot(true);
+    total.setSingleShot(true);
+    QString timeoutText;
+    bool sinkFailed = false;
+
+    auto abortWith = [&](const QString& why) {
+        if (timeoutText.isEmpty())
+            timeoutText = why;
+        reply->abort();
+    };
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+        abortWith(QStringLiteral("连接超时，%1秒内没有收到数据").arg(transferTimeoutMs / 1000.0));
+    });
+    QObject::connect(&total, &QTimer::timeout, &loop,
+                     [&] { abortWith(QStringLiteral("传输超时，超过%1秒").arg(totalTimeoutMs / 1000.0)); });
+    auto progressed = [&] {
+        if (transferTimeoutMs > 0)
+            idle.start(transferTimeoutMs);
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, progressed);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, progressed);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        const QByteArray piece = reply->readAll();
+        if (!onData) {
+            t.body += piece;
+        } else if (!sinkFailed && !onData(piece)) {
+            sinkFailed = true;
+            abortWith(QStringLiteral("写入文件失败"));
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    if (!reply->isFinished()) {
+        progressed();
+        if (totalTimeoutMs > 0)
+            total.start(totalTimeoutMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    idle.stop();
+    total.stop();
+
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (!onData)
+        t.body += rest;
+    else if (!rest.isEmpty() && !sinkFailed && !onData(rest))
+        sinkFailed = true;
+
+    t.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!timeoutText.isEmpty())
+        t.error = timeoutText;
+    else if (sinkFailed)
+        t.error = QStringLiteral("写入文件失败");
+    else if (t.status != 0 && (t.status < 200 || t.status > 299))
+        t.error = QStringLiteral("服务器应答 HTTP %1").arg(t.status);
+    else if (reply->error() != QNetworkReply::NoError)
+        t.error = reply->errorString();
+    else if (t.status == 0)
+        t.error = QStringLiteral("服务器没有应答");
+    reply->deleteLater();
+    return t;
+}
+
+QNetworkRequest makeRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(10);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/3.0 (compatible; QSN KDD)"));
+    return request;
+}
+
+QString downloadErrorText(const QString& error)
+{
+    return QStringLiteral("同步下载,") + error + QStringLiteral(";") + QStringLiteral("\r\r") +
+           QStringLiteral("请确保：") + QStringLiteral("\r\r") + QStringLiteral("  1.所在电脑能够连上互联网;") +
+           QStringLiteral("\r\r") +
+           QStringLiteral("  2.如果本机安装了网络防火墙(如:xx网盾,XX软件管家等)请暂时先行退出防火墙再试！") +
+           QStringLiteral("\r\r") + QStringLiteral("  3.仍然不行的话，请把以上提示告诉青隼客服，我们帮你解决。") +
+           QStringLiteral("\r\r");
+}
+
+bool keptInQuery(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' || c == '-' || c == '.' || c == '_' || c == '@';
+}
+
+bool keptInForm(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
+           c == '.' || c == '_';
+}
+
+} // namespace
+
+TDownURL::TDownURL(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+
+TDownURL::~TDownURL() = default;
+
+void TDownURL::AddParam(const QString& name, const QString& value)
+{
+    for (TParam& p : m_params) {
+        if (p.name == name) {
+            p.value = value;
+            p.kind = TParam::Field;
+            return;
+        }
+    }
+    m_params.append({name, value, TParam::Field});
+}
+
+void TDownURL::AddFileParam(const QString& name, const QString& filePath)
+{
+    for (TParam& p : m_params) {
+        if (p.name == name) {
+            p.value = filePath;
+            p.kind = TParam::File;
+            return;
+        }
+    }
+    m_params.append({name, filePath, TParam::File});
+}
+
+QString TDownURL::encodeValue(const QString& value)
+{
+    QStringEncoder gbk("GB18030");
+    const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(value)) : value.toUtf8();
+    QString out;
+    out.reserve(bytes.size() * 3);
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        if (c == ' ') {
+            out += QLatin1Char('+');
+        } else if (keptInQuery(c)) {
+            out += QLatin1Char(c);
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[b >> 4]);
+            out += QLatin1Char(hex[b & 0x0F]);
+        }
+    }
+    return out;
+}
+
+QByteArray TDownURL::formEncode(const QString& value)
+{
+    const QByteArray bytes = value.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        if (c == ' ') {
+            out += '+';
+        } else if (keptInForm(c)) {
+            out += c;
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 0x0F];
+        }
+    }
+    return out;
+}
+
+QString TDownURL::GetQueryString() const
+{
+    QStringList pairs;
+    for (const TParam& p : m_params)
+        pairs << p.name + QLatin1Char('=') + encodeValue(p.value);
+    return pairs.join(QLatin1Char('&')).trimmed();
+}
+
+QStringList TDownURL::GetParamLines() const
+{
+    QStringList lines;
+    for (const TParam& p : m_params)
+        lines << p.name + QLatin1Char('=') + p.value;
+    return lines;
+}
+
+bool TDownURL::BuildFormData(QByteArray& body)
+{
+    const QString boundary =
+        QStringLiteral("--------QsnBoundary%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    QByteArray out;
+    for (const TParam& p : m_params) {
+        out += "--" + boundary.toLatin1() + "\r\n";
+        QByteArray quotedName = p.name.toUtf8();
+        quotedName.replace('"', "%22");
+        if (p.kind == TParam::File) {
+            QFile f(p.value);
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            QByteArray fileName = QFileInfo(p.value).fileName().toUtf8();
+            fileName.replace('"', "%22");
+            out += "Content-Disposition: form-data; name=\"" + quotedName + "\"; filename=\"" + fileName + "\"\r\n";
+            out += "Content-Type: application/octet-stream\r\n\r\n";
+            out += f.readAll();
+        } else {
+            out += "Content-Disposition: form-data; name=\"" + quotedName + "\"\r\n";
+            out += "Content-Type: text/plain; charset=UTF-8\r\n\r\n";
+            out += p.value.toUtf8();
+        }
+        out += "\r\n";
+    }
+    out += "--" + boundary.toLatin1() + "--\r\n";
+    m_boundary = boundary;
+    body = out;
+    return true;
+}
+
+QString TDownURL::Post()
+{
+    Q_EMIT OnInvokeStart();
+    m_lastStatus = 0;
+    m_lastError.clear();
+    QByteArray formData;
+    if (!BuildFormData(formData)) {
+        m_lastError = QStringLiteral("无法生成表单数据");
+        return {};
+    }
+    const QUrl url(m_url.trimmed());
+    if (m_url.trimmed().isEmpty() || !url.isValid()) {
+        m_lastError = QStringLiteral("网址无效");
+        return {};
+    }
+    QByteArrayList pairs;
+    for (const TParam& p : std::as_const(m_params))
+        pairs << formEncode(p.name) + '=' + formEncode(p.value);
+    QNetworkRequest request = makeRequest(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    const Transfer t = runReply(m_manager->post(request, pairs.join('&')), m_transferTimeoutMs, m_totalTimeoutMs);
+    m_lastStatus = t.status;
+    m_lastError = t.error;
+    if (!t.error.isEmpty())
+        return {};
+    const QString answer = QString::fromUtf8(t.body);
+    Q_EMIT OnInvokeComplete(answer);
+    return answer;
+}
+
+QByteArray TDownURL::Get()
+{
+    m_lastStatus = 0;
+    m_lastError.clear();
+    if (m_url.trimmed().isEmpty())
+        return {};
+    const QUrl url(m_url.trimmed() + GetQueryString());
+    if (!url.isValid()) {
+        m_lastError = QStringLiteral("网址无效");
+        Q_EMIT OnInvokeError(3);
+        return {};
+    }
+    QNetworkRequest request = makeRequest(url);
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + m_boundary.toLatin1());
+    const Transfer t = runReply(m_manager->get(request), m_transferTimeoutMs, m_totalTimeoutMs);
+    m_lastStatus = t.status;
+    m_lastError = t.error;
+    if (!t.error.isEmpty())
+        Q_EMIT OnInvokeError(3);
+    return t.body;
+}
+
+bool TDownURL::DownloadToFile(const QString& url, const QString& filePath, QString& error, int transferTimeoutMs,
+                              int totalTimeoutMs)
+{
+    error.clear();
+    if (filePath.trimmed().isEmpty())
+        return false;
+    const QUrl target(url.trimmed());
+    if (url.trimmed().isEmpty() || !target.isValid()) {
+        error = downloadErrorText(QStringLiteral("网址无效"));
+        return false;
+    }
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error =
+            downloadErrorText(QStringLiteral("无法写入文件") + filePath + QStringLiteral("：") + file.errorString());
+        return false;
+    }
+    QNetworkAccessManager manager;
+    qint64 written = 0;
+    const Transfer t =
+        runReply(manager.get(makeRequest(target)), transferTimeoutMs, totalTimeoutMs, [&](const QByteArray& piece) {
+            if (file.write(piece) != piece.size())
+                return false;
+            written += piece.size();
+            return true;
+        });
+    QString why = t.error;
+    if (why.isEmpty() && written <= 0)
+        why = QStringLiteral("下载的内容为空");
+    if (!why.isEmpty()) {
+        file.cancelWriting();
+        error = downloadErrorText(why);
+        return false;
+    }
+    if (!file.commit()) {
+        error =
+            downloadErrorText(QStringLiteral("无法保存文件") + filePath + QStringLiteral("：") + file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TDownURL::GetText(const QString& url, QString& text, int& code, int readTimeoutMs)
+{
+    text.clear();
+    code = 0;
+    const QUrl target(url.trimmed());
+    if (url.trimmed().isEmpty() || !target.isValid()) {
+        text = QStringLiteral("网址无效");
+        return false;
+    }
+    QNetworkAccessManager manager;
+    // A read time-out bounds each wait for data; the whole fetch may take a few of them at most.
+    const Transfer t = runReply(manager.get(makeRequest(target)), readTimeoutMs, 4 * readTimeoutMs);
+    code = t.status;
+    if (!t.error.isEmpty()) {
+        text = t.error;
+        return false;
+    }
+    text = QString::fromUtf8(t.body);
+    return true;
+}
+
+} // namespace qsn

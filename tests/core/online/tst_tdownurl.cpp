@@ -1,0 +1,321 @@
+#include "online/TDownURL.h"
+
+#include "support/LocalHttpServer.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using qsn::TDownURL;
+using qsn::TParam;
+using qsn::test::LocalHttpServer;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+} // namespace
+
+class TstTDownURL : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void addParamReplacesAndKeepsOrder()
+    {
+        TDownURL d;
+        d.AddParam(u"a"_s, u"1"_s);
+        d.AddParam(u"b"_s, u"x"_s);
+        d.AddFileParam(u"a"_s, u"/tmp/f"_s);
+        d.AddParam(u"a"_s, u"2"_s);
+        QCOMPARE(d.params().size(), 2);
+        QCOMPARE(d.params().at(0).name, u"a"_s);
+        QCOMPARE(d.params().at(0).value, u"2"_s);
+        QCOMPARE(d.params().at(0).kind, int(TParam::Field));
+        QCOMPARE(d.GetParamLines(), QStringList({u"a=2"_s, u"b=x"_s}));
+        QCOMPARE(d.GetQueryString(), u"a=%32&b=x"_s);
+    }
+
+    void encodeValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("letters, blank, minus, digit, full stop") << u"A b-1.c"_s << u"A+b-%31.c"_s;
+        QTest::newRow("kept punctuation") << u"*-._@"_s << u"*-._@"_s;
+        QTest::newRow("slash and digits") << u"a/09"_s << u"a%2F%30%39"_s;
+        QTest::newRow("tilde and percent are encoded") << u"~%"_s << u"%7E%25"_s;
+        QTest::newRow("Chinese in GBK bytes") << u"中国"_s << u"%D6%D0%B9%FA"_s;
+        QTest::newRow("full-width colon in GBK") << u"："_s << u"%A3%BA"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void encodeValue()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, encoded);
+        QCOMPARE(TDownURL::encodeValue(value), encoded);
+    }
+
+    void buildFormData()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"a.bin"_s);
+        QVERIFY(writeFile(path, QByteArray("\x01\x02payload", 9)));
+        TDownURL d;
+        d.AddParam(u"name"_s, u"青隼"_s);
+        d.AddFileParam(u"upload"_s, path);
+        QByteArray body;
+        QVERIFY(d.BuildFormData(body));
+        QVERIFY(!d.boundary().isEmpty());
+        QCOMPARE(body.count(QString(u"--"_s + d.boundary()).toLatin1()), 3);
+        const QByteArray field =
+            QByteArray("name=\"name\"\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n") + u"青隼"_s.toUtf8();
+        QVERIFY(body.contains(QByteArray(field + "\r\n")));
+        QVERIFY(body.contains(QByteArrayView("filename=\"a.bin\"\r\nContent-Type: application/octet-stream\r\n\r\n"
+                                             "\x01\x02payload\r\n")));
+        QVERIFY(body.endsWith(QString(u"--"_s + d.boundary() + u"--\r\n"_s).toLatin1()));
+
+        d.AddFileParam(u"upload"_s, dir.filePath(u"missing.bin"_s));
+        QByteArray unchanged = "before";
+        QVERIFY(!d.BuildFormData(unchanged));
+        QCOMPARE(unchanged, QByteArray("before"));
+    }
+
+    // Post sends the parameters as a form body and hands back the answer; failures give an empty text.
+    void post()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.route("/feedback", 200, u"<response><result>1</result></response>"_s.toUtf8());
+        TDownURL d;
+        d.SetURL(server.url(u"/feedback"_s));
+        d.AddParam(u"type"_s, u"地址识别"_s);
+        d.AddParam(u"content"_s, u"张三 13812345678 a&b=c+d"_s);
+        QSignalSpy started(&d, &TDownURL::OnInvokeStart);
+        QSignalSpy completed(&d, &TDownURL::OnInvokeComplete);
+        const QString answer = d.Post();
+        QCOMPARE(answer, u"<response><result>1</result></response>"_s);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.at(0).at(0).toString(), answer);
+        QCOMPARE(server.requests.size(), 1);
+        const auto& r = server.requests.at(0);
+        QCOMPARE(r.method, QByteArray("POST"));
+        QVERIFY(r.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
+        QCOMPARE(r.param("type", true), u"地址识别"_s);
+        QCOMPARE(r.param("content", true), u"张三 13812345678 a&b=c+d"_s);
+    }
+
+    void postFailures_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("server error") << QByteArray("/p") << 500 << int(LocalHttpServer::Mode::Normal) << u"500"_s;
+        QTest::newRow("not found") << QByteArray("/other") << 200 << int(LocalHttpServer::Mode::Normal) << u"404"_s;
+        QTest::newRow("no answer") << QByteArray("/p") << 200 << int(LocalHttpServer::Mode::Hang) << u"超时"_s;
+    }
+    void postFailures()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, status);
+        QFETCH(int, mode);
+        QFETCH(QString, errorPart);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response r;
+        r.status = status;
+        r.body = "answer";
+        r.mode = LocalHttpServer::Mode(mode);
+        server.route(path, r);
+        TDownURL d;
+        d.setTimeouts(300, 2000);
+        d.SetURL(server.url(u"/p"_s));
+        d.AddParam(u"a"_s, u"1"_s);
+        QSignalSpy completed(&d, &TDownURL::OnInvokeComplete);
+        QCOMPARE(d.Post(), QString());
+        QCOMPARE(completed.size(), 0);
+        QVERIFY(!d.lastError().isEmpty());
+        QVERIFY2(d.lastError().contains(errorPart), qPrintable(d.lastError()));
+    }
+
+    void postWithoutUrlSendsNothing()
+    {
+        TDownURL d;
+        d.AddParam(u"a"_s, u"1"_s);
+        QCOMPARE(d.Post(), QString());
+        QVERIFY(!d.lastError().isEmpty());
+    }
+
+    // Get appends the GBK query string; the server decodes the same values.
+    void getSendsGbkQuery()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.route("/q", 200, "body bytes");
+        TDownURL d;
+        d.SetURL(server.url(u"/q?"_s));
+        d.AddParam(u"city"_s, u"长沙市 岳麓区"_s);
+        d.AddParam(u"n"_s, u"1/2"_s);
+        QSignalSpy failed(&d, &TDownURL::OnInvokeError);
+        QCOMPARE(d.Get(), QByteArray("body bytes"));
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(d.lastStatus(), 200);
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests.at(0).method, QByteArray("GET"));
+        QCOMPARE(server.requests.at(0).param("city", false, true), u"长沙市 岳麓区"_s);
+        QCOMPARE(server.requests.at(0).param("n", false, true), u"1/2"_s);
+        QVERIFY(server.requests.at(0).headers.value("content-type").startsWith("multipart/form-data; boundary="));
+    }
+
+    void getFailureSignalsAndReturnsBody()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.route("/gone", 404, "gone away");
+        TDownURL d;
+        d.SetURL(server.url(u"/gone"_s));
+        QSignalSpy failed(&d, &TDownURL::OnInvokeError);
+        QCOMPARE(d.Get(), QByteArray("gone away"));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toInt(), 3);
+        QCOMPARE(d.lastStatus(), 404);
+    }
+
+    void getFollowsRedirect()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response moved;
+        moved.status = 302;
+        moved.location = server.url(u"/new"_s).toLatin1();
+        server.route("/old", moved);
+        server.route("/new", 200, "here");
+        TDownURL d;
+        d.SetURL(server.url(u"/old"_s));
+        QCOMPARE(d.Get(), QByteArray("here"));
+        QCOMPARE(server.requests.size(), 2);
+    }
+
+    void getWithoutUrlSendsNothing()
+    {
+        TDownURL d;
+        QSignalSpy failed(&d, &TDownURL::OnInvokeError);
+        QCOMPARE(d.Get(), QByteArray());
+        QCOMPARE(failed.size(), 0);
+    }
+
+    // The target is replaced only by a complete, non-empty 2xx body; otherwise the old file stays as it was.
+    void downloadToFile_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("complete answer replaces the file") << 200 << QByteArray("<earth/>") << 0 << true;
+        QTest::newRow("not found keeps the file") << 404 << QByteArray("<html>missing</html>") << 0 << false;
+        QTest::newRow("server error keeps the file") << 500 << QByteArray("oops") << 0 << false;
+        QTest::newRow("empty body keeps the file") << 200 << QByteArray() << 0 << false;
+        QTest::newRow("cut-off transfer keeps the file")
+            << 200 << QByteArray("<earth><country>") << int(LocalHttpServer::Mode::Truncate) << false;
+        QTest::newRow("silent server keeps the file")
+            << 200 << QByteArray("x") << int(LocalHttpServer::Mode::Hang) << false;
+    }
+    void downloadToFile()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, mode);
+        QFETCH(bool, ok);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"base-areas.xml"_s);
+        QVERIFY(writeFile(target, "old content"));
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response r;
+        r.status = status;
+        r.body = body;
+        r.mode = LocalHttpServer::Mode(mode);
+        server.route("/sitedata/base-areas.xml", r);
+        QString error;
+        const bool result =
+            TDownURL::DownloadToFile(server.url(u"/sitedata/base-areas.xml"_s), target, error, 300, 3000);
+        QCOMPARE(result, ok);
+        QCOMPARE(readFile(target), ok ? body : QByteArray("old content"));
+        QCOMPARE(error.isEmpty(), ok);
+        if (!ok) {
+            QVERIFY(error.startsWith(u"同步下载,"_s));
+            QVERIFY(error.contains(u"请确保："_s));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"base-areas.xml"_s});
+    }
+
+    void downloadToNewFile()
+    {
+        QTemporaryDir dir;
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.route("/f", 200, "data");
+        QString error;
+        QVERIFY(TDownURL::DownloadToFile(server.url(u"/f"_s), dir.filePath(u"new.xml"_s), error));
+        QCOMPARE(readFile(dir.filePath(u"new.xml"_s)), QByteArray("data"));
+    }
+
+    void downloadWithoutFilePathSendsNothing()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.route("/f", 200, "data");
+        QString error;
+        QVERIFY(!TDownURL::DownloadToFile(server.url(u"/f"_s), QString(), error));
+        QVERIFY(server.requests.isEmpty());
+    }
+
+    void getText_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("page") << 200 << 0 << true;
+        QTest::newRow("server error") << 500 << 0 << false;
+        QTest::newRow("silent server") << 200 << int(LocalHttpServer::Mode::Hang) << false;
+    }
+    void getText()
+    {
+        QFETCH(int, status);
+        QFETCH(int, mode);
+        QFETCH(bool, ok);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response r;
+        r.status = status;
+        r.body = u"site=服务.example"_s.toUtf8();
+        r.mode = LocalHttpServer::Mode(mode);
+        server.route("/webapp.css", r);
+        QString text;
+        int code = -1;
+        QCOMPARE(TDownURL::GetText(server.url(u"/webapp.css"_s), text, code, 300), ok);
+        if (ok) {
+            QCOMPARE(text, u"site=服务.example"_s);
+            QCOMPARE(code, 200);
+        } else {
+            QVERIFY(!text.isEmpty());
+            QVERIFY(!text.contains(u"site="_s));
+            QCOMPARE(code, mode == 0 ? status : 0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTDownURL)
+#include "tst_tdownurl.moc"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "common/Result.h"
+#include "storage/Database.h"
+
+#include <QHash>
+#include <QVariant>
+
+namespace qsn {
+
+// A saved waybill: column of dataKDDTable → value (texts as typed; 寄件日期 a date-time).
+using WaybillRecord = QHash<QString, QVariant>;
+
+// The history table of saved waybills.
+class WaybillStore final
+{
+public:
+    explicit WaybillStore(QString connectionName = Database::mainConnection) : m_connection(std::move(connectionName)) {}
+
+    // The columns a waybill form writes, in table order.
+    static const QStringList& columns();
+
+    // Inserts when the id is not a stored row, otherwise updates that row; returns the record's 流水号.
+    Result<int> save(int recordId, const WaybillRecord& record) const;
+    Result<bool> exists(int recordId) const;
+    // Fails when the row does not exist.
+    Result<WaybillRecord> load(int recordId) const;
+    // Writes a waybill number into dataKDDTable (by 流水号) or ReceiverList (by ID).
+    Status setNumber(const QString& table, int id, const QString& number) const;
+
+private:
+    QString m_connection;
+};
+
+} // namespace qsn

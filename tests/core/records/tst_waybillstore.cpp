@@ -1,0 +1,75 @@
+#include "records/NumberSeries.h"
+#include "records/WaybillStore.h"
+#include "support/TestHome.h"
+
+#include <QtTest>
+
+using namespace qsn;
+using qsn::test::TestHome;
+
+class TstWaybillStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void numberSeries_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("prefix and suffix") << "AB0099CD" << 3 << QStringList{"AB0099CD", "AB0100CD", "AB0101CD"};
+        QTest::newRow("grows past its width") << "9" << 3 << QStringList{"9", "10", "11"};
+        QTest::newRow("leading zeros kept") << "0008" << 3 << QStringList{"0008", "0009", "0010"};
+        QTest::newRow("twenty digits count exactly")
+            << "KD99999999999999999998" << 3
+            << QStringList{"KD99999999999999999998", "KD99999999999999999999", "KD100000000000000000000"};
+        QTest::newRow("last run of digits") << "SF12-0047" << 2 << QStringList{"SF12-0047", "SF12-0048"};
+        QTest::newRow("no digits") << "ABC" << 2 << QStringList{};
+        QTest::newRow("one") << "YT001" << 1 << QStringList{"YT001"};
+    }
+    void numberSeries()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, count);
+        QFETCH(QStringList, numbers);
+        QCOMPARE(qsn::numberSeries(first, count), numbers);
+    }
+
+    void saveUpdateAndReloadEveryColumn()
+    {
+        TestHome home;
+        QVERIFY(Database::openMain().ok());
+        WaybillStore store;
+        WaybillRecord r;
+        int i = 0;
+        for (const QString& c : WaybillStore::columns())
+            r.insert(c, QStringLiteral("值'%1_%").arg(i++));
+        const QDateTime sent(QDate(2026, 12, 13), QTime(15, 30));
+        r.insert("寄件日期", sent);
+        auto id = store.save(-1, r);
+        QVERIFY2(id.ok(), qPrintable(id.error()));
+        QVERIFY(id.value() > 0);
+        auto back = store.load(id.value());
+        QVERIFY(back.ok());
+        for (const QString& c : WaybillStore::columns()) {
+            if (c != QLatin1String("寄件日期"))
+                QCOMPARE(back.value().value(c).toString(), r.value(c).toString());
+        }
+        QCOMPARE(back.value().value("寄件日期").toDateTime(), sent);
+
+        r.insert("收件国家", QStringLiteral("中国"));
+        r.insert("包装费", "2");
+        auto again = store.save(id.value(), r);
+        QVERIFY(again.ok());
+        QCOMPARE(again.value(), id.value());
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM dataKDDTable").value().toInt(), 1);
+        QCOMPARE(store.load(id.value()).value().value("收件国家").toString(), QStringLiteral("中国"));
+
+        QVERIFY(store.setNumber("dataKDDTable", id.value(), "KD'001").ok());
+        QCOMPARE(store.load(id.value()).value().value("快递单号").toString(), QString("KD'001"));
+        QVERIFY(!store.load(id.value() + 100).ok());
+        Database::close(Database::mainConnection);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWaybillStore)
+#include "tst_waybillstore.moc"

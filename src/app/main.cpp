@@ -1,5 +1,6 @@
 #include "shell/AppStart.h"
 #include "shell/Tfm_Main.h"
+#include "waybill/TfmCheckKDD.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -13,6 +14,13 @@ int main(int argc, char* argv[])
     qsn::AppStart::prepareApplication();
 
     qsn::Tfm_Main mainWindow;
+    mainWindow.setDocumentFactory([](qsn::Tfm_Main* main) -> QWidget* {
+        auto* form = new qsn::TfmCheckKDD(main);
+        if (form->currentTypeId() > 0)
+            return form;
+        delete form; // no waybill type at all: the form closes again
+        return nullptr;
+    });
     try {
         if (!mainWindow.startUp() || mainWindow.terminating())
             return 1;
@@ -25,6 +33,9 @@ int main(int argc, char* argv[])
         mainWindow.raise();
         mainWindow.activateWindow();
         mainWindow.afterShow();
+        // The waybill form opens at once, unless the login panel covers the window.
+        if (!mainWindow.options().needPassword && !mainWindow.terminating())
+            mainWindow.openWaybillForm();
     } catch (const std::exception& e) {
         QApplication::beep();
         qsn::AppStart::recordStartError(QString::fromLocal8Bit(e.what()));

@@ -56,6 +56,12 @@ void PrinterSurface::drawTexts(const QList<PositionedText>& texts)
         PrintRenderer::paint(m_painter, texts, m_metrics->dpiY());
 }
 
+void PrinterSurface::drawPicture(const QImage& picture)
+{
+    if (m_painter.isActive() && !picture.isNull())
+        m_painter.drawImage(m_printer.paperRect(QPrinter::DevicePixel).toRect(), picture);
+}
+
 bool PrinterSurface::end()
 {
     if (!m_painter.isActive())

@@ -31,6 +31,7 @@ public:
     const DeviceMetrics& metrics() const override { return *m_metrics; }
     void drawTexts(const QList<PositionedText>& texts) override;
     QString errorText() const override { return m_error; }
+    void drawPicture(const QImage& picture) override;
 
     static QStringList printerNames();
     static QString defaultPrinterName();

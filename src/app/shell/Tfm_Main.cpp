@@ -13,6 +13,7 @@
 #include "shell/TfrmShowList.h"
 #include "storage/Database.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -356,10 +357,12 @@ void Tfm_Main::runCommand(const QString& name)
         openWaybillForm();
     else if (name == QLatin1String("actCloseAll"))
         closeAllDocuments();
-    else if (name == QLatin1String("actPrintSingle") || name == QLatin1String("actPrintBatch"))
-        alert(tr("没有填开单据，打印什么呢？"), tr("提示"));
+    else if (name == QLatin1String("actPrintSingle"))
+        forwardToDocument(QStringLiteral("printbutton"), tr("没有填开单据，打印什么呢？"));
+    else if (name == QLatin1String("actPrintBatch"))
+        forwardToDocument(QStringLiteral("btMultiPrintS"), tr("没有填开单据，打印什么呢？"));
     else if (name == QLatin1String("actPrintRepeat"))
-        alert(tr("还没有填开单据呢，打印什么呢？"), tr("提示"));
+        forwardToDocument(QStringLiteral("btMultiPrintF"), tr("还没有填开单据呢，打印什么呢？"));
     else if (name == QLatin1String("optShowPrinterDialog"))
         toggleOption(name, ConfigKey::showPrinterDialog);
     else if (name == QLatin1String("optNeedPassword"))
@@ -836,6 +839,23 @@ void Tfm_Main::timerSystemTick()
         if (m_probeRunner)
             m_probeRunner();
     }
+}
+
+void Tfm_Main::forwardToDocument(const QString& buttonName, const QString& messageWithoutDocument)
+{
+    QMdiSubWindow* doc = documentWindow();
+    QAbstractButton* button = doc && doc->widget() ? doc->widget()->findChild<QAbstractButton*>(buttonName) : nullptr;
+    if (!button) {
+        alert(messageWithoutDocument, tr("提示"));
+        return;
+    }
+    button->click();
+}
+
+void Tfm_Main::gotoDictManage(const QString& name, const QString& scope)
+{
+    if (m_dictManager)
+        m_dictManager(name, scope);
 }
 
 void Tfm_Main::toggleToolBar()

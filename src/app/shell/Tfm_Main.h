@@ -112,6 +112,12 @@ public:
     void setVersionCheck(std::function<void()> check) { m_versionCheck = std::move(check); }
     // Opens the address-book entry editor for an existing row (saveCurrentPerson).
     void setPersonEditor(std::function<void(int id)> editor) { m_personEditor = std::move(editor); }
+    // Opens the dictionary manager on a dictionary ("all" or a bill type id as scope).
+    void setDictionaryManager(std::function<void(const QString& name, const QString& scope)> manager)
+    {
+        m_dictManager = std::move(manager);
+    }
+    void gotoDictManage(const QString& name, const QString& scope);
     // Connects a later command to its menu entry.
     void setCommandHandler(const QString& actionName, std::function<void()> handler);
 
@@ -142,6 +148,7 @@ private:
     void toggleToolBar();
     void toggleOnlinePanel();
     void refreshFromPopup();
+    void forwardToDocument(const QString& buttonName, const QString& messageWithoutDocument);
 
     ConfigStore m_config;
     ProgramSettings m_settings;
@@ -172,6 +179,7 @@ private:
     std::function<void()> m_probeRunner;
     std::function<void()> m_versionCheck;
     std::function<void(int)> m_personEditor;
+    std::function<void(const QString&, const QString&)> m_dictManager;
 };
 
 } // namespace qsn

@@ -83,6 +83,43 @@ Result<int> BillPrintRepository::typeIdByName(const QString& name) const
     return v.value().toInt();
 }
 
+Result<QStringList> BillPrintRepository::commonDescribes() const
+{
+    auto q = runSql(Database::connection(m_connection),
+                    QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE IsCommon = '是' AND TypeFirstName = '快递单' "
+                                   "GROUP BY TypeDescribe ORDER BY max(IsDefault = '默认') DESC, max(ShowOrd) DESC LIMIT 30"));
+    if (!q)
+        return Result<QStringList>::failure(q.error());
+    QStringList out;
+    while (q.value().next())
+        out << q.value().value(0).toString();
+    return out;
+}
+
+Result<QStringList> BillPrintRepository::allDescribes() const
+{
+    auto q = runSql(Database::connection(m_connection),
+                    QStringLiteral("SELECT DISTINCT TypeDescribe FROM CKTypeTable WHERE TypeFirstName = '快递单' "
+                                   "ORDER BY TypeDescribe"));
+    if (!q)
+        return Result<QStringList>::failure(q.error());
+    QStringList out;
+    while (q.value().next())
+        out << q.value().value(0).toString();
+    return out;
+}
+
+Result<int> BillPrintRepository::typeIdByDescribe(const QString& describe) const
+{
+    auto v = scalar(Database::connection(m_connection),
+                    QStringLiteral("SELECT CheckTypeID FROM CKTypeTable WHERE TypeFirstName = '快递单' AND TypeDescribe = :d "
+                                   "ORDER BY ShowOrd DESC LIMIT 1"),
+                    {{QStringLiteral(":d"), describe}});
+    if (!v)
+        return Result<int>::failure(v.error());
+    return v.value().isValid() ? v.value().toInt() : 0;
+}
+
 QString BillPrintRepository::getHXPaperIn(int typeId) const
 {
     auto v = scalar(Database::connection(m_connection),

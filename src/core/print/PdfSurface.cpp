@@ -64,6 +64,12 @@ void PdfSurface::drawTexts(const QList<PositionedText>& texts)
     }
 }
 
+void PdfSurface::drawPicture(const QImage& picture)
+{
+    if (m_printing && !picture.isNull())
+        m_painter->drawImage(QRect(0, 0, m_writer->width(), m_writer->height()), picture);
+}
+
 bool PdfSurface::end()
 {
     if (!m_printing)

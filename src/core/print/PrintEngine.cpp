@@ -75,6 +75,8 @@ bool PrintEngine::SendCheckToPrinter(const FieldSource& fields)
         return fields(name);
     };
     const PageResult page = m_layout->layoutPage(m_bill, visible);
+    if (!m_background.isNull())
+        m_surface.drawPicture(m_background);
     m_surface.drawTexts(page.texts);
     m_failed = page.failedItems;
     for (const QString& item : page.failedItems)

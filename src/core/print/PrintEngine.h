@@ -37,6 +37,8 @@ public:
     void PrintAbort();
 
     const QString& checkMark() const { return m_checkMark; }
+    // A picture printed under the texts of every page (the template, for a check on plain paper).
+    void setBackground(QImage picture) { m_background = std::move(picture); }
     const BillPrintData& bill() const { return m_bill; }
     int pagesSent() const { return m_pagesSent; }
     // Items that failed on the last page.
@@ -52,6 +54,7 @@ private:
     int m_pagesSent = 0;
     int m_copies = 1;
     QStringList m_failed;
+    QImage m_background;
 };
 
 } // namespace qsn

@@ -2,6 +2,7 @@
 
 #include "print/PageLayout.h"
 
+#include <QImage>
 #include <QString>
 
 class QPainter;
@@ -23,6 +24,8 @@ public:
     // Draws one page's texts.
     virtual void drawTexts(const QList<PositionedText>& texts) = 0;
     virtual QString errorText() const { return {}; }
+    // Draws a picture over the whole page, under the texts (the alignment print on plain paper).
+    virtual void drawPicture(const QImage& picture) { Q_UNUSED(picture); }
 };
 
 } // namespace qsn

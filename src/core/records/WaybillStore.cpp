@@ -30,7 +30,7 @@ const QStringList& WaybillStore::columns()
 namespace {
 QVariant storedValue(const QString& column, const QVariant& v)
 {
-    if (column == QLatin1String("寄件日期")) {
+    if (column == QStringLiteral("寄件日期")) {
         const QDateTime dt = v.toDateTime();
         return dt.isValid() ? QVariant(sortableDateTime(dt)) : QVariant();
     }
@@ -95,7 +95,7 @@ Result<WaybillRecord> WaybillStore::load(int recordId) const
     for (int i = 0; i < rec.count(); ++i) {
         const QString name = rec.fieldName(i);
         QVariant v = q.value().value(i);
-        if (name == QLatin1String("寄件日期"))
+        if (name == QStringLiteral("寄件日期"))
             v = QDateTime::fromString(sortableDateTime(v.toString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         r.insert(name, v);
     }

@@ -1,6 +1,7 @@
 #include "print/DeviceUnits.h"
 #include "print/PrintEngine.h"
 #include "storage/Database.h"
+#include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 
@@ -10,60 +11,6 @@ using namespace qsn;
 using namespace qsn::test;
 
 namespace {
-
-class FixedMetrics final : public DeviceMetrics
-{
-public:
-    int dpiX() const override { return 600; }
-    int dpiY() const override { return 600; }
-    int averageCharWidth(const FontSpec& f) const override { return f.pointSize * 4; }
-};
-
-// Records the document calls and the texts of every page.
-class RecordingSurface final : public PrintSurface
-{
-public:
-    bool begin(const QString& t, int w, int h, bool land, int c) override
-    {
-        calls << "begin";
-        title = t;
-        paper = QSize(w, h);
-        landscape = land;
-        copies = c;
-        printing = true;
-        pages = {QList<PositionedText>()};
-        return true;
-    }
-    bool newPage() override
-    {
-        calls << "newPage";
-        pages.append(QList<PositionedText>());
-        return true;
-    }
-    bool end() override
-    {
-        calls << "end";
-        printing = false;
-        return true;
-    }
-    void abort() override
-    {
-        calls << "abort";
-        printing = false;
-    }
-    bool isPrinting() const override { return printing; }
-    const DeviceMetrics& metrics() const override { return m; }
-    void drawTexts(const QList<PositionedText>& texts) override { pages.last() += texts; }
-
-    FixedMetrics m;
-    QStringList calls;
-    QString title;
-    QSize paper;
-    bool landscape = false;
-    int copies = 0;
-    bool printing = false;
-    QList<QList<PositionedText>> pages;
-};
 
 const PositionedText* find(const QList<PositionedText>& texts, const QString& item)
 {

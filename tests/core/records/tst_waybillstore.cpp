@@ -51,7 +51,7 @@ private Q_SLOTS:
         auto back = store.load(id.value());
         QVERIFY(back.ok());
         for (const QString& c : WaybillStore::columns()) {
-            if (c != QLatin1String("寄件日期"))
+            if (c != QStringLiteral("寄件日期"))
                 QCOMPARE(back.value().value(c).toString(), r.value(c).toString());
         }
         QCOMPARE(back.value().value("寄件日期").toDateTime(), sent);

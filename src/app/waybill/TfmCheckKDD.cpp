@@ -1,0 +1,1300 @@
+#include "waybill/TfmCheckKDD.h"
+
+#include "common/AppRoot.h"
+#include "common/Clock.h"
+#include "common/InputColors.h"
+#include "common/Prompter.h"
+#include "common/TextUtil.h"
+#include "print/BillPrintRepository.h"
+#include "print/PdfSurface.h"
+#include "print/PrintEngine.h"
+#include "printer/PrinterSurface.h"
+#include "records/WaybillStore.h"
+#include "shell/Tfm_Main.h"
+#include "storage/DictionaryStore.h"
+#include "waybill/TfrmPrintPreview.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qsn {
+
+namespace {
+
+enum class Kind { Edit, Memo, Combo, Date };
+
+struct FieldDef
+{
+    const char* name;
+    Kind kind;
+    const char* column; // dataKDDTable column; empty when not saved
+    int maxLength = 0;
+};
+
+// Every field of the form with the history column it is saved to.
+const QList<FieldDef>& fieldDefs()
+{
+    static const QList<FieldDef> defs = {
+        {"zdHKR", Kind::Edit, "寄件单位", 40},     {"zdHKRLXR", Kind::Edit, "寄件联系人"},
+        {"zdhkrDH", Kind::Edit, "寄件电话"},        {"hkrHandset", Kind::Edit, "寄方手机"},
+        {"zdHKRS", Kind::Edit, "寄件省"},           {"zdHKRXS", Kind::Edit, "寄件市县"},
+        {"edtFJRTown", Kind::Edit, "寄件镇区"},     {"zdHkrDZ", Kind::Memo, "寄件地址"},
+        {"zdHKRYB", Kind::Edit, "寄方邮编"},        {"edtCountryFrom", Kind::Edit, "寄件国家"},
+        {"zdJFKHBM", Kind::Edit, ""},              {"zdSign", Kind::Combo, "", 50},
+        {"cbFromSite", Kind::Combo, "始发站"},      {"zdSKR", Kind::Edit, "收件单位", 40},
+        {"zdSKRLXR", Kind::Edit, "收件联系人"},     {"zdskrDH", Kind::Edit, "收件电话"},
+        {"skrHandset", Kind::Edit, "收方手机"},     {"zdSKRS", Kind::Edit, "收件省"},
+        {"zdSKRXS", Kind::Edit, "收件市县"},        {"edtSJRTown", Kind::Edit, "收件镇区"},
+        {"zdSkrDZ", Kind::Memo, "收件地址"},        {"zdSKRYB", Kind::Edit, "收方邮编"},
+        {"edtCountryDest", Kind::Edit, "收件国家"}, {"zdSFKHBM", Kind::Edit, ""},
+        {"cbDestSite", Kind::Combo, "目的站"},      {"zdSJRArea", Kind::Memo, "大头笔"},
+        {"zdWPNR", Kind::Memo, "物品内容"},         {"zdBz", Kind::Memo, "备注"},
+        {"edtAmount", Kind::Combo, "件数"},         {"edtWeight", Kind::Edit, "重量"},
+        {"zdTiJi", Kind::Edit, "体积"},             {"edtMoney", Kind::Edit, "总费用"},
+        {"zdYunFee", Kind::Edit, "运费"},           {"zdBaoZFee", Kind::Edit, "包装费"},
+        {"zdJiaJiFee", Kind::Edit, "加急费"},       {"zdSongHFee", Kind::Edit, "送货费"},
+        {"zdShouxuFee", Kind::Edit, "手续费"},      {"zdQiTaFee", Kind::Edit, "其他费"},
+        {"zdBJJE", Kind::Edit, "保价金额"},         {"zdBJFee", Kind::Edit, "保价费"},
+        {"zdDaisJE", Kind::Edit, "代收金额"},       {"zdJEDX1", Kind::Edit, "金额大写1"},
+        {"zdUserCode", Kind::Combo, "快递帐号", 50}, {"zdPJBH", Kind::Edit, "快递单号"},
+        {"zdNian", Kind::Edit, ""},                {"zdYue", Kind::Edit, ""},
+        {"zdRi", Kind::Edit, ""},                  {"zdTime", Kind::Edit, "寄件时间"},
+        {"SelDate", Kind::Date, "寄件日期"},        {"zdDef1", Kind::Combo, "自定义1"},
+        {"zdDef2", Kind::Combo, "自定义2"},         {"zdDef3", Kind::Edit, "自定义3"},
+        {"zdDef4", Kind::Edit, "自定义4"},          {"zdDef5", Kind::Edit, "自定义5"},
+        {"zdTxt1", Kind::Edit, ""},                {"zdTxt2", Kind::Edit, ""},
+    };
+    return defs;
+}
+
+struct DictList
+{
+    const char* control;
+    const char* dictionary;
+    bool typeScoped;
+    const char* editEntry; // empty: no edit entry
+};
+
+const QList<DictList>& dictLists()
+{
+    static const QList<DictList> lists = {
+        {"cbFromSite", "始发站", false, "修改-[始发站]"},  {"zdSign", "发件人签名", false, "修改-[发件人签名]"},
+        {"cbDestSite", "目的站", false, ""},               {"edtAmount", "件数", false, "修改-[件数]"},
+        {"zdDef1", "自定义1", false, "修改-[自定义1]"},    {"zdDef2", "自定义2", false, "修改-[自定义2]"},
+        {"zdUserCode", "快递帐号", true, "修改-[快递账号]"},
+    };
+    return lists;
+}
+
+const QStringList kSenderFields = {"zdHKR",   "zdHKRLXR", "zdHKRS",     "zdHKRXS",        "zdhkrDH",    "zdHKRYB",
+                                   "zdHkrDZ", "edtFJRTown", "hkrHandset", "edtCountryFrom", "cbFromSite", "zdSign"};
+const QStringList kDateFields = {"zdNian", "zdYue", "zdRi", "zdTime", "SelDate"};
+const QStringList kJedxFormats = {"00000.00  限万位到分", "00000.0   限万位到角", "00000     限万位无小数",
+                                  "0000.00   限千位到分", "0000.0    限千位到角", "0000      限千位无小数",
+                                  "000.00    限百位到分", "000.0     限百位到角", "000       限百位无小数",
+                                  "000000.00 限十万位到分", "000000.0  限十万位到角", "000000    限十万位无小数",
+                                  "打印小写金额", "打印中国传统大写金额"};
+
+QString colorSheet(int bgr)
+{
+    return QStringLiteral("background-color: rgb(%1,%2,%3);").arg(bgrRed(bgr)).arg(bgrGreen(bgr)).arg(bgrBlue(bgr));
+}
+
+} // namespace
+
+TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* parent)
+    : QWidget(parent), m_main(mainWindow), m_openedByUser(openedByUser)
+{
+    setObjectName(QStringLiteral("TfmCheckKDD"));
+    buildUi();
+    m_printerAvailable = [] { return !PrinterSurface::printerNames().isEmpty(); };
+    m_surfaceFactory = [this]() -> std::unique_ptr<PrintSurface> {
+        const QString locked = m_main ? m_main->getConfigByname(QStringLiteral("defaultprinter")) : QString();
+        return std::make_unique<PrinterSurface>(PrinterSurface::printerNames().contains(locked) ? locked : QString());
+    };
+    m_printerSetup = [this](PrintSurface& surface, bool landscape) {
+        auto* printer = dynamic_cast<PrinterSurface*>(&surface);
+        if (!printer)
+            return true;
+        const BillPrintData bill = BillPrintRepository().load(m_typeId).valueOr({});
+        printer->configurePage(bill.paperWidth, bill.paperHeight, landscape);
+        QPrintDialog dialog(&printer->printer(), this);
+        dialog.setWindowTitle(tr("打印设置"));
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        if (ok && m_main)
+            m_main->printReady = true;
+        return ok;
+    };
+    m_askPdfFile = [this] {
+        return QFileDialog::getSaveFileName(this, tr("打印到PDF文件"), QDir::homePath() + QStringLiteral("/快递单.pdf"),
+                                            tr("PDF 文件 (*.pdf)"));
+    };
+    openDefaultType();
+}
+
+TfmCheckKDD::~TfmCheckKDD()
+{
+    if (m_main)
+        m_main->currentCheckTypeId = -1;
+}
+
+// ------------------------------------------------------------------ building
+
+QPushButton* TfmCheckKDD::addToolButton(const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, m_toolBar);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setStyleSheet(QStringLiteral("QPushButton{padding: 3px 6px;}"));
+    b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_toolBar->addWidget(b);
+    return b;
+}
+
+void TfmCheckKDD::buildUi()
+{
+    setWindowTitle(tr("填写快递单"));
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolBarCheck"));
+    connect(addToolButton(QStringLiteral("btOpenCheck"), tr("打开&O")), &QPushButton::clicked, this, [this] {
+        if (m_main)
+            m_main->action(QStringLiteral("actHistory"))->trigger();
+    });
+    connect(addToolButton(QStringLiteral("btNewCheck"), tr("新建&N")), &QPushButton::clicked, this, &TfmCheckKDD::btNewClick);
+    connect(addToolButton(QStringLiteral("btCloneAs"), tr("拷贝&C")), &QPushButton::clicked, this, &TfmCheckKDD::btCloneAsClick);
+    connect(addToolButton(QStringLiteral("btSaveCheck"), tr("保存&S")), &QPushButton::clicked, this,
+            &TfmCheckKDD::btSaveCheckClick);
+    connect(addToolButton(QStringLiteral("printbutton"), tr("单张打印&P")), &QPushButton::clicked, this,
+            &TfmCheckKDD::printbuttonClick);
+    connect(addToolButton(QStringLiteral("btPrintAndSave"), tr("打印并保存")), &QPushButton::clicked, this,
+            &TfmCheckKDD::btPrintAndSaveClick);
+    connect(addToolButton(QStringLiteral("btPreview"), tr("打印预览")), &QPushButton::clicked, this, &TfmCheckKDD::showPreview);
+    connect(addToolButton(QStringLiteral("btPrintAlign"), tr("对照打印")), &QPushButton::clicked, this,
+            &TfmCheckKDD::printAlignment);
+    connect(addToolButton(QStringLiteral("btPrintPdf"), tr("打印到PDF")), &QPushButton::clicked, this,
+            [this] { printToPdf(); });
+    addToolButton(QStringLiteral("btMultiPrintS"), tr("批量打印"));
+    addToolButton(QStringLiteral("btMultiPrintF"), tr("重复打印"));
+    connect(addToolButton(QStringLiteral("btSaveSKRen"), tr("存收件人")), &QPushButton::clicked, this, [this] {
+        if (!m_main)
+            return;
+        m_main->saveCurrentPerson(QStringLiteral("prepare"));
+        m_main->currentPerson.kind = QStringLiteral("收件人");
+        PersonEntry& p = m_main->currentPerson.entry;
+        const QString company = fieldText(QStringLiteral("zdSKR")).trimmed();
+        p.name = company == receiverPrompt ? QString() : company;
+        p.contact = fieldText(QStringLiteral("zdSKRLXR")).trimmed();
+        p.province = fieldText(QStringLiteral("zdSKRS")).trimmed();
+        p.city = fieldText(QStringLiteral("zdSKRXS")).trimmed();
+        p.phone = fieldText(QStringLiteral("zdskrDH")).trimmed();
+        p.address = fieldText(QStringLiteral("zdSkrDZ")).trimmed();
+        p.postcode = fieldText(QStringLiteral("zdSKRYB")).trimmed();
+        p.district = fieldText(QStringLiteral("edtSJRTown")).trimmed();
+        p.mobile = fieldText(QStringLiteral("skrHandset")).trimmed();
+        p.country = fieldText(QStringLiteral("edtCountryDest")).trimmed();
+        m_main->saveCurrentPerson(QStringLiteral("save"));
+    });
+    addToolButton(QStringLiteral("btPaste"), tr("识别地址串&W"));
+    addToolButton(QStringLiteral("btMoveXY"), tr("整体偏移"));
+    addToolButton(QStringLiteral("btDesignMode"), tr("设计模式"));
+    connect(addToolButton(QStringLiteral("btClose"), tr("关闭&X")), &QPushButton::clicked, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    m_positionButton = addToolButton(QStringLiteral("btPositionUpDown"), tr("下"));
+    connect(m_positionButton, &QPushButton::clicked, this, [this] {
+        m_barAtTop = !m_barAtTop;
+        m_outer->removeWidget(m_toolBar);
+        m_outer->insertWidget(m_barAtTop ? 0 : m_outer->count(), m_toolBar);
+        m_positionButton->setText(m_barAtTop ? tr("下") : tr("上"));
+    });
+    m_outer->addWidget(m_toolBar);
+
+    auto* panelTab = new QFrame(this);
+    panelTab->setObjectName(QStringLiteral("panelTab"));
+    auto* tabRow = new QHBoxLayout(panelTab);
+    tabRow->setContentsMargins(2, 2, 2, 2);
+    m_tabs = new QTabBar(panelTab);
+    m_tabs->setObjectName(QStringLiteral("tbcCheckTypeName"));
+    m_tabs->setExpanding(false);
+    m_selector = new QComboBox(panelTab);
+    m_selector->setObjectName(QStringLiteral("cbFirstTypeName"));
+    m_selector->setMaxVisibleItems(30);
+    m_selector->setMinimumWidth(180);
+    tabRow->addWidget(m_tabs, 1);
+    tabRow->addWidget(m_selector);
+    m_outer->addWidget(panelTab);
+    connect(m_selector, &QComboBox::textActivated, this, [this](const QString& text) {
+        m_saved = false;
+        if (!selectTypeByDescribe(text)) {
+            Prompter::instance().message(tr("快递单(%1)不存在！").arg(text), tr("提示"));
+            if (m_selector->count() > 30) {
+                Prompter::instance().message(tr("模板载入失败,系统模板库已满(大于30个)，请进入【模板管理】删除无用的或老的模板！"),
+                                             tr("提示"));
+                if (m_main)
+                    m_main->action(QStringLiteral("actTemplateManage"))->trigger();
+            }
+        }
+    });
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        const QString name = m_tabs->tabText(index);
+        if (name == tr("配置常用")) {
+            if (m_main)
+                m_main->action(QStringLiteral("actTemplateManage"))->trigger();
+            return;
+        }
+        const int at = m_selector->findText(name);
+        if (at >= 0) {
+            m_selector->setCurrentIndex(at);
+            m_saved = false;
+            selectTypeByDescribe(name);
+        } else {
+            Prompter::instance().message(tr("模板(") + name + tr(")不存在，请重开填单界面以刷新模板！"), tr("提示"));
+        }
+    });
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("panelImgBg"));
+    m_bgImage = new QLabel(m_panel);
+    m_bgImage->setObjectName(QStringLiteral("bgImage"));
+    m_bgImage->installEventFilter(this);
+    m_outer->addWidget(m_panel, 1);
+    buildFields();
+    buildOptionBar();
+}
+
+void TfmCheckKDD::buildFields()
+{
+    for (const FieldDef& d : fieldDefs()) {
+        const QString name = QString::fromLatin1(d.name);
+        QWidget* w = nullptr;
+        switch (d.kind) {
+        case Kind::Edit: {
+            auto* e = new QLineEdit(m_panel);
+            if (d.maxLength > 0)
+                e->setMaxLength(d.maxLength);
+            connect(e, &QLineEdit::textChanged, this, &TfmCheckKDD::markChanged);
+            w = e;
+            break;
+        }
+        case Kind::Memo: {
+            auto* m = new QPlainTextEdit(m_panel);
+            m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m->setTabChangesFocus(true);
+            connect(m, &QPlainTextEdit::textChanged, this, &TfmCheckKDD::markChanged);
+            w = m;
+            break;
+        }
+        case Kind::Combo: {
+            auto* c = new QComboBox(m_panel);
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            if (d.maxLength > 0)
+                c->lineEdit()->setMaxLength(d.maxLength);
+            connect(c, &QComboBox::editTextChanged, this, &TfmCheckKDD::markChanged);
+            w = c;
+            break;
+        }
+        case Kind::Date: {
+            m_selDate = new QDateEdit(m_panel);
+            m_selDate->setCalendarPopup(true);
+            m_selDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            connect(m_selDate, &QDateEdit::dateChanged, this, [this] {
+                if (!m_filling) {
+                    m_saved = false;
+                    SelDateCloseUp();
+                }
+            });
+            w = m_selDate;
+            break;
+        }
+        }
+        w->setObjectName(name);
+        w->hide();
+        m_fields.insert(name.toUpper(), w);
+    }
+    static_cast<QLineEdit*>(field(QStringLiteral("zdSKR")))->setPlaceholderText(receiverPrompt);
+    for (int i = 0; i <= 12; ++i) {
+        auto* box = new QCheckBox(m_panel);
+        box->setObjectName(QStringLiteral("DEFCHECK%1").arg(i));
+        box->hide();
+        connect(box, &QCheckBox::toggled, this, &TfmCheckKDD::markChanged);
+        m_freeBoxes << box;
+        m_fields.insert(box->objectName(), box);
+    }
+    for (const DictList& d : dictLists()) {
+        auto* box = static_cast<QComboBox*>(field(QString::fromLatin1(d.control)));
+        const QString dict = QString::fromUtf8(d.dictionary);
+        const QString edit = QString::fromUtf8(d.editEntry);
+        const QString scope = d.typeScoped ? QString() : QStringLiteral("0");
+        connect(box, &QComboBox::activated, this, [this, box, dict, scope, edit] { dictionaryEntryChosen(box, dict, scope, edit); });
+    }
+    auto* amount = static_cast<QLineEdit*>(field(QStringLiteral("zdJEDX1")));
+    amount->installEventFilter(this);
+}
+
+void TfmCheckKDD::buildOptionBar()
+{
+    m_shortbar = new QFrame(this);
+    m_shortbar->setObjectName(QStringLiteral("shortbar"));
+    auto* row = new QHBoxLayout(m_shortbar);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* label2 = new QLabel(tr("输入框"), m_shortbar);
+    label2->setObjectName(QStringLiteral("Label2"));
+    row->addWidget(label2);
+    m_colorBox = new QComboBox(m_shortbar);
+    m_colorBox->setObjectName(QStringLiteral("cbInputColor"));
+    m_colorBox->addItem(tr("军绿"), defaultInputColor);
+    for (const InputColor& c : inputColors())
+        m_colorBox->addItem(c.name, c.color);
+    m_colorBox->installEventFilter(this);
+    connect(m_colorBox, &QComboBox::activated, this, [this](int i) {
+        m_inputColor = m_colorBox->itemData(i).toInt();
+        setControlsPosition(m_typeId, true);
+    });
+    row->addWidget(m_colorBox);
+    auto check = [&](const QString& name, const QString& caption) {
+        auto* c = new QCheckBox(caption, m_shortbar);
+        c->setObjectName(name);
+        row->addWidget(c);
+        return c;
+    };
+    m_ckDestSiteIsCity = check(QStringLiteral("ckDestSiteIsCity"), tr("目的站=城市"));
+    m_cfgPrintBigArea = check(QStringLiteral("cfgPrintBigArea"), tr("打印大头笔("));
+    m_cfgBigAreaHaveProv = check(QStringLiteral("cfgBigAreaHaveProv"), tr("含省)"));
+    m_wantPrintRQ = check(QStringLiteral("WantPrintRQ"), tr("打日期"));
+    connect(m_wantPrintRQ, &QCheckBox::toggled, this, &TfmCheckKDD::applyDateOption);
+    auto* label1 = new QLabel(tr("金额大写1:"), m_shortbar);
+    label1->setObjectName(QStringLiteral("Label1"));
+    row->addWidget(label1);
+    m_jedxFormat = new QComboBox(m_shortbar);
+    m_jedxFormat->setObjectName(QStringLiteral("cbJEDXFormat"));
+    m_jedxFormat->addItems(kJedxFormats);
+    m_jedxFormat->setCurrentText(QStringLiteral("打印小写金额"));
+    connect(m_jedxFormat, &QComboBox::currentTextChanged, this, [this] {
+        auto* amount = static_cast<QLineEdit*>(field(QStringLiteral("zdJEDX1")));
+        if (!amount->toolTip().isEmpty())
+            amount->setText(amount->toolTip());
+        convertAmount();
+    });
+    row->addWidget(m_jedxFormat);
+    auto* remember = new QPushButton(tr("保存"), m_shortbar);
+    remember->setObjectName(QStringLiteral("btRmember"));
+    connect(remember, &QPushButton::clicked, this, [this] { saveFormOptions(true); });
+    row->addWidget(remember);
+    m_printSJROnly = check(QStringLiteral("ckPrintSJROnly"), tr("仅打印收件方"));
+    connect(m_printSJROnly, &QCheckBox::toggled, this, &TfmCheckKDD::applySenderOnlyOption);
+    m_handset2Phone = check(QStringLiteral("ckHandset2Phone"), tr("合并手机到电话"));
+    row->addStretch();
+    m_outer->addWidget(m_shortbar);
+}
+
+// ------------------------------------------------------------------ bill types and layout
+
+void TfmCheckKDD::openDefaultType()
+{
+    if (m_main && m_main->terminating())
+        return;
+    m_saveMessages = true;
+    m_recordId = -1;
+    if (m_main) {
+        m_main->action(QStringLiteral("mnPrint"))->setEnabled(true);
+    }
+    auto def = scalar(Database::connection(),
+                      QStringLiteral("SELECT CheckTypeID FROM CKTypeTable WHERE TypeFirstName = '快递单' AND IsDefault = '默认' "
+                                     "ORDER BY ShowOrd DESC LIMIT 1"));
+    int typeId = def && def.value().isValid() ? def.value().toInt() : 0;
+    if (typeId == 0) {
+        Prompter::instance().message(tr("没有设定默认的快递单，请在\"系统管理->快递单模板管理\"菜单中设置默认快递单！"), tr("提示"));
+        if (m_main)
+            m_main->action(QStringLiteral("actTemplateManage"))->trigger();
+        auto again = scalar(Database::connection(),
+                            QStringLiteral("SELECT CheckTypeID FROM CKTypeTable WHERE TypeFirstName = '快递单' "
+                                           "ORDER BY (IsDefault = '默认') DESC, ShowOrd DESC LIMIT 1"));
+        typeId = again && again.value().isValid() ? again.value().toInt() : 0;
+    }
+    if (typeId == 0) {
+        Prompter::instance().message(tr("系统没有可用的快递单模板，请确认软件已经正确安装！"), tr("提示"));
+        return;
+    }
+    m_filling = true;
+    m_selDate->setDate(Clock::instance().now().date());
+    m_filling = false;
+    SelDateCloseUp();
+    reloadTypeNameList();
+    buildCommonBlocks();
+    setCurrentCheckType(typeId);
+    m_saved = false;
+    setCaption(tr("新快递单-ID=-1"));
+}
+
+void TfmCheckKDD::reloadTypeNameList()
+{
+    // Every waybill type is listed; nothing is cut off at a fixed count.
+    const auto list = BillPrintRepository().allDescribes();
+    m_selector->clear();
+    if (list)
+        m_selector->addItems(list.value());
+}
+
+void TfmCheckKDD::buildCommonBlocks()
+{
+    const auto list = BillPrintRepository().commonDescribes();
+    if (!list) {
+        Prompter::instance().message(list.error(), tr("错误"));
+        return;
+    }
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
+    for (const QString& d : list.value())
+        m_tabs->addTab(d);
+    m_tabs->addTab(tr("配置常用"));
+}
+
+int TfmCheckKDD::getCheckTypeIDByDescribe(const QString& describe) const
+{
+    const auto id = BillPrintRepository().typeIdByDescribe(describe);
+    return id && id.value() > 0 ? id.value() : -1;
+}
+
+bool TfmCheckKDD::selectTypeByDescribe(const QString& describe)
+{
+    const int id = getCheckTypeIDByDescribe(describe);
+    if (id <= 0)
+        return false;
+    switchToType(id, describe);
+    return true;
+}
+
+void TfmCheckKDD::setCurrentCheckType(int typeId)
+{
+    const auto bill = BillPrintRepository().load(typeId);
+    if (!bill) {
+        Prompter::instance().message(tr("模板信息已经变更或删除，请重新开启快递面单界面刷新！"), tr("提示"));
+        return;
+    }
+    switchToType(typeId, bill.value().describe);
+}
+
+void TfmCheckKDD::switchToType(int typeId, const QString& describe)
+{
+    m_typeId = typeId;
+    m_describe = describe;
+    const int at = m_selector->findText(describe);
+    if (at >= 0)
+        m_selector->setCurrentIndex(at);
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (m_tabs->tabText(i) == describe) {
+            m_tabs->setCurrentIndex(i);
+            break;
+        }
+    }
+    initFormType();
+    setCaption(tr("快递单（") + describe + tr("）-ID=") + QString::number(m_recordId));
+    if (m_main)
+        m_main->currentCheckTypeId = typeId;
+}
+
+void TfmCheckKDD::initFormType()
+{
+    if (m_typeId <= 0 || m_typeId == m_loadedTypeId)
+        return;
+    m_bgImage->move(0, 0);
+    m_bgImage->show();
+    loadParam(m_typeId);
+    loadCheckBox();
+    setControlsPosition(m_typeId, false);
+    fillDictionaryLists();
+    applyDateOption();
+    if (m_printSJROnly->isChecked())
+        applySenderOnlyOption();
+    adaptReceiverAddress();
+    adjustMemoFonts();
+    m_loadedTypeId = m_typeId;
+}
+
+QImage TfmCheckKDD::templatePicture() const
+{
+    const BillPrintData bill = BillPrintRepository().load(m_typeId).valueOr({});
+    const QString name = bill.imageFile.trimmed().isEmpty() ? QStringLiteral("dhd_default.jpg") : bill.imageFile.trimmed();
+    const QString path = AppRoot::findFileNoCase(AppRoot::imageFolder(), name);
+    return path.isEmpty() ? QImage() : QImage(path);
+}
+
+void TfmCheckKDD::loadParam(int typeId)
+{
+    auto row = runSql(Database::connection(),
+                      QStringLiteral("SELECT THeight, TWidth, ImgFile, TypeDescribe FROM CKTypeTable WHERE CheckTypeID = :id"),
+                      {{QStringLiteral(":id"), typeId}});
+    if (!row || !row.value().next())
+        return;
+    const int h = row.value().value(0).toInt() > 0 ? row.value().value(0).toInt() : 480;
+    const int w = row.value().value(1).toInt() > 0 ? row.value().value(1).toInt() : 869;
+    QString file = row.value().value(2).toString().trimmed();
+    if (file.isEmpty())
+        file = QStringLiteral("dhd_default.jpg");
+    m_panel->setFixedSize(w, h);
+    m_bgImage->setGeometry(0, 0, w, h);
+    const QString path = AppRoot::findFileNoCase(AppRoot::imageFolder(), file);
+    QPixmap pix;
+    if (path.isEmpty() || !pix.load(path)) {
+        m_bgImage->setPixmap(QPixmap());
+        Prompter::instance().message(tr("载入背景图资源失败,失败图片文件：") + file, tr("提示"));
+    } else {
+        m_bgImage->setPixmap(pix);
+        m_bgImage->resize(pix.size().boundedTo(QSize(w, h)));
+    }
+    m_shortbar->setFixedWidth(w);
+    setMinimumWidth(w);
+    adjustSize();
+}
+
+void TfmCheckKDD::loadCheckBox()
+{
+    auto v = scalar(Database::connection(), QStringLiteral("SELECT CheckBoxs FROM CKTypeTable WHERE CheckTypeID = :id"),
+                    {{QStringLiteral(":id"), m_typeId}});
+    if (!v || !v.value().isValid()) {
+        for (QCheckBox* b : std::as_const(m_freeBoxes))
+            b->hide();
+        return;
+    }
+    QStringList captions = v.value().toString().trimmed().split(QLatin1Char(','));
+    while (captions.size() <= 12)
+        captions << QStringLiteral("defCheck") + QString::number(captions.size());
+    for (int i = 0; i < m_freeBoxes.size(); ++i) {
+        QCheckBox* b = m_freeBoxes.at(i);
+        b->setText(captions.at(i));
+        b->setToolTip(captions.at(i));
+        b->blockSignals(true);
+        b->setChecked(false);
+        b->blockSignals(false);
+        b->move(20 * i, 30 * i + 30);
+        b->raise();
+        b->hide();
+    }
+}
+
+void TfmCheckKDD::applyItemLayout(QWidget* control, const ItemScreenLayout& l)
+{
+    if (!l.visible) {
+        control->hide();
+        return;
+    }
+    control->setGeometry(l.x, l.y, l.w, l.h);
+    const QString sheet = colorSheet(m_inputColor);
+    if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        if (!l.defaultValue.isEmpty())
+            e->setText(l.defaultValue);
+        e->setStyleSheet(QStringLiteral("QLineEdit{") + sheet + QLatin1Char('}'));
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(control)) {
+        if (!l.defaultValue.isEmpty())
+            m->setPlainText(l.defaultValue);
+        m->setStyleSheet(QStringLiteral("QPlainTextEdit{") + sheet + QLatin1Char('}'));
+    } else if (auto* c = qobject_cast<QComboBox*>(control)) {
+        if (!l.defaultValue.isEmpty())
+            c->setEditText(l.defaultValue);
+        c->setStyleSheet(QStringLiteral("QComboBox{") + sheet + QLatin1Char('}'));
+    } else if (auto* b = qobject_cast<QCheckBox*>(control)) {
+        if (!l.defaultValue.isEmpty())
+            b->setChecked(true);
+        b->setStyleSheet(QStringLiteral("QCheckBox{") + sheet + QLatin1Char('}'));
+    }
+    control->show();
+    control->raise();
+}
+
+void TfmCheckKDD::setControlsPosition(int typeId, bool colourOnly)
+{
+    auto opened = LayoutFile::OpenCheckInif(typeId);
+    if (!opened) {
+        Prompter::instance().message(tr("调入项目参数失败!") + opened.error(), tr("错误"));
+        return;
+    }
+    m_layoutFile = std::move(opened).value();
+    const FormOptions o = LayoutFile::readOptions(*m_layoutFile);
+    m_ckDestSiteIsCity->setChecked(o.destSiteIsCity);
+    m_wantPrintRQ->blockSignals(true);
+    m_wantPrintRQ->setChecked(o.wantPrintRQ);
+    m_wantPrintRQ->blockSignals(false);
+    m_cfgPrintBigArea->blockSignals(true);
+    m_cfgPrintBigArea->setChecked(o.printBigArea);
+    m_cfgPrintBigArea->blockSignals(false);
+    m_cfgBigAreaHaveProv->blockSignals(true);
+    m_cfgBigAreaHaveProv->setChecked(o.bigAreaHaveProv);
+    m_cfgBigAreaHaveProv->blockSignals(false);
+    if (kJedxFormats.contains(o.jedxFormat))
+        m_jedxFormat->setCurrentText(o.jedxFormat);
+    if (!colourOnly) {
+        m_inputColor = o.inputColor;
+        int at = -1;
+        for (int i = 0; i < m_colorBox->count(); ++i) {
+            if (m_colorBox->itemData(i).toInt() == m_inputColor) {
+                at = i;
+                break;
+            }
+        }
+        if (at < 0) {
+            m_colorBox->addItem(tr("自定义"), m_inputColor);
+            at = m_colorBox->count() - 1;
+        }
+        m_colorBox->setCurrentIndex(at);
+    }
+    m_filling = true;
+    auto names = runSql(Database::connection(), QStringLiteral("SELECT CtlName FROM NameDict WHERE CheckTypeName = '快递单'"));
+    if (names) {
+        while (names.value().next()) {
+            const QString n = names.value().value(0).toString();
+            if (QWidget* w = field(n))
+                applyItemLayout(w, LayoutFile::readItem(*m_layoutFile, n));
+        }
+    }
+    m_filling = false;
+}
+
+void TfmCheckKDD::setPosition(const QString& itemName)
+{
+    QWidget* w = field(itemName);
+    if (!w)
+        return;
+    auto row = runSql(Database::connection(),
+                      QStringLiteral("SELECT SrcX, SrcY, SrcW, SrcH, NeedShow, InitValue FROM CKControl "
+                                     "WHERE upper(CtlName) = :n AND CheckTypeID = :id"),
+                      {{QStringLiteral(":n"), itemName.toUpper()}, {QStringLiteral(":id"), m_typeId}});
+    if (!row)
+        return;
+    if (!row.value().next()) {
+        w->hide();
+        return;
+    }
+    QSqlQuery& q = row.value();
+    w->setGeometry(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt());
+    w->setVisible(q.value(4).toInt() > 0);
+    const QString init = q.value(5).toString();
+    if (!init.isEmpty()) {
+        if (qobject_cast<QCheckBox*>(w))
+            static_cast<QCheckBox*>(w)->setChecked(true);
+        else
+            setFieldText(itemName, init);
+    }
+}
+
+QString TfmCheckKDD::getItemCheckTitle() const
+{
+    QStringList ticked;
+    for (QCheckBox* b : m_freeBoxes) {
+        if (b->isChecked())
+            ticked << b->text();
+    }
+    return ticked.join(QLatin1Char(','));
+}
+
+void TfmCheckKDD::setItemCheckTitle(const QString& text)
+{
+    if (text.isEmpty()) {
+        for (QCheckBox* b : std::as_const(m_freeBoxes))
+            b->setChecked(false);
+        return;
+    }
+    const QStringList pieces = text.split(QLatin1Char(','));
+    for (QCheckBox* b : std::as_const(m_freeBoxes)) {
+        if (pieces.contains(b->text()))
+            b->setChecked(true);
+    }
+}
+
+void TfmCheckKDD::adaptReceiverAddress()
+{
+    QWidget* prov = field(QStringLiteral("zdSKRS"));
+    QWidget* city = field(QStringLiteral("zdSKRXS"));
+    const bool provShown = prov->isVisibleTo(m_panel);
+    const bool cityShown = city->isVisibleTo(m_panel);
+    QString address = fieldText(QStringLiteral("zdSkrDZ")).trimmed();
+    const QString p = fieldText(QStringLiteral("zdSKRS")).trimmed();
+    const QString c = fieldText(QStringLiteral("zdSKRXS")).trimmed();
+    const QString t = fieldText(QStringLiteral("edtSJRTown")).trimmed();
+    if (provShown && cityShown) {
+        if (!p.isEmpty() && address.startsWith(p))
+            address = address.mid(p.size()).trimmed();
+        if (!c.isEmpty() && address.startsWith(c))
+            address = address.mid(c.size()).trimmed();
+    } else if (!provShown && !cityShown) {
+        QStringList prefix;
+        for (const QString& part : {t, c, p}) {
+            if (!part.isEmpty() && !address.contains(part))
+                prefix.prepend(part);
+        }
+        if (prefix.isEmpty())
+            return;
+        address = QString(prefix.join(QLatin1Char(' ')).trimmed() + QLatin1Char(' ') + address).trimmed();
+    } else {
+        return;
+    }
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    setFieldText(QStringLiteral("zdSkrDZ"), address);
+    m_filling = wasFilling;
+}
+
+void TfmCheckKDD::adjustMemoFonts()
+{
+    for (const QString& name : {QStringLiteral("zdHkrDZ"), QStringLiteral("zdSkrDZ")}) {
+        auto* memo = static_cast<QPlainTextEdit*>(field(name));
+        const int lines = memo->toPlainText().count(QLatin1Char('\n')) + 1;
+        int size = 9;
+        if (lines >= 2) {
+            const int h = memo->height();
+            const int limit8 = name == QLatin1String("zdHkrDZ") ? 23 : 22;
+            size = h <= 21 ? 7 : (h <= limit8 ? 8 : 9);
+        }
+        QFont f = memo->font();
+        f.setPointSize(size);
+        memo->setFont(f);
+    }
+}
+
+void TfmCheckKDD::applyDateOption()
+{
+    for (const QString& n : kDateFields) {
+        if (m_wantPrintRQ->isChecked())
+            setPosition(n);
+        else if (QWidget* w = field(n))
+            w->hide();
+    }
+}
+
+void TfmCheckKDD::applySenderOnlyOption()
+{
+    for (const QString& n : kSenderFields) {
+        if (!m_printSJROnly->isChecked())
+            setPosition(n);
+        else if (QWidget* w = field(n))
+            w->hide();
+    }
+}
+
+void TfmCheckKDD::saveFormOptions(bool announce)
+{
+    if (!m_layoutFile)
+        return;
+    // Read the file again first, so that what others wrote to it meanwhile is kept.
+    m_layoutFile->reload();
+    FormOptions o;
+    o.destSiteIsCity = m_ckDestSiteIsCity->isChecked();
+    o.wantPrintRQ = m_wantPrintRQ->isChecked();
+    o.printBigArea = m_cfgPrintBigArea->isChecked();
+    o.bigAreaHaveProv = m_cfgBigAreaHaveProv->isChecked();
+    o.jedxFormat = m_jedxFormat->currentText();
+    o.inputColor = m_inputColor;
+    LayoutFile::writeOptions(*m_layoutFile, o);
+    const Status s = m_layoutFile->save();
+    if (announce) {
+        if (s.ok())
+            Prompter::instance().message(tr("模板选项设置已保存！"), tr("提示"));
+        else
+            Prompter::instance().message(tr("模板选项保存失败：") + s.error(), tr("错误"));
+    }
+}
+
+void TfmCheckKDD::writeWindowPosition()
+{
+    if (!m_layoutFile)
+        return;
+    m_layoutFile->reload();
+    const QWidget* frame = parentWidget() ? parentWidget() : this;
+    m_layoutFile->writeInteger(QStringLiteral("form"), QStringLiteral("PositionX"), frame->x());
+    m_layoutFile->writeInteger(QStringLiteral("form"), QStringLiteral("PositionY"), frame->y());
+    m_layoutFile->writeString(QStringLiteral("form"), QStringLiteral("PositionBar"),
+                              m_barAtTop ? QStringLiteral("top") : QStringLiteral("bottom"));
+    (void)m_layoutFile->save();
+}
+
+// ------------------------------------------------------------------ dictionaries
+
+void TfmCheckKDD::fillDictionaryList(QComboBox* box, const QString& dictName, const QString& scope, const QString& editEntry)
+{
+    const QString current = box->currentText();
+    const QString ids = scope.isEmpty() ? QString::number(m_typeId) + QStringLiteral(",0") : scope;
+    QStringList values = DictionaryStore().loadDMListByName(dictName, ids);
+    values.removeDuplicates();
+    box->blockSignals(true);
+    box->clear();
+    box->addItems(values);
+    box->addItem(QStringLiteral(" "));
+    if (!editEntry.isEmpty())
+        box->addItem(editEntry);
+    box->setEditText(current);
+    box->blockSignals(false);
+}
+
+void TfmCheckKDD::fillDictionaryLists()
+{
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    for (const DictList& d : dictLists()) {
+        auto* box = static_cast<QComboBox*>(field(QString::fromLatin1(d.control)));
+        fillDictionaryList(box, QString::fromUtf8(d.dictionary), d.typeScoped ? QString() : QStringLiteral("0"),
+                           QString::fromUtf8(d.editEntry));
+    }
+    for (const QString& n : {QStringLiteral("cbFromSite"), QStringLiteral("zdSign")}) {
+        auto* box = static_cast<QComboBox*>(field(n));
+        if (box->currentText().trimmed().isEmpty() && box->count() > 2)
+            box->setEditText(box->itemText(0));
+    }
+    m_filling = wasFilling;
+}
+
+void TfmCheckKDD::dictionaryEntryChosen(QComboBox* box, const QString& dictName, const QString& scope,
+                                        const QString& editEntry)
+{
+    const QString chosen = box->currentText();
+    if (!editEntry.isEmpty() && chosen == editEntry) {
+        box->setEditText(QString());
+        const bool typeScoped = scope.isEmpty();
+        if (m_main)
+            m_main->gotoDictManage(typeScoped ? QStringLiteral("快递账号") : dictName,
+                                   typeScoped ? QString::number(m_typeId) : QStringLiteral("all"));
+        fillDictionaryList(box, dictName, scope, editEntry);
+        box->setEditText(QString());
+        return;
+    }
+    box->setEditText(chosen.trimmed().isEmpty() ? QString() : chosen);
+}
+
+// ------------------------------------------------------------------ fields
+
+QWidget* TfmCheckKDD::field(const QString& name) const
+{
+    return m_fields.value(name.toUpper());
+}
+
+QString TfmCheckKDD::fieldText(const QString& name) const
+{
+    QWidget* w = field(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        return m->toPlainText();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* d = qobject_cast<QDateEdit*>(w))
+        return d->date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (auto* b = qobject_cast<QCheckBox*>(w))
+        return b->isChecked() ? QStringLiteral("1") : QString();
+    return {};
+}
+
+void TfmCheckKDD::setFieldText(const QString& name, const QString& text)
+{
+    QWidget* w = field(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        m->setPlainText(text);
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setEditText(text);
+    else if (auto* b = qobject_cast<QCheckBox*>(w))
+        b->setChecked(!text.isEmpty() && text != QLatin1String("0"));
+}
+
+void TfmCheckKDD::markChanged()
+{
+    if (!m_filling)
+        m_saved = false;
+}
+
+void TfmCheckKDD::setCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+void TfmCheckKDD::SelDateCloseUp()
+{
+    const QDate d = m_selDate->date();
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    setFieldText(QStringLiteral("zdNian"), QString::number(d.year()));
+    setFieldText(QStringLiteral("zdYue"), QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')));
+    setFieldText(QStringLiteral("zdRi"), QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')));
+    setFieldText(QStringLiteral("zdTime"), Clock::instance().now().time().toString(QStringLiteral("hh:mm")));
+    m_filling = wasFilling;
+}
+
+void TfmCheckKDD::convertAmount()
+{
+    auto* amount = static_cast<QLineEdit*>(field(QStringLiteral("zdJEDX1")));
+    const QString typed = amount->text().trimmed();
+    amount->setToolTip(typed);
+    const QString format = m_jedxFormat->currentText().trimmed();
+    if (format.isEmpty() || format == QStringLiteral("打印小写金额") || typed.isEmpty())
+        return;
+    QString number = digitsOnly(typed);
+    if (!isNumberText(number)) {
+        amount->setText(QStringLiteral("[") + typed + tr("]无效,请输入有效数字，例如：116.5  不接受全角数字,请尽量用小键盘输入~"));
+        return;
+    }
+    const double value = number.toDouble();
+    if (format == QStringLiteral("打印中国传统大写金额")) {
+        amount->setText(capitalAmount(value));
+        return;
+    }
+    const qsizetype blank = format.indexOf(QLatin1Char(' '));
+    const QString head = blank < 0 ? format : format.left(blank);
+    const qsizetype dot = head.indexOf(QLatin1Char('.'));
+    int width = 0;
+    QString pattern;
+    if (dot >= 0) {
+        width = int(dot);
+        pattern = head.mid(dot - 1);
+    } else {
+        width = int(head.size());
+        pattern = QStringLiteral("0");
+    }
+    amount->setText(capitalDigits(value, width, pattern));
+}
+
+std::optional<QString> TfmCheckKDD::printableValue(const QString& itemName) const
+{
+    QWidget* w = field(itemName);
+    if (!w || !m_main)
+        return std::nullopt;
+    QString value = m_main->getControlValue(m_panel, w->objectName());
+    if (itemName.compare(QLatin1String("zdSKR"), Qt::CaseInsensitive) == 0 && value == receiverPrompt)
+        value.clear();
+    return value;
+}
+
+// ------------------------------------------------------------------ saving and reopening
+
+bool TfmCheckKDD::save()
+{
+    QString company = fieldText(QStringLiteral("zdSKR"));
+    if (company == receiverPrompt)
+        company.clear();
+    const QDate today = Clock::instance().now().date();
+    if (m_fromHistory) {
+        if (!Prompter::instance().ask(tr("该单据来自历史单据，历史单据不能修改！\n另存为新单据吗？"), tr("单据保存")))
+            return false;
+        m_recordId = -1;
+        if (m_selDate->date() != today &&
+            Prompter::instance().ask(tr("票据的日期与当前日期不符！\n修正为当前日期吗？(修正后日期：") +
+                                         today.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(')'),
+                                     tr("单据保存"))) {
+            m_selDate->setDate(today);
+        }
+        m_saved = false;
+    }
+    if (m_saved) {
+        Prompter::instance().message(tr("已经保存过了！"), tr("提示"));
+        return false;
+    }
+    WaybillRecord r;
+    for (const FieldDef& d : fieldDefs()) {
+        const QString column = QString::fromUtf8(d.column);
+        if (column.isEmpty())
+            continue;
+        if (d.kind == Kind::Date)
+            r.insert(column, m_selDate->date().startOfDay());
+        else
+            r.insert(column, fieldText(QString::fromLatin1(d.name)));
+    }
+    r.insert(QStringLiteral("收件单位"), company);
+    r.insert(QStringLiteral("其他选项"), getItemCheckTitle());
+    r.insert(QStringLiteral("票据标题"), m_selector->currentText());
+    const bool update = m_recordId > 0 && WaybillStore().exists(m_recordId).valueOr(false);
+    auto saved = WaybillStore().save(m_recordId, r);
+    if (!saved) {
+        Prompter::instance().message(tr("快递单保存失败：") + saved.error(), tr("错误"), Prompter::Icon::Error);
+        return false;
+    }
+    m_recordId = saved.value();
+    if (m_saveMessages) {
+        Prompter::instance().message(update ? tr("快递单修改保存成功（要修改成新快递单请先点击[复制]按钮）！ ")
+                                            : tr("新快递单保存成功！ "),
+                                     tr("提示"));
+    }
+    m_fromHistory = false;
+    m_saved = true;
+    setCaption(tr("快递单(") + m_describe + tr(")-ID=") + QString::number(m_recordId));
+    return true;
+}
+
+void TfmCheckKDD::btSaveCheckClick()
+{
+    if (m_fromHistory) {
+        Prompter::instance().message(tr("历史单据不能保存，请点击[拷贝]后,再保存为新单据！"), tr("提示"));
+        return;
+    }
+    save();
+    findChild<QPushButton*>(QStringLiteral("btCloneAs"))->setEnabled(true);
+    m_saveMessages = true;
+}
+
+void TfmCheckKDD::btCloneAsClick()
+{
+    m_fromHistory = false;
+    m_recordId = -1;
+    m_saved = false;
+    setCaption(tr("快递单-") + m_describe + tr(" ID=-1"));
+}
+
+void TfmCheckKDD::btNewClick()
+{
+    m_recordId = -1;
+    m_filling = true;
+    static const QStringList receiverFields = {"zdSKR",      "zdSKRS",     "zdSKRXS",        "zdskrDH",    "zdSKRLXR",
+                                               "zdSKRYB",    "zdPJBH",     "zdSkrDZ",        "skrHandset", "edtSJRTown",
+                                               "edtCountryDest", "cbDestSite", "edtWeight",  "edtMoney",   "edtAmount",
+                                               "zdSJRArea",  "zdWPNR",     "zdBz"};
+    for (const QString& n : receiverFields)
+        setFieldText(n, QString());
+    m_selDate->setDate(Clock::instance().now().date());
+    m_filling = false;
+    SelDateCloseUp();
+    m_saved = false;
+    m_fromHistory = false;
+    setCaption(tr("新快递单-ID=-1"));
+    findChild<QPushButton*>(QStringLiteral("btCloneAs"))->setEnabled(false);
+}
+
+void TfmCheckKDD::BrowseOldCheck(const QString& typeDescribe, const QString& idText)
+{
+    const int id = idText.trimmed().toInt();
+    m_recordId = id;
+    const int typeId = getCheckTypeIDByDescribe(typeDescribe);
+    if (typeId > 0 && typeId != m_typeId) {
+        m_loadedTypeId = -1;
+        switchToType(typeId, typeDescribe);
+    }
+    if (id > 0) {
+        auto rec = WaybillStore().load(id);
+        if (!rec) {
+            Prompter::instance().message(tr("调出历史数据失败！"), tr("错误"));
+        } else {
+            m_filling = true;
+            const WaybillRecord& r = rec.value();
+            for (const FieldDef& d : fieldDefs()) {
+                const QString column = QString::fromUtf8(d.column);
+                if (column.isEmpty() || d.kind == Kind::Date || !r.contains(column))
+                    continue;
+                setFieldText(QString::fromLatin1(d.name), r.value(column).toString());
+            }
+            // The boxes of the saved waybill only: those it did not tick are unticked.
+            setItemCheckTitle(QString());
+            setItemCheckTitle(r.value(QStringLiteral("其他选项")).toString());
+            const QDateTime sent = r.value(QStringLiteral("寄件日期")).toDateTime();
+            if (sent.isValid())
+                m_selDate->setDate(sent.date());
+            const QDate d = m_selDate->date();
+            setFieldText(QStringLiteral("zdNian"), QString::number(d.year()));
+            setFieldText(QStringLiteral("zdYue"), QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')));
+            setFieldText(QStringLiteral("zdRi"), QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')));
+            // The saved sending time stays as it was.
+            setFieldText(QStringLiteral("zdTime"), r.value(QStringLiteral("寄件时间")).toString());
+            m_filling = false;
+        }
+    }
+    m_fromHistory = true;
+    m_saved = true;
+    setCaption(tr("历史保存单据查看（ID为：") + QString::number(id) + QLatin1Char(')'));
+    findChild<QPushButton*>(QStringLiteral("btCloneAs"))->setEnabled(true);
+}
+
+// ------------------------------------------------------------------ printing
+
+bool TfmCheckKDD::dateCheck()
+{
+    const QDate today = Clock::instance().now().date();
+    if (m_selDate->date() == today)
+        return true;
+    bool anyShown = false;
+    for (const QString& n : {QStringLiteral("zdNian"), QStringLiteral("zdYue"), QStringLiteral("zdRi")})
+        anyShown |= field(n)->isVisibleTo(m_panel);
+    if (anyShown) {
+        if (Prompter::instance().ask(tr("单据填写日期与系统当前日期不符,是否自动修改？"), tr("日期提示"))) {
+            m_selDate->setDate(today);
+            SelDateCloseUp();
+            m_recordId = -1;
+            m_saved = false;
+            m_fromHistory = false;
+        }
+    } else {
+        m_filling = true;
+        m_selDate->setDate(today);
+        m_filling = false;
+        SelDateCloseUp();
+    }
+    return true;
+}
+
+bool TfmCheckKDD::runPrint(PrintSurface& surface, bool interactive, const QImage& background)
+{
+    bool localReady = false;
+    bool& ready = m_main ? m_main->printReady : localReady;
+    PrintEngine engine(surface, ready);
+    engine.setBackground(background);
+    PrintEngine::Setup setup;
+    setup.typeId = m_typeId;
+    setup.typeLabel = m_selector->currentText();
+    if (setup.typeLabel.isEmpty())
+        m_selector->setVisible(true);
+    setup.printerAvailable = !interactive || m_printerAvailable();
+    setup.showPrinterDialog = interactive && m_main && m_main->options().showPrinterDialog;
+    setup.printerSetup = [&](bool landscape) { return m_printerSetup(surface, landscape); };
+    if (!engine.PrintPrepare(setup))
+        return false;
+    if (m_main)
+        m_main->checkMark = engine.checkMark();
+    if (!engine.PrinterTransBegin(1, m_selector->currentText()))
+        return false;
+    if (field(QStringLiteral("zdSKR")) && fieldText(QStringLiteral("zdSKR")) == receiverPrompt)
+        setFieldText(QStringLiteral("zdSKR"), QString());
+    const bool sent = engine.SendCheckToPrinter([this](const QString& n) { return printableValue(n); });
+    const bool ended = engine.PrinterTransEnd();
+    return sent && ended;
+}
+
+bool TfmCheckKDD::printbuttonClick()
+{
+    dateCheck();
+    auto* button = findChild<QPushButton*>(QStringLiteral("printbutton"));
+    button->setEnabled(false);
+    std::unique_ptr<PrintSurface> surface = m_surfaceFactory();
+    const bool sent = surface && runPrint(*surface, true, {});
+    button->setEnabled(true);
+    return sent;
+}
+
+bool TfmCheckKDD::printToPdf(const QString& fileName)
+{
+    QString file = fileName.isEmpty() ? m_askPdfFile() : fileName;
+    if (file.isEmpty())
+        return false;
+    if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        file += QStringLiteral(".pdf");
+    PdfSurface surface(file);
+    const bool ok = runPrint(surface, false, {});
+    if (ok)
+        Prompter::instance().message(tr("已打印到PDF文件：") + QDir::toNativeSeparators(file), tr("提示"));
+    else if (!surface.errorText().isEmpty())
+        Prompter::instance().message(surface.errorText(), tr("错误"), Prompter::Icon::Error);
+    return ok;
+}
+
+bool TfmCheckKDD::printAlignment()
+{
+    std::unique_ptr<PrintSurface> surface = m_surfaceFactory();
+    return surface && runPrint(*surface, true, templatePicture());
+}
+
+void TfmCheckKDD::btPrintAndSaveClick()
+{
+    auto* self = findChild<QPushButton*>(QStringLiteral("btPrintAndSave"));
+    m_saveMessages = false;
+    self->setEnabled(false);
+    const bool printed = printbuttonClick();
+    if (printed) {
+        // Saved only when a page went to the printer; a failed save is reported and nothing goes on.
+        if (m_fromHistory) {
+            m_fromHistory = false;
+            m_recordId = -1;
+            m_saved = false;
+        }
+        const bool saved = m_saved || save();
+        if (saved) {
+            setFieldText(QStringLiteral("zdPJBH"), QString());
+            btCloneAsClick();
+            findChild<QPushButton*>(QStringLiteral("btCloneAs"))->setEnabled(false);
+            m_saved = true;
+        }
+    }
+    self->setEnabled(true);
+    m_saveMessages = true;
+}
+
+void TfmCheckKDD::showPreview()
+{
+    const auto bill = BillPrintRepository().load(m_typeId);
+    if (!bill) {
+        Prompter::instance().message(tr("请选择快递单的类型!"), tr("提示"));
+        return;
+    }
+    const QString mark = BillPrintRepository().checkMark(m_typeId).valueOr(QStringLiteral("√"));
+    if (m_main)
+        m_main->checkMark = mark;
+    auto* preview = new TfrmPrintPreview(bill.value(), templatePicture(),
+                                         [this](const QString& n) { return printableValue(n); }, this);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview, &TfrmPrintPreview::printRequested, this, &TfmCheckKDD::printbuttonClick);
+    preview->open();
+}
+
+// ------------------------------------------------------------------ events
+
+bool TfmCheckKDD::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_bgImage && event->type() == QEvent::MouseButtonPress) {
+        findChild<QPushButton*>(QStringLiteral("btSaveCheck"))->setFocus();
+    } else if (watched == field(QStringLiteral("zdJEDX1"))) {
+        auto* amount = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::FocusIn && !amount->toolTip().isEmpty()) {
+            amount->setText(amount->toolTip());
+            amount->selectAll();
+        } else if (event->type() == QEvent::FocusOut) {
+            convertAmount();
+        }
+    } else if (watched == m_colorBox) {
+        if (event->type() == QEvent::FocusOut)
+            saveFormOptions(false);
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F7) {
+            const QColor c = QColorDialog::getColor(Qt::white, this);
+            if (c.isValid()) {
+                for (int i = m_colorBox->count() - 1; i >= 0; --i) {
+                    if (m_colorBox->itemText(i) == tr("自定义"))
+                        m_colorBox->removeItem(i);
+                }
+                m_inputColor = toBgr(c.red(), c.green(), c.blue());
+                m_colorBox->addItem(tr("自定义"), m_inputColor);
+                m_colorBox->setCurrentIndex(m_colorBox->count() - 1);
+                setControlsPosition(m_typeId, true);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmCheckKDD::closeEvent(QCloseEvent* event)
+{
+    if (!m_saved && !fieldText(QStringLiteral("zdSKR")).trimmed().isEmpty() &&
+        fieldText(QStringLiteral("zdSKR")) != receiverPrompt && !fieldText(QStringLiteral("zdSKRLXR")).trimmed().isEmpty()) {
+        if (Prompter::instance().ask(tr("是否保存该快递单？"), tr("关闭快递单")))
+            save();
+    }
+    writeWindowPosition();
+    if (m_main)
+        m_main->currentCheckTypeId = -1;
+    event->accept();
+}
+
+} // namespace qsn

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "common/IniFile.h"
+#include "print/LayoutFile.h"
+#include "print/PageLayout.h"
+
+#include <QDate>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+#include <QFrame>
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QToolBar;
+class QVBoxLayout;
+
+namespace qsn {
+
+class PrintSurface;
+class Tfm_Main;
+
+// The waybill form: the template picture of the current bill type with the entry fields placed over it, the
+// printing, saving, reopening and copying of one waybill.
+class TfmCheckKDD final : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString receiverPrompt = QStringLiteral("单击我或红圈选择收件人...:)");
+
+    TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser = true, QWidget* parent = nullptr);
+    ~TfmCheckKDD() override;
+
+    // ---- layout of the current bill type
+    int currentTypeId() const { return m_typeId; }
+    QString currentDescribe() const { return m_describe; }
+    void initFormType();
+    void loadParam(int typeId);
+    void loadCheckBox();
+    void setControlsPosition(int typeId, bool colourOnly);
+    void setPosition(const QString& itemName);
+    QString getItemCheckTitle() const;
+    void setItemCheckTitle(const QString& text);
+    void buildCommonBlocks();
+    void reloadTypeNameList();
+    bool selectTypeByDescribe(const QString& describe);
+    void setCurrentCheckType(int typeId);
+    int getCheckTypeIDByDescribe(const QString& describe) const;
+
+    // ---- entry
+    bool save();
+    void btSaveCheckClick();
+    void btNewClick();
+    void btCloneAsClick();
+    void BrowseOldCheck(const QString& typeDescribe, const QString& idText);
+    void SelDateCloseUp();
+    void convertAmount();
+    int recordId() const { return m_recordId; }
+    bool isSaved() const { return m_saved; }
+    bool isFromHistory() const { return m_fromHistory; }
+
+    // ---- printing
+    // Single print; returns true when a page was sent to the printer.
+    bool printbuttonClick();
+    void btPrintAndSaveClick();
+    // Prints the waybill into a PDF file (asks for the name when empty).
+    bool printToPdf(const QString& fileName = {});
+    // Prints the waybill with the template picture under it, to hold against a real form.
+    bool printAlignment();
+    void showPreview();
+    // The text a field prints: nothing when the field is missing or hidden.
+    std::optional<QString> printableValue(const QString& itemName) const;
+
+    // ---- access for the shell, the assistance dialogs and tests
+    QWidget* templatePanel() const { return m_panel; }
+    QWidget* field(const QString& name) const;
+    QString fieldText(const QString& name) const;
+    void setFieldText(const QString& name, const QString& text);
+    Tfm_Main* mainWindow() const { return m_main; }
+
+    // Seams: where pages go (default: the system printer), the printer setup dialog, the PDF file name.
+    void setSurfaceFactory(std::function<std::unique_ptr<PrintSurface>()> factory) { m_surfaceFactory = std::move(factory); }
+    void setPrinterAvailable(std::function<bool()> check) { m_printerAvailable = std::move(check); }
+    void setPrinterSetup(std::function<bool(PrintSurface&, bool landscape)> setup) { m_printerSetup = std::move(setup); }
+    void setPdfFileAsker(std::function<QString()> asker) { m_askPdfFile = std::move(asker); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    void buildFields();
+    void buildOptionBar();
+    QPushButton* addToolButton(const QString& name, const QString& caption);
+    void openDefaultType();
+    void switchToType(int typeId, const QString& describe);
+    void applyItemLayout(QWidget* control, const ItemScreenLayout& layout);
+    void fillDictionaryLists();
+    void fillDictionaryList(QComboBox* box, const QString& dictName, const QString& scope, const QString& editEntry);
+    void dictionaryEntryChosen(QComboBox* box, const QString& dictName, const QString& scope, const QString& editEntry);
+    void adaptReceiverAddress();
+    void adjustMemoFonts();
+    void applyDateOption();
+    void applySenderOnlyOption();
+    void applyInputColor();
+    void saveFormOptions(bool announce);
+    void writeWindowPosition();
+    void markChanged();
+    void setCaption(const QString& caption);
+    bool runPrint(PrintSurface& surface, bool interactive, const QImage& background);
+    bool dateCheck();
+    QImage templatePicture() const;
+
+    Tfm_Main* m_main;
+    bool m_openedByUser;
+    int m_typeId = 0;
+    int m_loadedTypeId = 0;
+    QString m_describe;
+    int m_recordId = -1;
+    bool m_saved = false;
+    bool m_fromHistory = false;
+    bool m_saveMessages = true;
+    bool m_filling = false;
+    int m_inputColor = 12181401;
+    std::optional<IniFile> m_layoutFile;
+
+    QVBoxLayout* m_outer = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QTabBar* m_tabs = nullptr;
+    QComboBox* m_selector = nullptr;
+    QFrame* m_panel = nullptr;
+    QLabel* m_bgImage = nullptr;
+    QFrame* m_shortbar = nullptr;
+    QComboBox* m_colorBox = nullptr;
+    QCheckBox* m_ckDestSiteIsCity = nullptr;
+    QCheckBox* m_cfgPrintBigArea = nullptr;
+    QCheckBox* m_cfgBigAreaHaveProv = nullptr;
+    QCheckBox* m_wantPrintRQ = nullptr;
+    QComboBox* m_jedxFormat = nullptr;
+    QCheckBox* m_printSJROnly = nullptr;
+    QCheckBox* m_handset2Phone = nullptr;
+    QDateEdit* m_selDate = nullptr;
+    QPushButton* m_positionButton = nullptr;
+    bool m_barAtTop = true;
+    QHash<QString, QWidget*> m_fields; // by upper-case name
+    QList<QCheckBox*> m_freeBoxes;
+
+    std::function<std::unique_ptr<PrintSurface>()> m_surfaceFactory;
+    std::function<bool()> m_printerAvailable;
+    std::function<bool(PrintSurface&, bool)> m_printerSetup;
+    std::function<QString()> m_askPdfFile;
+};
+
+} // namespace qsn

@@ -1,0 +1,37 @@
+#include "print/PreviewRenderer.h"
+
+#include "print/DeviceUnits.h"
+#include "print/PrintRenderer.h"
+
+#include <QPainter>
+
+namespace qsn {
+
+QImage PreviewRenderer::render(const BillPrintData& bill, const QImage& templatePicture, const FieldSource& fields,
+                               int dpi, QStringList* failedItems)
+{
+    int w = tenthMmToDots(bill.paperWidth, dpi);
+    int h = tenthMmToDots(bill.paperHeight, dpi);
+    if (bill.landscape)
+        std::swap(w, h);
+    QImage img(qMax(1, w), qMax(1, h), QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    img.setDotsPerMeterX(dotsPerMeter);
+    img.setDotsPerMeterY(dotsPerMeter);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (!templatePicture.isNull())
+        p.drawImage(img.rect(), templatePicture);
+    PaintDeviceMetrics metrics(&img);
+    PageLayout layout(metrics);
+    const PageResult page = layout.layoutPage(bill, fields);
+    PrintRenderer::paint(p, page.texts, dpi);
+    p.end();
+    if (failedItems)
+        *failedItems = page.failedItems;
+    return img;
+}
+
+} // namespace qsn

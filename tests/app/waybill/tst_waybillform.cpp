@@ -1,0 +1,305 @@
+#include "common/Clock.h"
+#include "print/LayoutFile.h"
+#include "records/WaybillStore.h"
+#include "shell/Tfm_Main.h"
+#include "storage/Database.h"
+#include "support/RecordingSurface.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestHome.h"
+#include "waybill/TfmCheckKDD.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QtTest>
+
+using namespace qsn;
+using namespace qsn::test;
+
+class TstWaybillForm : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<Tfm_Main> m_main;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
+
+    // A form whose pages go to a recording surface; the printer setup dialog is off.
+    std::unique_ptr<TfmCheckKDD> openForm(RecordingSurface** surface = nullptr)
+    {
+        auto form = std::make_unique<TfmCheckKDD>(m_main.get());
+        form->setPrinterAvailable([] { return true; });
+        auto* shared = new RecordingSurface;
+        form->setSurfaceFactory([shared] {
+            // Hand out a fresh recorder each time but keep the last one readable by the test.
+            return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(*shared));
+        });
+        m_surfaces.emplace_back(shared);
+        if (surface)
+            *surface = shared;
+        return form;
+    }
+
+    class RecordingSurfaceProxy final : public PrintSurface
+    {
+    public:
+        explicit RecordingSurfaceProxy(RecordingSurface& target) : t(target) {}
+        bool begin(const QString& a, int w, int h, bool l, int c) override { return t.begin(a, w, h, l, c); }
+        bool newPage() override { return t.newPage(); }
+        bool end() override { return t.end(); }
+        void abort() override { t.abort(); }
+        bool isPrinting() const override { return t.isPrinting(); }
+        const DeviceMetrics& metrics() const override { return t.metrics(); }
+        void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
+        void drawPicture(const QImage& p) override { t.drawPicture(p); }
+        RecordingSurface& t;
+    };
+    std::vector<std::unique_ptr<RecordingSurface>> m_surfaces;
+
+    static void type(TfmCheckKDD& f, const QString& name, const QString& text) { f.setFieldText(name, text); }
+
+private Q_SLOTS:
+    void init()
+    {
+        Clock::install(&m_clock);
+        m_home = std::make_unique<TestHome>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_main = std::make_unique<Tfm_Main>();
+        QVERIFY(m_main->startUp());
+        m_main->setConfigByname("ShowPrinterDialog", "NO");
+        m_main->LoadSysParam();
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_prompter.reset();
+        m_home.reset();
+        m_surfaces.clear();
+        Clock::install(nullptr);
+    }
+
+    void opensOnTheDefaultTypeWithEveryTypeListed()
+    {
+        auto form = openForm();
+        QCOMPARE(form->currentTypeId(), 1401);
+        QCOMPARE(m_main->currentCheckTypeId, 1401);
+        auto* selector = form->findChild<QComboBox*>("cbFirstTypeName");
+        QCOMPARE(selector->count(), 3);
+        QCOMPARE(selector->currentText(), QStringLiteral("通用标准快递单"));
+        auto* tabs = form->findChild<QTabBar*>("tbcCheckTypeName");
+        QCOMPARE(tabs->tabText(0), QStringLiteral("通用标准快递单")); // the default first
+        QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("配置常用"));
+        QVERIFY(form->field("zdSKR")->isVisibleTo(form->templatePanel()));
+        QVERIFY(!form->field("zdSKRS")->isVisibleTo(form->templatePanel())); // not on this form
+        QCOMPARE(form->fieldText("zdNian"), QString("2026"));
+        QCOMPARE(form->fieldText("zdRi"), QString("13"));
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    void printsVisibleFieldsOfAFormThatIsNotShown()
+    {
+        QVERIFY(runSql(Database::connection(), "UPDATE CKControl SET NeedShow=0 WHERE CheckTypeID=1401 AND CtlName='ZDBZ'").ok());
+        RecordingSurface* surface = nullptr;
+        auto form = openForm(&surface);
+        type(*form, "zdSKR", QStringLiteral("深圳市海天贸易有限公司"));
+        type(*form, "zdSkrDZ", QStringLiteral("南山区科技园\n海天大厦1201室"));
+        type(*form, "zdBz", QStringLiteral("不打印"));
+        type(*form, "edtWeight", "26.5kg");
+        form->findChild<QCheckBox*>("DEFCHECK0")->setChecked(true);
+        QVERIFY(form->printbuttonClick());
+        QCOMPARE(surface->calls, (QStringList{"begin", "end"}));
+        QCOMPARE(surface->title, QStringLiteral("青隼打印-通用标准快递单"));
+        QCOMPARE(surface->textOf("ZDSKR"), QStringLiteral("深圳市海天贸易有限公司"));
+        QCOMPARE(surface->textOf("ZDSKRDZ"), QStringLiteral("南山区科技园|海天大厦1201室"));
+        QCOMPARE(surface->textOf("EDTWEIGHT"), QString("26.5kg"));
+        QCOMPARE(surface->textOf("DEFCHECK0"), QStringLiteral("√"));
+        QCOMPARE(surface->textOf("ZDBZ"), QString());
+        QVERIFY(!m_main->printReady);
+    }
+
+    void dateCheckAsksWhenTheDateIsShown()
+    {
+        RecordingSurface* surface = nullptr;
+        auto form = openForm(&surface);
+        form->findChild<QDateEdit*>("SelDate")->setDate(QDate(2026, 12, 1));
+        m_prompter->answer(true);
+        QVERIFY(form->printbuttonClick());
+        QCOMPARE(m_prompter->questions, QStringList{QStringLiteral("单据填写日期与系统当前日期不符,是否自动修改？")});
+        QCOMPARE(form->fieldText("zdRi"), QString("13"));
+        QCOMPARE(surface->textOf("ZDRI"), QString("13"));
+        // Hidden date fields: the date becomes today without a question.
+        form->findChild<QCheckBox*>("WantPrintRQ")->setChecked(false);
+        form->findChild<QDateEdit*>("SelDate")->setDate(QDate(2026, 11, 2));
+        QVERIFY(form->printbuttonClick());
+        QCOMPARE(m_prompter->questions.size(), 1);
+        QCOMPARE(form->findChild<QDateEdit*>("SelDate")->date(), QDate(2026, 12, 13));
+        QCOMPARE(surface->textOf("ZDRI"), QString());
+    }
+
+    void saveTwiceThenUpdateTheSameRow()
+    {
+        auto form = openForm();
+        type(*form, "zdSKR", TfmCheckKDD::receiverPrompt); // still the prompt: saved as empty
+        type(*form, "zdSKRLXR", QStringLiteral("李'丽"));
+        type(*form, "edtCountryDest", QStringLiteral("中国"));
+        QVERIFY(form->save());
+        const int id = form->recordId();
+        QVERIFY(id > 0);
+        QCOMPARE(m_prompter->messages.last(), QStringLiteral("新快递单保存成功！ "));
+        QVERIFY(!form->save());
+        QCOMPARE(m_prompter->messages.last(), QStringLiteral("已经保存过了！"));
+        type(*form, "zdBaoZFee", "2");
+        QVERIFY(form->save());
+        QCOMPARE(form->recordId(), id);
+        QCOMPARE(m_prompter->messages.last(), QStringLiteral("快递单修改保存成功（要修改成新快递单请先点击[复制]按钮）！ "));
+        const WaybillRecord r = WaybillStore().load(id).value();
+        QCOMPARE(r.value("收件单位").toString(), QString());
+        QCOMPARE(r.value("收件联系人").toString(), QStringLiteral("李'丽"));
+        QCOMPARE(r.value("包装费").toString(), QString("2"));
+        QCOMPARE(r.value("票据标题").toString(), QStringLiteral("通用标准快递单"));
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM dataKDDTable").value().toInt(), 1);
+    }
+
+    void reopenRestoresEveryColumnAndItsType()
+    {
+        int id = 0;
+        {
+            auto form = openForm();
+            QVERIFY(form->findChild<QComboBox*>("cbFirstTypeName")->findText(QStringLiteral("通用代收货款快递单")) >= 0);
+            QVERIFY(form->selectTypeByDescribe(QStringLiteral("通用代收货款快递单")));
+            type(*form, "zdSKR", QStringLiteral("海天贸易"));
+            type(*form, "edtCountryFrom", QStringLiteral("中国"));
+            type(*form, "edtCountryDest", QStringLiteral("新加坡"));
+            type(*form, "zdBaoZFee", "3");
+            type(*form, "zdTiJi", "0.05");
+            form->findChild<QCheckBox*>("DEFCHECK1")->setChecked(true);
+            form->findChild<QDateEdit*>("SelDate")->setDate(QDate(2026, 12, 10));
+            type(*form, "zdTime", "09:15");
+            QVERIFY(form->save());
+            id = form->recordId();
+        }
+        auto form = openForm();
+        form->findChild<QCheckBox*>("DEFCHECK0")->setChecked(true); // left from an earlier waybill
+        form->BrowseOldCheck(QStringLiteral("通用代收货款快递单"), QString::number(id));
+        QCOMPARE(form->currentTypeId(), 1403);
+        QVERIFY(form->isFromHistory());
+        QVERIFY(form->isSaved());
+        QCOMPARE(form->fieldText("edtCountryFrom"), QStringLiteral("中国"));
+        QCOMPARE(form->fieldText("edtCountryDest"), QStringLiteral("新加坡"));
+        QCOMPARE(form->fieldText("zdBaoZFee"), QString("3"));
+        QCOMPARE(form->fieldText("zdTiJi"), QString("0.05"));
+        QCOMPARE(form->fieldText("zdRi"), QString("10"));
+        QCOMPARE(form->fieldText("zdTime"), QString("09:15"));
+        QVERIFY(!form->findChild<QCheckBox*>("DEFCHECK0")->isChecked());
+        QVERIFY(form->findChild<QCheckBox*>("DEFCHECK1")->isChecked());
+        form->btSaveCheckClick();
+        QCOMPARE(m_prompter->messages.last(), QStringLiteral("历史单据不能保存，请点击[拷贝]后,再保存为新单据！"));
+        form->btCloneAsClick();
+        QCOMPARE(form->recordId(), -1);
+        QVERIFY(form->save());
+        QVERIFY(form->recordId() != id);
+    }
+
+    void newWaybillKeepsTheSender()
+    {
+        auto form = openForm();
+        type(*form, "zdHKR", QStringLiteral("青隼电商"));
+        type(*form, "zdSKR", QStringLiteral("海天贸易"));
+        type(*form, "zdPJBH", "KD001");
+        QVERIFY(form->save());
+        form->btNewClick();
+        QCOMPARE(form->recordId(), -1);
+        QCOMPARE(form->fieldText("zdHKR"), QStringLiteral("青隼电商"));
+        QCOMPARE(form->fieldText("zdSKR"), QString());
+        QCOMPARE(form->fieldText("zdPJBH"), QString());
+        QVERIFY(!form->findChild<QPushButton*>("btCloneAs")->isEnabled());
+    }
+
+    void printAndSaveSavesOnlyWhatWasPrinted()
+    {
+        RecordingSurface* surface = nullptr;
+        auto form = openForm(&surface);
+        m_main->setConfigByname("ShowPrinterDialog", "YES");
+        m_main->LoadSysParam();
+        form->setPrinterSetup([](PrintSurface&, bool) { return false; }); // the user cancels
+        type(*form, "zdSKR", QStringLiteral("海天贸易"));
+        type(*form, "zdPJBH", "KD001");
+        form->btPrintAndSaveClick();
+        QVERIFY(surface->calls.isEmpty());
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM dataKDDTable").value().toInt(), 0);
+        form->setPrinterSetup([](PrintSurface&, bool) { return true; });
+        form->btPrintAndSaveClick();
+        QCOMPARE(scalar(Database::connection(), "SELECT 快递单号 FROM dataKDDTable").value().toString(), QString("KD001"));
+        QCOMPARE(form->fieldText("zdPJBH"), QString()); // ready for the next waybill
+        QCOMPARE(form->recordId(), -1);
+        QVERIFY(!m_prompter->anyMessageContains(QStringLiteral("保存成功")));
+    }
+
+    void amountInCapitals_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ten thousands to fen") << "00000.00  限万位到分" << "1234.5" << QStringLiteral("零壹贰叁肆伍零");
+        QTest::newRow("too narrow") << "000       限百位无小数" << "1234.5" << QStringLiteral("超出位数限制");
+        QTest::newRow("traditional") << "打印中国传统大写金额" << "1234.5" << QStringLiteral("壹仟贰佰叁拾肆元伍角整");
+        QTest::newRow("full-width digits") << "打印中国传统大写金额" << QStringLiteral("１００") << QStringLiteral("壹佰元整");
+        QTest::newRow("lower case stays") << "打印小写金额" << "88" << "88";
+    }
+    void amountInCapitals()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        auto form = openForm();
+        form->findChild<QComboBox*>("cbJEDXFormat")->setCurrentText(format);
+        type(*form, "zdJEDX1", typed);
+        form->convertAmount();
+        QCOMPARE(form->fieldText("zdJEDX1"), shown);
+    }
+
+    void missingLayoutFileIsRebuilt()
+    {
+        QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET IniFile='1401.ini' WHERE CheckTypeID=1401").ok());
+        QFile::remove(LayoutFile::pathFor(1401));
+        auto form = openForm();
+        QVERIFY(form->field("zdSKR")->isVisibleTo(form->templatePanel()));
+        QVERIFY(QFile::exists(LayoutFile::pathFor(1401)));
+    }
+
+    void switchingToAFormWithoutProvinceFieldsKeepsTheRegionInTheAddress()
+    {
+        auto form = openForm();
+        type(*form, "zdSKRS", QStringLiteral("广东省"));
+        type(*form, "zdSKRXS", QStringLiteral("深圳市"));
+        type(*form, "edtSJRTown", QStringLiteral("南山区"));
+        type(*form, "zdSkrDZ", QStringLiteral("科技园1号"));
+        QVERIFY(form->selectTypeByDescribe(QStringLiteral("通用经济快递单")));
+        QCOMPARE(form->fieldText("zdSkrDZ"), QStringLiteral("广东省 深圳市 南山区 科技园1号"));
+    }
+
+    void pdfOutputReadsAsPrinted()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("poppler-utils is not installed");
+        auto form = openForm();
+        type(*form, "zdSKR", QStringLiteral("浙江省金华市义乌商贸城"));
+        type(*form, "edtWeight", "26.5kg");
+        const QString pdf = m_home->file("out.pdf");
+        QVERIFY(form->printToPdf(pdf));
+        QProcess p;
+        p.start("pdftotext", {pdf, "-"});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("浙江省金华市义乌商贸城")), qPrintable(text));
+        QVERIFY(text.contains("26.5kg"));
+    }
+};
+
+QTEST_MAIN(TstWaybillForm)
+#include "tst_waybillform.moc"

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "print/PrintSurface.h"
+
+#include <QSize>
+#include <QStringList>
+
+namespace qsn::test {
+
+// 600 dpi; the average character width is four times the point size, so positions are easy to predict.
+class FixedMetrics final : public DeviceMetrics
+{
+public:
+    int dpiX() const override { return 600; }
+    int dpiY() const override { return 600; }
+    int averageCharWidth(const FontSpec& f) const override { return f.pointSize * 4; }
+};
+
+// Records the document calls and the texts of every page instead of printing.
+class RecordingSurface final : public PrintSurface
+{
+public:
+    bool begin(const QString& t, int w, int h, bool land, int c) override
+    {
+        calls << QStringLiteral("begin");
+        title = t;
+        paper = QSize(w, h);
+        landscape = land;
+        copies = c;
+        printing = true;
+        pages = {QList<PositionedText>()};
+        return true;
+    }
+    bool newPage() override
+    {
+        calls << QStringLiteral("newPage");
+        pages.append(QList<PositionedText>());
+        return true;
+    }
+    bool end() override
+    {
+        calls << QStringLiteral("end");
+        printing = false;
+        return true;
+    }
+    void abort() override
+    {
+        calls << QStringLiteral("abort");
+        printing = false;
+    }
+    bool isPrinting() const override { return printing; }
+    const DeviceMetrics& metrics() const override { return m; }
+    void drawTexts(const QList<PositionedText>& texts) override { pages.last() += texts; }
+    void drawPicture(const QImage& picture) override { pictures << picture.size(); }
+
+    // The text printed for an item on a page (its lines joined by '|'), empty when none.
+    QString textOf(const QString& item, int page = 0) const
+    {
+        QStringList parts;
+        for (const PositionedText& t : pages.value(page)) {
+            if (t.item.compare(item, Qt::CaseInsensitive) == 0)
+                parts << t.text;
+        }
+        return parts.join(QLatin1Char('|'));
+    }
+
+    FixedMetrics m;
+    QStringList calls;
+    QString title;
+    QSize paper;
+    bool landscape = false;
+    int copies = 0;
+    bool printing = false;
+    QList<QList<PositionedText>> pages;
+    QList<QSize> pictures;
+};
+
+} // namespace qsn::test

@@ -317,6 +317,28 @@ private Q_SLOTS:
         QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM ckPersonalInfoTable").value().toInt(), 1);
     }
 
+    void numberSeriesFillsTheChosenRecords()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(runSql(Database::connection(), "INSERT INTO dataKDDTable (收件单位) VALUES ('x')").ok());
+        prompter.answerInput(QString("AB0099CD"));
+        QCOMPARE(w.setGrowKDDNO({1, 2, 3}, "", "dataKDDTable"), 3);
+        QCOMPARE(scalar(Database::connection(), "SELECT group_concat(快递单号, ',') FROM dataKDDTable").value().toString(),
+                 QString("AB0099CD,AB0100CD,AB0101CD"));
+        QCOMPARE(prompter.inputTitles.last(), QStringLiteral("连录自然顺序单号"));
+        prompter.answerInput(QString(25, QLatin1Char('9')));
+        QCOMPARE(w.setGrowKDDNO({2}, "", "dataKDDTable"), 0);
+        QCOMPARE(prompter.messages.last(), QStringLiteral("快递单号不能超过24个数字或字母"));
+        prompter.answerInput(QString("KD'7"));
+        QCOMPARE(w.setGrowKDDNO({2}, "", "dataKDDTable"), 1);
+        QCOMPARE(scalar(Database::connection(), "SELECT 快递单号 FROM dataKDDTable WHERE 流水号=2").value().toString(),
+                 QString("KD'7"));
+    }
+
     void controlValuesOfAFormThatIsNotShown()
     {
         TestHome home;

@@ -11,6 +11,8 @@
 #include "common/Version.h"
 #include "shell/Tfm_About.h"
 #include "shell/TfrmShowList.h"
+#include "records/NumberSeries.h"
+#include "records/WaybillStore.h"
 #include "storage/Database.h"
 
 #include <QAbstractButton>
@@ -773,6 +775,47 @@ void Tfm_Main::saveCurrentPerson(const QString& command)
         alert(kind + tr("资料保存成功！"), tr("提示"));
     else
         alert(kind + tr("保存失败，不可预知的异常！") + QStringLiteral("\r") + inserted.error(), tr("错误"));
+}
+
+int Tfm_Main::setGrowKDDNO(const QList<int>& ids, const QString& suggested, const QString& table)
+{
+    if (ids.isEmpty())
+        return 0;
+    WaybillStore store;
+    if (ids.size() == 1) {
+        const QString number = Prompter::instance()
+                                   .input(tr("补录单号"), tr("请输入或扫描快递面单的快递单号:"), QString(), suggested)
+                                   .value_or(QString())
+                                   .trimmed();
+        if (number.isEmpty())
+            return 0;
+        if (number.size() >= 25) {
+            alert(tr("快递单号不能超过24个数字或字母"), tr("提示"));
+            return 0;
+        }
+        return store.setNumber(table, ids.first(), number).ok() ? 1 : 0;
+    }
+    const QString first = Prompter::instance()
+                              .input(tr("连录自然顺序单号"), tr("请输入或扫描第1条的快递单号(首尾可含字母):"), QString(), suggested)
+                              .value_or(QString())
+                              .trimmed();
+    if (first.isEmpty())
+        return 0;
+    const QStringList numbers = numberSeries(first, int(ids.size()));
+    if (numbers.isEmpty()) {
+        alert(tr("快递单号中没有数字，无法连续编号！"), tr("提示"));
+        return 0;
+    }
+    int written = 0;
+    for (int k = 0; k < ids.size(); ++k) {
+        if (!store.setNumber(table, ids.at(k), numbers.at(k)).ok())
+            break;
+        ++written;
+        if (k % 10 == 9)
+            QCoreApplication::processEvents();
+    }
+    alert(tr("连录单号成功，共连录 %1 个单号。连录后可以导出到Excel备查。").arg(written), tr("提示"));
+    return written;
 }
 
 // ---------------------------------------------------------------- commands

@@ -79,6 +79,9 @@ public:
     void TeminateApp(const QString& reason);
     void LogApp(const QString& key, const QString& message);
     void saveCurrentPerson(const QString& command);
+    // Asks for a waybill number (one record) or the first of a series (several records) and writes them into the
+    // records of the table (dataKDDTable by 流水号, ReceiverList by ID). Returns how many numbers were written.
+    int setGrowKDDNO(const QList<int>& ids, const QString& suggested, const QString& table);
     // The check-mark text printed for a ticked box (the waybill form keeps it up to date).
     QString checkMark = QStringLiteral("√");
 

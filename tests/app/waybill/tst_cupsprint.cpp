@@ -1,14 +1,17 @@
-// One waybill through a real CUPS queue: the ink on the printed page must land where the direct PDF rendering of
-// the same waybill puts it, within 0.3 mm, on the bill type's paper size.
+// One waybill through a real CUPS queue by the print button of the waybill form: the ink on the printed page must
+// land where the direct PDF rendering of the same waybill puts it, within 0.3 mm, on the bill type's paper size.
 // scripts/test starts CUPS with a PDF queue and names it in QSN_TEST_PRINTER; without it the test is skipped.
 
 #include "print/FontMap.h"
-#include "print/PdfSurface.h"
-#include "print/PrintEngine.h"
 #include "printer/PrinterSurface.h"
+#include "shell/Tfm_Main.h"
 #include "storage/Database.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
+#include "waybill/TfmCheckKDD.h"
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,44 +25,26 @@ namespace {
 
 constexpr int kDpi = 300;
 
-const QHash<QString, QString>& waybill()
+void fillWaybill(TfmCheckKDD& form)
 {
-    static const QHash<QString, QString> v = {
-        {"ZDPJBH", "KD2026121300017"},
-        {"ZDHKR", QStringLiteral("杭州青隼电子商务有限公司")},
-        {"ZDHKRLXR", QStringLiteral("王小明")},
-        {"ZDHKRDH", "0571-88886666"},
-        {"ZDHKRDZ", QStringLiteral("浙江省杭州市西湖区文三路90号东部软件园科技大厦5楼")},
-        {"ZDSKR", QStringLiteral("深圳市海天贸易有限公司")},
-        {"ZDSKRLXR", QStringLiteral("李丽")},
-        {"SKRHANDSET", "13912345678"},
-        {"ZDSKRDZ", QStringLiteral("广东省深圳市南山区科技园南区高新南七道18号海天大厦1201室")},
-        {"ZDSJRAREA", QStringLiteral("深圳 南山")},
-        {"ZDWPNR", QStringLiteral("服装 2件")},
-        {"EDTWEIGHT", "26.5kg"},
-        {"EDTMONEY", "32"},
-        {"DEFCHECK0", "1"},
+    const QList<QPair<QString, QString>> v = {
+        {"zdPJBH", "KD2026121300017"},
+        {"zdHKR", QStringLiteral("杭州青隼电子商务有限公司")},
+        {"zdHKRLXR", QStringLiteral("王小明")},
+        {"zdhkrDH", "0571-88886666"},
+        {"zdHkrDZ", QStringLiteral("浙江省杭州市西湖区文三路90号东部软件园科技大厦5楼")},
+        {"zdSKR", QStringLiteral("深圳市海天贸易有限公司")},
+        {"zdSKRLXR", QStringLiteral("李丽")},
+        {"skrHandset", "13912345678"},
+        {"zdSkrDZ", QStringLiteral("广东省深圳市南山区科技园南区高新南七道18号海天大厦1201室")},
+        {"zdSJRArea", QStringLiteral("深圳 南山")},
+        {"zdWPNR", QStringLiteral("服装 2件")},
+        {"edtWeight", "26.5kg"},
+        {"edtMoney", "32"},
     };
-    return v;
-}
-
-bool print(PrintSurface& surface)
-{
-    bool ready = false;
-    PrintEngine engine(surface, ready);
-    PrintEngine::Setup s;
-    s.typeId = 1401;
-    s.typeLabel = QStringLiteral("通用标准快递单");
-    if (!engine.PrintPrepare(s) || !engine.PrinterTransBegin(1, s.typeLabel))
-        return false;
-    const QString mark = engine.checkMark();
-    const bool sent = engine.SendCheckToPrinter([&](const QString& n) -> std::optional<QString> {
-        auto it = waybill().constFind(n.toUpper());
-        if (it == waybill().constEnd())
-            return std::nullopt;
-        return n.startsWith("DEFCHECK", Qt::CaseInsensitive) ? mark : *it;
-    });
-    return engine.PrinterTransEnd() && sent;
+    for (const auto& [name, text] : v)
+        form.setFieldText(name, text);
+    form.findChild<QCheckBox*>("DEFCHECK0")->setChecked(true);
 }
 
 QImage rasterise(const QString& pdf, const QString& stem)
@@ -103,15 +88,21 @@ private Q_SLOTS:
         const QDir spool(qEnvironmentVariable("QSN_CUPS_PDF_DIR", QDir::homePath() + "/PDF"));
         FontMap::install();
         TestHome home;
-        QVERIFY(Database::openMain().ok());
+        ScriptedPrompter prompter;
+        Tfm_Main mainWindow;
+        QVERIFY(mainWindow.startUp());
+        mainWindow.setConfigByname("ShowPrinterDialog", "NO");
+        mainWindow.LoadSysParam();
+        TfmCheckKDD form(&mainWindow);
+        QCOMPARE(form.currentTypeId(), 1401);
+        form.setSurfaceFactory([queue] { return std::unique_ptr<PrintSurface>(new PrinterSurface(queue)); });
+        fillWaybill(form);
 
         const QStringList before = spool.entryList({"*.pdf"}, QDir::Files);
-        PrinterSurface printer(queue);
-        QVERIFY(print(printer));
+        QVERIFY(form.findChild<QPushButton*>("printbutton"));
+        QVERIFY(form.printbuttonClick());
         const QString direct = home.file("direct.pdf");
-        PdfSurface pdf(direct);
-        QVERIFY(print(pdf));
-        Database::close(Database::mainConnection);
+        QVERIFY(form.printToPdf(direct));
 
         QString printed;
         QElapsedTimer t;

@@ -223,12 +223,7 @@ void TfmCheckKDD::buildUi()
             close();
     });
     m_positionButton = addToolButton(QStringLiteral("btPositionUpDown"), tr("下"));
-    connect(m_positionButton, &QPushButton::clicked, this, [this] {
-        m_barAtTop = !m_barAtTop;
-        m_outer->removeWidget(m_toolBar);
-        m_outer->insertWidget(m_barAtTop ? 0 : m_outer->count(), m_toolBar);
-        m_positionButton->setText(m_barAtTop ? tr("下") : tr("上"));
-    });
+    connect(m_positionButton, &QPushButton::clicked, this, [this] { placeToolBar(!m_barAtTop); });
     m_outer->addWidget(m_toolBar);
 
     auto* panelTab = new QFrame(this);
@@ -1282,6 +1277,29 @@ bool TfmCheckKDD::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfmCheckKDD::placeToolBar(bool atTop)
+{
+    m_barAtTop = atTop;
+    m_outer->removeWidget(m_toolBar);
+    m_outer->insertWidget(m_barAtTop ? 0 : m_outer->count(), m_toolBar);
+    m_positionButton->setText(m_barAtTop ? tr("下") : tr("上"));
+}
+
+void TfmCheckKDD::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_layoutFile)
+        return;
+    placeToolBar(m_layoutFile->readString(QStringLiteral("form"), QStringLiteral("PositionBar"), QStringLiteral("top")) ==
+                 QLatin1String("top"));
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : nullptr;
+    if (frame) {
+        const int x = m_layoutFile->readInteger(QStringLiteral("form"), QStringLiteral("PositionX"), 0);
+        const int y = m_layoutFile->readInteger(QStringLiteral("form"), QStringLiteral("PositionY"), 0);
+        frame->move(qMax(0, x), qMax(0, y));
+    }
 }
 
 void TfmCheckKDD::closeEvent(QCloseEvent* event)

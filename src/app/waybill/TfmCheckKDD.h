@@ -96,6 +96,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -116,6 +117,7 @@ private:
     void applyInputColor();
     void saveFormOptions(bool announce);
     void writeWindowPosition();
+    void placeToolBar(bool atTop);
     void markChanged();
     void setCaption(const QString& caption);
     bool runPrint(PrintSurface& surface, bool interactive, const QImage& background);

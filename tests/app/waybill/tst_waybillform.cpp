@@ -283,6 +283,23 @@ private Q_SLOTS:
         QCOMPARE(form->fieldText("zdSkrDZ"), QStringLiteral("广东省 深圳市 南山区 科技园1号"));
     }
 
+    void toolBarSideIsRemembered()
+    {
+        {
+            auto form = openForm();
+            form->show();
+            auto* button = form->findChild<QPushButton*>("btPositionUpDown");
+            QCOMPARE(button->text(), QStringLiteral("下"));
+            button->click();
+            QCOMPARE(button->text(), QStringLiteral("上"));
+            form->close();
+        }
+        QCOMPARE(IniFile(LayoutFile::pathFor(1401)).readString("form", "PositionBar"), QString("bottom"));
+        auto again = openForm();
+        again->show();
+        QCOMPARE(again->findChild<QPushButton*>("btPositionUpDown")->text(), QStringLiteral("上"));
+    }
+
     void pdfOutputReadsAsPrinted()
     {
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())

@@ -1,0 +1,65 @@
+#include "print/DeviceUnits.h"
+#include "print/FontMap.h"
+#include "print/PreviewRenderer.h"
+
+#include <QtTest>
+
+using namespace qsn;
+
+namespace {
+bool hasInk(const QImage& img, const QRect& r)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+} // namespace
+
+class TstPreviewRenderer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { FontMap::install(); }
+
+    void textsLandOnThePictureAtTheirPrintPositions()
+    {
+        BillPrintData bill;
+        bill.paperWidth = 2300;
+        bill.paperHeight = 1270;
+        bill.printList = {{"ZDSKR", "TEXT"}};
+        PrintItemSpec item;
+        item.name = "ZDSKR";
+        item.x = 1000;
+        item.y = 500;
+        item.fontSize = 12;
+        bill.items.insert("ZDSKR", item);
+        QImage picture(100, 50, QImage::Format_RGB32);
+        picture.fill(QColor(255, 230, 230));
+        const int dpi = 100;
+        const QImage page = PreviewRenderer::render(bill, picture, [](const QString&) { return QString("WWWW"); }, dpi);
+        QCOMPARE(page.size(), QSize(tenthMmToDots(2300, dpi), tenthMmToDots(1270, dpi)));
+        QCOMPARE(page.pixelColor(5, 5), QColor(255, 230, 230)); // the picture spans the paper
+        const int x = tenthMmToDots(1000, dpi);
+        const int y = tenthMmToDots(500, dpi);
+        // Nothing above or left of the item's corner, ink just right of and below it (after the shift of two
+        // average characters of the first font).
+        QVERIFY(!hasInk(page, QRect(0, 0, page.width(), y - 1)));
+        QVERIFY(!hasInk(page, QRect(0, 0, x, page.height())));
+        QVERIFY(hasInk(page, QRect(x, y, 120, 30)));
+    }
+
+    void landscapeTurnsThePage()
+    {
+        BillPrintData bill;
+        bill.paperWidth = 1000;
+        bill.paperHeight = 2000;
+        bill.landscape = true;
+        const QImage page = PreviewRenderer::render(bill, QImage(), [](const QString&) { return std::nullopt; }, 50);
+        QVERIFY(page.width() > page.height());
+    }
+};
+
+QTEST_MAIN(TstPreviewRenderer)
+#include "tst_previewrenderer.moc"

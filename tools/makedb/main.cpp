@@ -138,8 +138,13 @@ void drawTemplate(QSqlDatabase& db, int typeId, const QString& describe, int w, 
         p.setPen(QPen(QColor(230, 150, 150), 1, Qt::DotLine));
         p.drawRect(box.adjusted(-1, -1, 1, 1));
         p.setPen(ink);
-        const QRect labelRect(box.left() - 82, box.top(), 78, 18);
-        p.drawText(labelRect, Qt::AlignRight | Qt::AlignVCenter, label + QStringLiteral("："));
+        if (label.size() == 1) {
+            // Year, month and day read "2026 年 12 月 13 日": the unit follows its box.
+            p.drawText(QRect(box.right() + 4, box.top(), 20, 18), Qt::AlignLeft | Qt::AlignVCenter, label);
+        } else {
+            const QRect labelRect(box.left() - 82, box.top(), 78, 18);
+            p.drawText(labelRect, Qt::AlignRight | Qt::AlignVCenter, label + QStringLiteral("："));
+        }
     }
     p.end();
     if (!img.save(out, "JPG", 92))

@@ -1,0 +1,16 @@
+set(QSN_APP_FEATURE_SOURCES
+    dict/Commands.cpp
+    dict/DictionaryCombo.cpp
+    dict/Tfm_DMConfig.cpp
+    dict/TfrmCom.cpp
+)
+# Libraries those sources need besides the ones qsn_app links already.
+set(QSN_APP_FEATURE_LIBS qsn_model)
+
+# Links the feature libraries into the program library once it exists (at the end of this folder).
+function(qsn_link_app_features)
+    if(TARGET qsn_app)
+        target_link_libraries(qsn_app PUBLIC ${QSN_APP_FEATURE_LIBS})
+    endif()
+endfunction()
+cmake_language(DEFER CALL qsn_link_app_features)

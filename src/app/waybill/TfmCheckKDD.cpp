@@ -12,6 +12,7 @@
 #include "records/WaybillStore.h"
 #include "shell/Tfm_Main.h"
 #include "storage/DictionaryStore.h"
+#include "waybill/TfrmOpenCheck.h"
 #include "waybill/TfrmPrintPreview.h"
 
 #include <QCheckBox>
@@ -176,8 +177,9 @@ void TfmCheckKDD::buildUi()
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolBarCheck"));
     connect(addToolButton(QStringLiteral("btOpenCheck"), tr("打开&O")), &QPushButton::clicked, this, [this] {
-        if (m_main)
-            m_main->action(QStringLiteral("actHistory"))->trigger();
+        TfrmOpenCheck chooser(this);
+        if (chooser.exec() == QDialog::Accepted && chooser.chosenId() > 0)
+            BrowseOldCheck(chooser.chosenTypeDescribe(), QString::number(chooser.chosenId()));
     });
     connect(addToolButton(QStringLiteral("btNewCheck"), tr("新建&N")), &QPushButton::clicked, this, &TfmCheckKDD::btNewClick);
     connect(addToolButton(QStringLiteral("btCloneAs"), tr("拷贝&C")), &QPushButton::clicked, this, &TfmCheckKDD::btCloneAsClick);

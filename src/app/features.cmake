@@ -1,8 +1,10 @@
+# Dialogs and commands of the dictionary, currency and database maintenance areas, built into qsn_app.
 set(QSN_APP_FEATURE_SOURCES
     dict/Commands.cpp
     dict/DictionaryCombo.cpp
     dict/Tfm_DMConfig.cpp
     dict/TfrmCom.cpp
+    maintenance/MaintenanceCommands.cpp
 )
 # Libraries those sources need besides the ones qsn_app links already.
 set(QSN_APP_FEATURE_LIBS qsn_model)

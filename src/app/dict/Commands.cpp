@@ -2,6 +2,7 @@
 
 #include "dict/Tfm_DMConfig.h"
 #include "dict/TfrmCom.h"
+#include "maintenance/MaintenanceCommands.h"
 #include "shell/Tfm_Main.h"
 #include "storage/DictionaryStore.h"
 
@@ -46,6 +47,9 @@ void installCatalogueCommands(Tfm_Main& mainWindow)
         if (QPointer<TfrmCom>& form = currencyForm())
             form->close();
     });
+    main->setCommandHandler(QStringLiteral("actRepairDb"), [main] { mRepairDBClick(*main, true); });
+    main->setCommandHandler(QStringLiteral("repairDatabaseSilently"), [main] { mRepairDBClick(*main, false); });
+    main->setCommandHandler(QStringLiteral("actClearBuffers"), [main] { mClearBuffersClick(*main); });
 }
 
 } // namespace qsn

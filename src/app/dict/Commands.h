@@ -9,8 +9,9 @@ namespace qsn {
 
 class Tfm_Main;
 
-// Connects the dictionary and currency commands to the main window's menu entries: actDictManage, actCoins, and the
-// handler closeCurrencyForm (the main window closing).
+// Connects the dictionary, currency and database maintenance commands to the main window's menu entries:
+// actDictManage, actCoins, actRepairDb, actClearBuffers, and the handlers repairDatabaseSilently (start-up, when
+// the database cannot be opened) and closeCurrencyForm (the main window closing).
 void installCatalogueCommands(Tfm_Main& mainWindow);
 
 // The main window's dictionary services for the forms.

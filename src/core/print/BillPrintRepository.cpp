@@ -85,28 +85,16 @@ Result<int> BillPrintRepository::typeIdByName(const QString& name) const
 
 Result<QStringList> BillPrintRepository::commonDescribes() const
 {
-    auto q = runSql(Database::connection(m_connection),
-                    QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE IsCommon = '是' AND TypeFirstName = '快递单' "
-                                   "GROUP BY TypeDescribe ORDER BY max(IsDefault = '默认') DESC, max(ShowOrd) DESC LIMIT 30"));
-    if (!q)
-        return Result<QStringList>::failure(q.error());
-    QStringList out;
-    while (q.value().next())
-        out << q.value().value(0).toString();
-    return out;
+    return textColumn(Database::connection(m_connection),
+                      QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE IsCommon = '是' AND TypeFirstName = '快递单' "
+                                     "GROUP BY TypeDescribe ORDER BY max(IsDefault = '默认') DESC, max(ShowOrd) DESC LIMIT 30"));
 }
 
 Result<QStringList> BillPrintRepository::allDescribes() const
 {
-    auto q = runSql(Database::connection(m_connection),
-                    QStringLiteral("SELECT DISTINCT TypeDescribe FROM CKTypeTable WHERE TypeFirstName = '快递单' "
-                                   "ORDER BY TypeDescribe"));
-    if (!q)
-        return Result<QStringList>::failure(q.error());
-    QStringList out;
-    while (q.value().next())
-        out << q.value().value(0).toString();
-    return out;
+    return textColumn(Database::connection(m_connection),
+                      QStringLiteral("SELECT DISTINCT TypeDescribe FROM CKTypeTable WHERE TypeFirstName = '快递单' "
+                                     "ORDER BY TypeDescribe"));
 }
 
 Result<int> BillPrintRepository::typeIdByDescribe(const QString& describe) const

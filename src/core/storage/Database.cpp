@@ -97,6 +97,17 @@ Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bin
     return QVariant();
 }
 
+Result<QStringList> textColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings)
+{
+    auto q = runSql(db, sql, bindings);
+    if (!q)
+        return Result<QStringList>::failure(q.error());
+    QStringList out;
+    while (q.value().next())
+        out << q.value().value(0).toString();
+    return out;
+}
+
 QString likeLiteral(const QString& text)
 {
     QString out;

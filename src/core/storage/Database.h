@@ -43,6 +43,9 @@ Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList
 // The first column of the first row, or an invalid value when there is no row.
 Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 
+// The first column of every row as text.
+Result<QStringList> textColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
+
 // Runs a function inside one transaction: committed when it returns success, rolled back otherwise.
 template <typename F>
 Status inTransaction(QSqlDatabase db, F&& work)

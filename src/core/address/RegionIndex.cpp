@@ -1,5 +1,7 @@
 #include "address/RegionIndex.h"
 
+#include <algorithm>
+
 namespace qsn {
 
 namespace {
@@ -26,7 +28,42 @@ RegionIndex::RegionIndex(const QList<Row>& rows)
             provinces << province;
         if (!m_cityNames.contains(key))
             m_cityNames.insert(key, city);
+        QStringList& towns = m_cityTowns[key];
+        for (const QString& t : r.towns) {
+            if (!towns.contains(t))
+                towns << t;
+        }
     }
+    for (auto it = m_cityProvinces.cbegin(); it != m_cityProvinces.cend(); ++it) {
+        const QString& name = m_cityNames.value(it.key());
+        // Two-character names without their 市 occur in street names too often to be looked for.
+        if (it.value().size() == 1 && name.size() >= 3)
+            m_fullCityNames << name;
+    }
+    // Longer names first, so that 东莞市 is not beaten by a shorter name at the same place.
+    std::sort(m_fullCityNames.begin(), m_fullCityNames.end(),
+              [](const QString& a, const QString& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
+}
+
+QStringList RegionIndex::townsOf(const QString& city) const
+{
+    if (city.trimmed().isEmpty())
+        return {};
+    return m_cityTowns.value(cityKey(city));
+}
+
+RegionIndex::Found RegionIndex::findCity(QStringView text) const
+{
+    Found best;
+    for (const QString& name : m_fullCityNames) {
+        const qsizetype at = text.indexOf(name);
+        if (at >= 0 && (best.position < 0 || at < best.position)) {
+            best.position = at;
+            best.city = name;
+            best.province = m_cityProvinces.value(cityKey(name)).value(0);
+        }
+    }
+    return best;
 }
 
 QString RegionIndex::cityKey(const QString& name)

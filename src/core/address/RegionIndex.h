@@ -32,6 +32,18 @@ public:
     QString storedCityName(const QString& city) const;
     // Yes when the name is a province of the table in any usual spelling (湖南, 湖南省, 北京市, 广西壮族自治区 …).
     bool isProvince(const QString& name) const;
+    // The towns of a city (any spelling of its province, the city with or without its last 市).
+    QStringList townsOf(const QString& city) const;
+
+    struct Found
+    {
+        qsizetype position = -1; // in the text searched
+        QString city;            // as stored
+        QString province;        // as written
+    };
+    // The leftmost full city name (as stored, e.g. 东莞市) of the table in a text that belongs to one province only;
+    // position -1 when none occurs.
+    Found findCity(QStringView text) const;
 
     // How the splitter writes a stored province: the municipalities take 市 (北京 → 北京市), others stay.
     static QString provinceAsWritten(const QString& stored);
@@ -42,6 +54,8 @@ private:
     static QString cityKey(const QString& name);
     QHash<QString, QStringList> m_cityProvinces; // city key → provinces as written
     QHash<QString, QString> m_cityNames;         // city key → stored name (first seen)
+    QHash<QString, QStringList> m_cityTowns;     // city key → towns
+    QStringList m_fullCityNames;                 // stored names of cities found in one province only
     QSet<QString> m_provinceKeys;
 };
 

@@ -16,6 +16,9 @@ qsizetype findFrom(QStringView text, QStringView needle, qsizetype from)
 {
     if (needle.isEmpty())
         return -1;
+    // Most needles do not occur; looking for their first character is much cheaper than a full search.
+    if (from < text.size() && text.indexOf(needle.front(), from) < 0)
+        return -1;
     while (from <= text.size() - needle.size()) {
         const qsizetype i = text.indexOf(needle, from);
         if (i < 0 || !insidePair(text, i))

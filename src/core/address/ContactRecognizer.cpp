@@ -1,0 +1,1059 @@
+#include "address/ContactRecognizer.h"
+
+#include "address/MatchAddress.h"
+#include "address/WidthText.h"
+#include "common/TextWidth.h"
+
+#include <QRegularExpression>
+
+#include <iterator>
+#include <vector>
+
+namespace qsn {
+
+namespace wt = qsn::WidthText;
+
+namespace {
+
+// clang-format off
+// ---------------------------------------------------------------------------------------------------------------
+// Pattern texts as they were tuned (odd class members such as "|" inside brackets included); \uXXXX escapes are
+// translated when a pattern is loaded. Where a row differs from the plain tuned form the comment says why: those
+// rows kept taking order numbers, parts of telephone numbers or label words.
+//
+// A row may name a capture group that holds the value (the rest of the match only anchors it).
+
+// needs: words of which at least one must occur for the pattern to have a chance ("|" between them); the pattern is
+// not run otherwise. upper: the pattern wants a capital ASCII letter.
+struct PatternText
+{
+    const char* text;
+    int group = 0;
+    const char16_t* needs = nullptr;
+    bool upper = false;
+};
+
+const PatternText NamePatternTexts[] = {
+    {R"re(([姓][名]|[收][货][人]|[收][件][人]|[联][系][人])[:][A-Za-z\u4e00-\u9fa5]{2,15})re", 0, u"姓名:|收货人:|收件人:|联系人:"},
+    // 女士 is written as often as 小姐 and 先生.
+    {R"re([\u4e00-\u9fa5]{1,3}([小][姐]|[先][生]|[女][士]){1})re", 0, u"小姐|先生|女士"},
+    {R"re([:|,|\r|\n][\u4e00-\u9fa5]{1}[ ][\u4e00-\u9fa5]{1}[,| |\s]{1})re"},
+    {R"re([:|,|\r|\n][\u4e00-\u9fa5]{2,5}[,| |\s|\(]{1})re"},
+    {R"re([0-9 ]{6,7}[A-Za-z\u4e00-\u9fa5]{2,15}[0-9 \-]{7,36})re"},
+    {R"re([0-9]{6}[ |,]{1}[\u4e00-\u9fa5]{2,5}(?=[,| ]{1}))re"},
+    {R"re([ |,]{1}[\u4e00-\u9fa5]{2,5}(?=[,| |\r]{1}))re"},
+    // The family names most often met, as one class (the same as an alternation of one-character classes).
+    {R"re(([李王张刘陈杨黄赵周吴徐孙朱马胡郭林何高梁郑罗宋谢唐韩曹许邓萧冯曾程蔡彭潘袁于董余苏叶吕魏蒋田杜丁沈姜范傅钟卢江汪戴崔任陆廖姚方金邱夏谭韦贾邹石熊孟秦阎薛侯雷白龙段郝孔邵史毛常万顾赖武康贺严尹钱施牛洪龚栾肖詹翁]){1}[\u4e00-\u9fa5]{1,3}(?=,|\n| |\())re"},
+    {R"re([:|,|\r|\n][A-Z]{1}[a-z]{1,8}[ ]{1}[A-Z]{1}[a-z]{1,8}[,]{1})re", 0, nullptr, true},
+    {R"re([:|\n][A-Z]{1}[a-z]{2,8}[,| ]{1})re", 0, nullptr, true},
+};
+
+const PatternText CountryPatternTexts[] = {
+    {R"re(([国][家]|[地][区])[:][A-Za-z\u4e00-\u9fa5]{2,24})re", 0, u"国家:|地区:"},
+    {R"re(([中][国]){1}[\r\s])re", 0, u"中国"},
+};
+
+// A mobile is eleven digits starting 13-19 that stand alone (an order or tracking number holds longer runs of
+// digits), possibly after +86, possibly written 3-4-4 with blanks or minus signs, possibly hidden by the shop
+// (138****5678) or followed by the extension of a relayed number (13812345678-1234, 13812345678转1234).
+const PatternText MobilePatternTexts[] = {
+    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9]{9}(?:(?:-|转)[0-9]{1,6})?)(?![0-9]))re", 1},
+    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9](?:-| )[0-9]{4}(?:-| )[0-9]{4})(?![0-9]))re", 1},
+    {R"re((?<![0-9A-Za-z*])(1[3-9][0-9][*]{4}[0-9]{4})(?![0-9]))re", 1, u"****"},
+};
+
+// A landline's area code starts with 0, and the number stands alone; an extension may follow (-8001, 转8001).
+// A bare local number is looked for last, after the numbers with area codes are cut out (0451 86412345 is one
+// number).
+const PatternText PhonePatternTexts[] = {
+    {R"re([电][话][:]([0-9]|-|\(|\)|\+){7,18})re", 0, u"电话:"},
+    {R"re((?<![0-9])[\(]{0,1}0[1-9][0-9]{1,2}[\)]{0,1}[0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re"},
+    {R"re((?<![0-9])0[1-9][0-9]{1,2}[- ][0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re"},
+    {R"re([,| ]{1}[0-9]{7,8}[,| ]{1})re"},
+};
+
+// A postcode is six digits on their own: not joined to other digits by a minus sign or bracket, and not the number
+// behind a landline's area code.
+const PatternText PostcodePatternTexts[] = {
+    {R"re(([邮][编][:]){1}([0-9]{6})(?![0-9]))re", 2, u"邮编:"},
+    {R"re((?:^|(?<=[:(\[ ,\r\n]))(?<!0[0-9]{2}[- ])(?<!0[0-9]{3}[- ])([0-9]{6})(?![0-9])(?!-[0-9])(?=[) ,\s]|$))re", 1},
+};
+
+const PatternText AddressPatternTexts[] = {
+    {R"re([^,:]{2,36}([房]|[座]|[楼]|[樓]|([大][厦])|([旁][边])|([对][面])|([商][厦])|[苑]|[室]|[#]|[号]|[路]|[栋]|[幢]|[村]|[镇]|[乡]|[街]|[园]|([校][区])|([单][元])|([宿][舍])|([公][寓])|[道]){1,}([^,:\r\n]{2,30}))re"},
+    {R"re([ |,|:]{1}[^\n,:]{2,4}([省]|[自][治][区]|[盟]){1}[^\n,:]{2,5}([市]|[县]|[旗]){1}[^\n,:]{4,60}[,|\s|\n]{0,1})re", 0, u"省|自治区|盟"},
+};
+
+const PatternText PhoneAfterPatternText = {R"re((?<![0-9])[0-9]{7,8}-[0-9]{4,6}(?![0-9]))re"};
+
+const PatternText CompanyPatternTexts[] = {
+    {R"re(([ ]|[:]|\n|\r|,){1}[^:, \s]{2,15}(([分][公][司])|([公][司])|([检][察][院])|([分][校])|([分][院])|([分][局])|([法][院])|([医][院])|([公][安][局])|([税][务][局])))re", 0, u"公司|检察院|分校|分院|分局|法院|医院|公安局|税务局"},
+    {R"re(([ ]|[:]|\n|\r|,){1}[^:, \s]{2,15}(([服][务][站])|([检][测][站])|([监][测][中][心])|([会][所])|([技][校])|([分][校])|([夜][校])|([工][作][部]|([旗][舰][店])|([专][卖][店])|([专][柜]))))re", 0, u"服务站|检测站|监测中心|会所|技校|分校|夜校|工作部|旗舰店|专卖店|专柜"},
+    {R"re(([ ]|[:]|\n|\r|,){1}[^:, \s]{4,20}(([事][务][所])|([经][销][部])|([分][行])|([大][学])|([中][学])|([小][学])|([学][院])|([人][事][处])|([委][员][会])|([组][织][部])|([卫][生][院])|([分][院])|([学][校])|[厅]|[办]|[局]|[站]|([营][业][部])))re", 0,
+     u"事务所|经销部|分行|大学|中学|小学|学院|人事处|委员会|组织部|卫生院|分院|学校|厅|办|局|站|营业部"},
+};
+
+const PatternText ProvinceFallbackPatternTexts[] = {
+    {R"re(([广][东]|[福][建]|[北][京]|[天][津]|[河][北]|[上][海]|[江][苏]|[浙][江]|[山][西]|[辽][宁]|[吉][林]|[黑][龙][江]|[安][徽]|[江][西]|[山][东]|[河][南]|[湖][北]|[湖][南]|[海][南]|[广][西][壮][族][自][治][区]|[广][西]|[新][疆][维][吾][尔][族][自][治][区]|[新][疆]|[西][藏][自][治][区]|[西][藏]|[内][蒙][古][自][治][区]|[内][蒙][古]|[宁][夏][回][族][自][治][区]|[宁][夏]|[重][庆]|[贵][州]|[云][南]|[陕][西]|[甘][肃]|[青][海]|[四][川]|[香][港][特][别][行][政][区]|[香][港]|[澳][门][特][别][行][政][区]|[澳][门]|[台][湾]){1}([省]|[市]){0,1})re"},
+    {R"re((省:)([^ \n,]){2,10})re", 0, u"省:"},
+    {R"re(([上][海][市]|[重][庆][市]|[北][京][市]|[天][津][市]))re", 0, u"上海市|重庆市|北京市|天津市"},
+};
+
+const PatternText CityFallbackPatternTexts[] = {
+    {R"re((([ ]|[\n]|[省])){1}[^ \s]{2,16}([市]|[县]|[盟]){1})re"},
+    {R"re(([市]|[县]){1}[:]{1}[^ \s]{2,16}([市]|[县]|[盟]){0,1})re"},
+    {R"re(([上][海]|[重][庆]|[北][京]|[天][津]){1}([市]){1})re", 0, u"上海市|重庆市|北京市|天津市"},
+};
+
+const PatternText TownFallbackPatternTexts[] = {
+    {R"re((([镇]|[区])[:]){0,1}[^ 0-9a-zA-Z]{2,4}([镇]|[区]|[旗]){1})re"},
+    {R"re((([镇]|[区])[:]){1}[^ 0-9a-zA-Z]{2,4}([镇]|[区]|[旗]){0,1})re", 0, u"镇:|区:"},
+};
+
+// Sub-patterns and helpers.
+// A number with its area code may hold one blank (0451 86412345).
+const char* const PhoneValueText = R"re(0[1-9][0-9]{1,2} [0-9]{7,8}(?:-[0-9]{1,6})?|[^,\s]{7,18})re";
+const char* const NameReduceText = R"re([^0-9 ]{2,15})re";
+const char* const NameExtraText = R"re([\s|\n| |:]{1}[^\n0-9a-zA-Z ]{2,5}[ ])re";
+const char* const NameFinalText = R"re([^0-9 ]{2,6})re";
+const char* const CityValueText = R"re([^省]{1,})re";
+const char* const TownValueText = R"re(([^市]{1,5}))re";
+const char* const TownCityCentreText = R"re(([市][中][区]))re";
+const char* const AddressValueText = R"re([^:,]{5,70})re";
+const char* const ShopBAddressText = R"re(([ ][^\n]{5,45}[ ][^\n\(]{5,35}))re";
+const char* const ShopBAddressValueText = R"re([^\n]{3,}([座]|[楼]|[厦]|[号]|[室]|[路]|[栋]|[幢]|[舍]|[街]|[园]|[道]|[村]|[#]|([宿][舍])|([校][区])|([单][元])|[段]|[乡]){1,}([^\n]{0,60}))re";
+const char* const PostcodeDigitsText = R"re([0-9]{6})re";
+const char* const CompanyValueText = R"re([^,\r\n:]{4,})re";
+const char* const HouseNumberText = R"re([0-9a-zA-Z]{1,6}[号]{1})re";
+const char* const CompanyAddressText = R"re([^\s\n| ]{1}[^ ,]{7,30}[\s|\n| |,]{0,1})re";
+const char* const LastAddressText = R"re([^\n,\r:]{5,40})re";
+const char* const GoodsDefaultText = R"re(([物][品][内][容][:]){1}[^\n\r]{2,120})re";
+const char* const GoodsTailText = R"re([^\n\r]{2,120})re";
+const char* const BareNameLabelText =
+    R"re((收货人|收件人)(?![:：]|电话|手机|地址|信息|姓名)(?=[\u4e00-\u9fa5]))re";
+const char* const CountryWordText = R"re(中国(?=[\r\s]))re";
+const char* const SpacedMobileText = R"re(^1[3-9][0-9][- ][0-9]{4}[- ][0-9]{4}$)re";
+const char* const OrderNumberText =
+    R"re((订单编号|订单号|快递单号|运单编号|运单号|物流单号|交易单号|交易号|退货单号)[: ]{0,2}[A-Za-z0-9-]{6,40})re";
+
+// ---------------------------------------------------------------------------------------------------------------
+// Labels of the copied delivery blocks, unified to the few labels the patterns know. Longer labels come first.
+
+struct Label
+{
+    const char16_t* from;
+    const char16_t* to;
+};
+
+const Label LabelRows[] = {
+    {u"收货人姓名", u"姓名"}, {u"收件人姓名", u"姓名"}, {u"联系人姓名", u"姓名"}, {u"客户姓名", u"姓名"},
+    {u"收货人", u"姓名"}, {u"收件人", u"姓名"}, {u"联系人", u"姓名"}, {u"名字", u"姓名"},
+    {u"手机号码", u"手机"}, {u"联系手机", u"手机"}, {u"手机号", u"手机"}, {u"移动电话", u"手机"},
+    {u"联系电话", u"电话"}, {u"电话号码", u"电话"}, {u"固定电话", u"电话"}, {u"座机", u"电话"}, {u"固话", u"电话"},
+    {u"所在地区", u"区域"}, {u"收货地区", u"区域"}, {u"所在区域", u"区域"}, {u"省市区", u"区域"},
+    {u"详细地址", u"地址"}, {u"收货地址", u"地址"}, {u"收件地址", u"地址"}, {u"街道地址", u"地址"},
+    {u"邮政编码", u"邮编"},
+};
+
+// Words that are labels, never a value of their own.
+const char16_t* const LabelWords[] = {
+    u"收货人", u"收件人", u"联系人", u"姓名", u"手机号码", u"手机号", u"手机", u"电话号码", u"联系电话", u"电话",
+    u"所在地区", u"地区", u"区域", u"详细地址", u"收货地址", u"地址", u"邮编", u"邮政编码", u"联系方式", u"备注",
+    u"物品内容", u"国家",
+};
+
+// Pseudo-cities of the official code table.
+const char16_t* const DirectlyGovernedWords[] = {
+    u"自治区直辖县级行政区划", u"自治区直辖县级行政单位", u"省直辖县级行政区划", u"省直辖县级行政单位", u"市辖区",
+};
+
+// Last characters of organisations and places, never of a person's name (采购部, 财务处).
+const char16_t NotNameEndings[] = u"部处科室厅局司院校馆店楼号路街区市县省镇村";
+
+// Name candidates that are pieces of region names or words of the order page.
+const char16_t* const NotNames[] = {u"龙江省", u"江区", u"江省", u"江镇", u"江市", u"联系", u"送货", u"收货"};
+
+// Words of chat messages that stand between commas like a name does.
+const char16_t* const ChatWords[] = {
+    u"你好", u"您好", u"谢谢", u"多谢", u"麻烦", u"麻烦了", u"发货", u"快递", u"老板", u"亲", u"收件", u"寄件",
+    u"尽快发货", u"谢谢老板", u"在吗", u"好的",
+};
+
+// Town candidates that are no towns.
+const char16_t* const NotTownParts[] = {u"小区", u"自治区", u"风景区", u"名胜区", u"工业区", u"工业园区", u"行政区"};
+
+// clang-format on
+
+// ---------------------------------------------------------------------------------------------------------------
+
+struct Pattern
+{
+    QRegularExpression re;
+    int group = 0;
+    QStringList needs;
+    bool upper = false;
+
+    // Whether the pattern can match the text at all (cheap checks before the expression runs).
+    bool mayMatch(const QString& text, bool textHasUpper) const
+    {
+        if (upper && !textHasUpper)
+            return false;
+        if (needs.isEmpty())
+            return true;
+        for (const QString& n : needs) {
+            if (text.contains(n))
+                return true;
+        }
+        return false;
+    }
+};
+
+struct Tables
+{
+    std::vector<Pattern> name, country, mobile, phone, postcode, address, company, provinceFallback, cityFallback,
+        townFallback;
+    Pattern phoneAfter, phoneValue, nameReduce, nameExtra, nameFinal, cityValue, townValue, townCityCentre,
+        addressValue, shopBAddress, shopBAddressValue, postcodeDigits, companyValue, houseNumber, companyAddress,
+        lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile;
+    QStringList texts;
+
+    Tables();
+
+private:
+    Pattern load(const PatternText& p)
+    {
+        const QString written = QString::fromUtf8(p.text);
+        texts << written;
+        Pattern out{QRegularExpression(MatchAddress::toPcrePattern(written)), p.group, {}, p.upper};
+        if (p.needs)
+            out.needs = QStringView(p.needs).toString().split(QLatin1Char('|'));
+        out.re.optimize();
+        return out;
+    }
+    Pattern load(const char* text, const char16_t* needs = nullptr) { return load(PatternText{text, 0, needs}); }
+    template <std::size_t N> std::vector<Pattern> loadAll(const PatternText (&rows)[N])
+    {
+        std::vector<Pattern> out;
+        for (const PatternText& p : rows)
+            out.push_back(load(p));
+        return out;
+    }
+};
+
+Tables::Tables()
+{
+    name = loadAll(NamePatternTexts);
+    country = loadAll(CountryPatternTexts);
+    mobile = loadAll(MobilePatternTexts);
+    phone = loadAll(PhonePatternTexts);
+    postcode = loadAll(PostcodePatternTexts);
+    address = loadAll(AddressPatternTexts);
+    company = loadAll(CompanyPatternTexts);
+    provinceFallback = loadAll(ProvinceFallbackPatternTexts);
+    cityFallback = loadAll(CityFallbackPatternTexts);
+    townFallback = loadAll(TownFallbackPatternTexts);
+    phoneAfter = load(PhoneAfterPatternText);
+    phoneValue = load(PhoneValueText);
+    nameReduce = load(NameReduceText);
+    nameExtra = load(NameExtraText);
+    nameFinal = load(NameFinalText);
+    cityValue = load(CityValueText);
+    townValue = load(TownValueText);
+    townCityCentre = load(TownCityCentreText);
+    addressValue = load(AddressValueText);
+    shopBAddress = load(ShopBAddressText);
+    shopBAddressValue = load(ShopBAddressValueText);
+    postcodeDigits = load(PostcodeDigitsText);
+    companyValue = load(CompanyValueText);
+    houseNumber = load(HouseNumberText);
+    companyAddress = load(CompanyAddressText);
+    lastAddress = load(LastAddressText);
+    goodsDefault = load(GoodsDefaultText, u"物品内容:");
+    goodsTail = load(GoodsTailText);
+    orderNumber = load(OrderNumberText, u"单号|订单|交易号|运单|单编号");
+    bareNameLabel = load(BareNameLabelText, u"收货人|收件人");
+    countryWord = load(CountryWordText);
+    spacedMobile = load(SpacedMobileText);
+}
+
+const Tables& tables()
+{
+    static const Tables t;
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text helpers. Replacing never happens with an empty needle (QString would insert the replacement everywhere).
+
+QString trimmed(QStringView s)
+{
+    return wt::trim(s);
+}
+
+// Looking for the first character alone is much cheaper than a search for the whole needle, and most needles do not
+// occur.
+void replaceAll(QString& text, const QString& from, const QString& to)
+{
+    if (!from.isEmpty() && text.contains(from.front()))
+        text.replace(from, to);
+}
+
+void replaceFirst(QString& text, const QString& from, const QString& to)
+{
+    if (from.isEmpty() || !text.contains(from.front()))
+        return;
+    const qsizetype i = text.indexOf(from);
+    if (i >= 0)
+        text.replace(i, from.size(), to);
+}
+
+bool has(const QString& text, const QString& part)
+{
+    return !part.isEmpty() && text.contains(part);
+}
+
+QString removeFirstChar(QString text, QChar c)
+{
+    const qsizetype i = text.indexOf(c);
+    if (i >= 0)
+        text.remove(i, 1);
+    return text;
+}
+
+// A found value with the text that matched it (for cutting it out of the work text).
+struct Found
+{
+    QString value;
+    QString raw;
+};
+
+// The trimmed text of the last match of a pattern, or empty.
+QString findOne(const QString& text, const Pattern& p)
+{
+    QString last;
+    auto it = p.re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        last = m.captured(p.group);
+    }
+    return trimmed(last);
+}
+
+// Every match in order: trimmed; only the part behind the first ":" is kept; with a sub-pattern, the last match of
+// the sub-pattern within it; trimmed again; empty values are dropped.
+bool hasCapital(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            return true;
+    }
+    return false;
+}
+
+std::vector<Found> findAll(const QString& text, const Pattern& p, const Pattern* sub = nullptr)
+{
+    std::vector<Found> out;
+    if (!p.mayMatch(text, !p.upper || hasCapital(text)))
+        return out;
+    auto it = p.re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString raw = m.captured(p.group);
+        QString v = trimmed(raw);
+        if (v.isEmpty())
+            continue;
+        const qsizetype colon = v.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            v = v.mid(colon + 1);
+        if (sub)
+            v = findOne(v, *sub);
+        v = trimmed(v);
+        if (!v.isEmpty())
+            out.push_back({v, raw});
+    }
+    return out;
+}
+
+QStringList values(const std::vector<Found>& found)
+{
+    QStringList out;
+    out.reserve(qsizetype(found.size()));
+    for (const Found& f : found)
+        out << f.value;
+    return out;
+}
+
+// Fills a box: the values replace its items and the first one is chosen.
+bool fill(Choice& box, const QStringList& vals)
+{
+    if (vals.isEmpty())
+        return false;
+    box.items = vals;
+    box.text = vals.first();
+    return true;
+}
+
+bool isLabelWord(const QString& text)
+{
+    QString t = text;
+    if (t.endsWith(QLatin1Char(':')))
+        t.chop(1);
+    for (const char16_t* w : LabelWords) {
+        if (t == QStringView(w))
+            return true;
+    }
+    return false;
+}
+
+// Takes label words off the front of a value (详细地址:xxx → xxx).
+QString withoutLeadingLabel(QString text)
+{
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (const char16_t* w : LabelWords) {
+            const QStringView word(w);
+            if (text.startsWith(word) && text.size() > word.size() && text.at(word.size()) == QLatin1Char(':')) {
+                text = trimmed(QStringView(text).mid(word.size() + 1));
+                changed = true;
+            }
+        }
+    }
+    return text;
+}
+
+// The digits of a mobile written with blanks or minus signs (138 1234 5678 → 13812345678); extensions and hidden
+// digits stay as written.
+QString mobileDigits(const QString& text)
+{
+    if (!tables().spacedMobile.re.match(text).hasMatch())
+        return text;
+    QString out;
+    for (QChar c : text) {
+        if (c.isDigit())
+            out += c;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Region names at the front of an address.
+
+// The province's key without 省, 市 and the autonomous-region words, if it is not the whole name.
+QString shortProvince(const QString& province)
+{
+    const QString key = RegionIndex::provinceKey(province);
+    return key == province ? QString() : key;
+}
+
+QString shortCity(const QString& city)
+{
+    if (city.size() > 2 && (city.endsWith(QChar(u'市')) || city.endsWith(QChar(u'州')) || city.endsWith(QChar(u'盟'))))
+        return city.left(city.size() - 1);
+    return {};
+}
+
+bool isSeparatorAt(const QString& text, qsizetype i)
+{
+    return i >= text.size() || text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char(',');
+}
+
+// Takes name (or its short form, when a separator or the next region name follows) off the front of text.
+bool takeFront(QString& text, const QString& full, const QString& shortForm, const QStringList& nextNames)
+{
+    if (!full.isEmpty() && text.startsWith(full)) {
+        text.remove(0, full.size());
+        return true;
+    }
+    if (shortForm.size() < 2 || !text.startsWith(shortForm))
+        return false;
+    const qsizetype after = shortForm.size();
+    bool ok = isSeparatorAt(text, after);
+    for (const QString& next : nextNames) {
+        if (!next.isEmpty() && QStringView(text).mid(after).startsWith(next))
+            ok = true;
+    }
+    if (ok)
+        text.remove(0, after);
+    return ok;
+}
+
+QString stripLeadingSeparators(QString text)
+{
+    while (!text.isEmpty() && (text.at(0) == QLatin1Char(',') || text.at(0).unicode() <= 0x20))
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+ContactRecognizer::ContactRecognizer(RecognizeOptions options) : m_options(std::move(options))
+{
+    const QString prefix = m_options.aheadText.trimmed();
+    if (!prefix.isEmpty() && prefix != NoGoodsRecognition) {
+        // The prefix is the user's text: it is matched literally, whatever characters it holds.
+        m_goods = QRegularExpression(QStringLiteral("((") + QRegularExpression::escape(prefix) +
+                                     QStringLiteral(")|(物品内容:))") + QStringLiteral("[^\\n\\r]{2,120}"));
+        m_goods.optimize();
+    }
+}
+
+QStringList ContactRecognizer::patternTexts()
+{
+    return tables().texts;
+}
+
+QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRewrite>& rewrites)
+{
+    // Unicode blanks (no-break space, ideographic space, zero-width and narrow spaces) are blanks; full-width
+    // letters, digits and punctuation are their ASCII forms; line ends are CR LF.
+    QString s;
+    s.reserve(pasted.size() + 8);
+    for (QChar c : pasted) {
+        const char16_t u = c.unicode();
+        if (u == 0x00A0 || u == 0x3000 || u == 0x1680 || (u >= 0x2000 && u <= 0x200B) || u == 0x202F || u == 0x205F ||
+            u == 0xFEFF)
+            s += QLatin1Char(' ');
+        else if (u >= 0xFF01 && u <= 0xFF5E && u != 0xFF0C && u != 0xFF1A && u != 0xFF0D)
+            s += QChar(char16_t(u - 0xFEE0));
+        else
+            s += c;
+    }
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    // Blank lines go, except the last line.
+    QStringList lines = s.split(QLatin1Char('\n'));
+    QStringList kept;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == lines.size() - 1 || !trimmed(lines.at(i)).isEmpty())
+            kept << lines.at(i);
+    }
+    QString text = kept.join(QStringLiteral("\r\n"));
+    if (trimmed(text).isEmpty())
+        return QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+
+    replaceAll(text, QStringLiteral("\t"), QStringLiteral(","));
+    replaceAll(text, QStringLiteral("。"), QStringLiteral(","));
+    replaceAll(text, QStringLiteral("旺旺在线"), QStringLiteral(","));
+    replaceAll(text, QStringLiteral("旺旺离线"), QStringLiteral(","));
+    replaceAll(text, QStringLiteral("手机在线"), QStringLiteral(","));
+    replaceAll(text, QStringLiteral("－"), QStringLiteral("-"));
+    text.remove(QLatin1Char('"'));
+    text.remove(QChar(u'“'));
+    text.remove(QChar(u'”'));
+    replaceAll(text, QStringLiteral("："), QStringLiteral(":"));
+    replaceAll(text, QStringLiteral("  "), QStringLiteral(" "));
+    replaceAll(text, QStringLiteral(": "), QStringLiteral(":"));
+    replaceAll(text, QStringLiteral(" :"), QStringLiteral(":"));
+    replaceFirst(text, QStringLiteral("邮 编"), QStringLiteral("邮编"));
+    // The labels of copied delivery blocks become the few the patterns know (收货人 → 姓名, 详细地址 → 地址); a
+    // label is a word followed by ":".
+    const bool hasColon = text.contains(QLatin1Char(':'));
+    for (const Label& l : LabelRows) {
+        if (!hasColon)
+            break;
+        replaceAll(text, QStringView(l.from).toString() + QLatin1Char(':'),
+                   QStringView(l.to).toString() + QLatin1Char(':'));
+    }
+    // 收件人周杰: the label without its colon.
+    if (tables().bareNameLabel.mayMatch(text, true))
+        text.replace(tables().bareNameLabel.re, QStringLiteral("姓名:"));
+    if (!text.contains(QStringLiteral("地址:")))
+        replaceAll(text, QStringLiteral("地址"), QStringLiteral("地址:"));
+    if (!text.contains(QStringLiteral("姓名:")))
+        replaceAll(text, QStringLiteral("姓名"), QStringLiteral("姓名:"));
+    if (!text.contains(QStringLiteral("联系人:")))
+        replaceAll(text, QStringLiteral("联系人"), QStringLiteral("联系人:"));
+    replaceAll(text, QStringLiteral("，"), QStringLiteral(","));
+    replaceAll(text, QStringLiteral(", "), QStringLiteral(","));
+    replaceAll(text, QStringLiteral(" ,"), QStringLiteral(","));
+    replaceAll(text, QStringLiteral("地区:"), QStringLiteral("区域:"));
+    replaceFirst(text, QStringLiteral("新疆维吾尔自治区"), QStringLiteral("新疆维吾尔族自治区"));
+    replaceFirst(text, QStringLiteral("(省)"), QStringLiteral("省,"));
+    replaceFirst(text, QStringLiteral("(市)"), QStringLiteral(","));
+    replaceFirst(text, QStringLiteral("(区)"), QStringLiteral(" "));
+    // The pseudo-cities of the official code table are no part of an address (河南省省直辖县级行政单位济源市,
+    // 北京市市辖区东城区); they go before 省省 is tidied, which would otherwise glue them to the province.
+    for (const char16_t* word : DirectlyGovernedWords)
+        replaceAll(text, QStringView(word).toString(), QString());
+    replaceFirst(text, QStringLiteral("省省"), QStringLiteral("省"));
+    replaceAll(text, QStringLiteral("津市市"), QStringLiteral("津市"));
+    replaceFirst(text, QStringLiteral("市市"), QStringLiteral("市,市"));
+    replaceFirst(text, QStringLiteral("镇,"), QStringLiteral("镇 "));
+    replaceFirst(text, QStringLiteral("村,"), QStringLiteral("村 "));
+    replaceFirst(text, QStringLiteral("街道,"), QStringLiteral("街道 "));
+    replaceFirst(text, QStringLiteral("号,"), QStringLiteral("号 "));
+    replaceAll(text, QStringLiteral("地区市"), QStringLiteral("地区"));
+    replaceAll(text, QStringLiteral("州 市"), QStringLiteral("州"));
+
+    for (const TextRewrite& r : rewrites)
+        replaceAll(text, r.first, r.second);
+    replaceAll(text, QStringLiteral("姓名姓名"), QStringLiteral("姓名"));
+    replaceAll(text, QStringLiteral("电话电话"), QStringLiteral("电话"));
+    if (!text.contains(QStringLiteral("\r\n地址:")))
+        replaceAll(text, QStringLiteral("地址:"), QStringLiteral("\r\n地址:"));
+    if (!text.contains(QStringLiteral("\r\n电话:")))
+        replaceAll(text, QStringLiteral("电话:"), QStringLiteral("\r\n电话:"));
+    MatchAddress::ShortenAutonomousRegions(text);
+    MatchAddress::ShortenAutonomousPrefectures(text);
+    MatchAddress::ShortenAutonomousCounties(text);
+    return QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+}
+
+QString ContactRecognizer::destinationText(const QString& province, const QString& city, const QString& town)
+{
+    QString p = removeFirstChar(province, QChar(u'省'));
+    p = removeFirstChar(p, QChar(u'市'));
+    QString d = p + QLatin1Char(' ') + city + QLatin1Char(' ') + town;
+    d.remove(QStringLiteral("  "));
+    return d.trimmed();
+}
+
+QString ContactRecognizer::addressWithRegion(const QString& address, const QString& province, const QString& city,
+                                             const QString& town, bool containProvinceCity)
+{
+    QString a = address;
+    a.replace(QLatin1Char('.'), QLatin1Char(' '));
+    a.remove(QStringLiteral("( )"));
+    a.remove(QStringLiteral("()"));
+    a = trimmed(a);
+    const QString p = trimmed(province);
+    const QString c = trimmed(city);
+    const QString t = trimmed(town);
+    if (containProvinceCity) {
+        if (!t.isEmpty() && !a.contains(t))
+            a = t + QLatin1Char(' ') + a;
+        if (!c.isEmpty() && (!a.contains(c) || wt::pos(a, c) > 11))
+            a = c + QLatin1Char(' ') + a;
+        if (!p.isEmpty() && !a.contains(p))
+            a = p + QLatin1Char(' ') + a;
+    } else {
+        // When the region stands further on (王经理 转8001 深圳市南山区高新南一道6号), what is in front of it is no
+        // part of the street address. Only a whole region (province and city, or city and town) counts, so that a
+        // street named after a place (北京路, 山东中路) is no reason to cut.
+        qsizetype cut = -1;
+        const auto regionAt = [&](const QString& first, const QString& second) {
+            if (first.size() < 2 || second.size() < 2)
+                return;
+            for (qsizetype at = a.indexOf(first); at >= 0; at = a.indexOf(first, at + 1)) {
+                if (at == 0)
+                    continue;
+                const QString rest = stripLeadingSeparators(a.mid(at + first.size(), second.size() + 4));
+                if (rest.startsWith(second)) {
+                    if (cut < 0 || at < cut)
+                        cut = at;
+                    return;
+                }
+            }
+        };
+        regionAt(p, c);
+        regionAt(c, t);
+        if (cut > 0)
+            a = a.mid(cut);
+        // Region names are taken off the front only, each once, so that 湖南大学 or 山东中路 further on stays whole.
+        a = stripLeadingSeparators(a);
+        if (takeFront(a, p, shortProvince(p), {c, shortCity(c), t}))
+            a = stripLeadingSeparators(a);
+        if (takeFront(a, c, shortCity(c), {t}))
+            a = stripLeadingSeparators(a);
+        if (takeFront(a, t, QString(), {}))
+            a = stripLeadingSeparators(a);
+    }
+    return trimmed(stripLeadingSeparators(a));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+Recognition ContactRecognizer::recognize(const QString& adjusted) const
+{
+    const Tables& tb = tables();
+    Recognition r;
+    const QString memo = adjusted;
+    const QString t = trimmed(memo);
+    if (t.isEmpty())
+        return r;
+    QString w = QStringLiteral(":") + t + QStringLiteral(",\r");
+    const RegionIndex& index = m_options.regions;
+
+    // Order, tracking and trade numbers with their labels belong to no field; they go first.
+    if (tb.orderNumber.mayMatch(w, true))
+        w.replace(tb.orderNumber.re, QStringLiteral(","));
+
+    // 1. Goods description, cut out of the work text.
+    const QString prefix = m_options.aheadText.trimmed();
+    QString remark;
+    if (prefix != NoGoodsRecognition) {
+        r.remarkRecognized = true;
+        const auto found = prefix.isEmpty()
+                               ? findAll(w, tb.goodsDefault)
+                               : findAll(w, Pattern{m_goods, 0, {prefix, QStringLiteral("物品内容:")}, false});
+        if (!found.empty()) {
+            remark = found.front().value;
+            replaceFirst(remark, prefix, QString());
+            replaceFirst(remark, QStringLiteral("物品内容:"), QString());
+            while (remark.endsWith(QLatin1Char(',')))
+                remark.chop(1);
+            remark = trimmed(remark);
+            replaceFirst(w, found.front().raw, QStringLiteral(","));
+        }
+    }
+
+    // 2. Mobile. Every number found is cut out, so that none of them is taken for anything else.
+    for (const Pattern& p : tb.mobile) {
+        const auto found = findAll(w, p);
+        QStringList vals;
+        for (const Found& f : found) {
+            const QString v = mobileDigits(f.value);
+            if (!vals.contains(v))
+                vals << v;
+        }
+        if (fill(r.mobile, vals) || !found.empty()) {
+            for (const Found& f : found) {
+                replaceAll(w, QStringLiteral("手机:") + f.raw, QStringLiteral(" "));
+                replaceAll(w, f.raw, QStringLiteral(" "));
+            }
+        }
+    }
+
+    // 3. Telephone.
+    for (const Pattern& p : tb.phone) {
+        if (fill(r.phone, values(findAll(w, p, &tb.phoneValue)))) {
+            replaceAll(w, QStringLiteral("电话:") + r.phone.text, QStringLiteral(" "));
+            replaceAll(w, r.phone.text, QStringLiteral(" "));
+        }
+    }
+
+    // 4. Name candidates.
+    for (const Pattern& p : tb.name)
+        r.name.items << values(findAll(w, p));
+    {
+        const QString key = !r.mobile.text.isEmpty() ? r.mobile.text : r.phone.text;
+        for (qsizetype i = r.name.items.size() - 1; i >= 0; --i) {
+            QString item = r.name.items.at(i);
+            if (textWidth(item) > 10 && has(item, key))
+                item = findOne(item, tb.nameReduce);
+            item.remove(QLatin1Char(','));
+            item = trimmed(item);
+            bool drop = item.isEmpty() || isLabelWord(item) || item.contains(QLatin1Char(':'));
+            for (const char16_t* n : NotNames)
+                drop = drop || item == QStringView(n);
+            for (const char16_t* n : ChatWords)
+                drop = drop || item == QStringView(n);
+            drop = drop || (!item.isEmpty() && QStringView(NotNameEndings).contains(item.back()));
+            if (drop)
+                r.name.items.removeAt(i);
+            else
+                r.name.items[i] = item;
+        }
+    }
+    // A name after a name label (姓名:, 收货人:, 联系人:) is the one the text means.
+    const QStringList labelledNames = values(findAll(w, tb.name[0]));
+    if (r.name.items.isEmpty()) {
+        for (const QString& v : values(findAll(w, tb.nameExtra))) {
+            if (!isLabelWord(v))
+                r.name.items << v;
+        }
+    }
+    for (QString& item : r.name.items)
+        item.remove(QLatin1Char(','));
+    r.name.items.removeAll(QString());
+
+    // 5. Country.
+    if (fill(r.country, values(findAll(w, tb.country[0]))) | fill(r.country, values(findAll(w, tb.country[1])))) {
+        if (!r.country.text.isEmpty()) {
+            replaceAll(w, QStringLiteral("国家:") + r.country.text, QStringLiteral(" "));
+            if (r.country.text == QStringLiteral("中国"))
+                w.replace(tb.countryWord.re, QStringLiteral(" "));
+        }
+    }
+
+    // 6. Region by the splitter.
+    QString region = MatchAddress::ExtractRegionText(w);
+    for (const QChar c : {QChar(u'市'), QChar(u'县'), QChar(u'州')}) {
+        if (region.startsWith(c))
+            region.remove(0, 1);
+    }
+    if (!region.isEmpty()) {
+        r.regionFound = true;
+        const MatchAddress::Region split = MatchAddress::SplitRegion(region);
+        r.province.text = split.province;
+        r.city.text = split.city;
+        r.town.text = split.district;
+    } else {
+        // 7. Fallback patterns.
+        for (const Pattern& p : tb.provinceFallback)
+            fill(r.province, values(findAll(w, p)));
+        for (const Pattern& p : tb.cityFallback) {
+            if (fill(r.city, values(findAll(w, p, &tb.cityValue))) && textWidth(r.city.text) > 6)
+                replaceFirst(r.city.text, r.province.text, QString());
+        }
+        const bool cityCentre = w.contains(QStringLiteral("市中区"));
+        for (const Pattern& p : tb.townFallback)
+            r.town.items << values(findAll(w, p, cityCentre ? &tb.townCityCentre : &tb.townValue));
+        for (qsizetype i = r.town.items.size() - 1; i >= 0; --i) {
+            const QString& item = r.town.items.at(i);
+            bool drop = item == QStringLiteral("区");
+            for (const char16_t* part : NotTownParts)
+                drop = drop || item.contains(QStringView(part));
+            if (drop)
+                r.town.items.removeAt(i);
+        }
+        r.town.text = r.town.items.value(0);
+    }
+
+    // The region table settles what the text leaves open: a city standing in the province's place (深圳市南山区),
+    // a city without its province, a text whose region no pattern found, and the town of a city without counties.
+    if (!index.isEmpty()) {
+        const auto provincesOf = [&](const QString& city) { return index.provincesOfCity(city); };
+        if (!r.province.text.isEmpty() && !index.isProvince(r.province.text) &&
+            provincesOf(r.province.text).size() == 1) {
+            r.town.text = r.city.text;
+            r.city.text = r.province.text;
+            r.province.text = provincesOf(r.city.text).first();
+        } else if (r.province.text.isEmpty() && !r.city.text.isEmpty() && provincesOf(r.city.text).size() == 1) {
+            r.province.text = provincesOf(r.city.text).first();
+        } else if (r.province.text.isEmpty() && r.city.text.isEmpty()) {
+            const RegionIndex::Found f = index.findCity(w);
+            if (f.position >= 0) {
+                r.province.text = f.province;
+                r.city.text = f.city;
+                r.town.text.clear();
+            }
+        }
+        if (r.town.text.isEmpty() && !r.city.text.isEmpty()) {
+            const qsizetype at = w.indexOf(r.city.text);
+            if (at >= 0) {
+                const QString rest = stripLeadingSeparators(w.mid(at + r.city.text.size(), 24));
+                for (const QString& town : index.townsOf(r.city.text)) {
+                    if (rest.startsWith(town) && town.size() > r.town.text.size())
+                        r.town.text = town;
+                }
+            }
+        }
+    }
+
+    // 8. Name clean-up.
+    {
+        QStringList& items = r.name.items;
+        for (qsizetype i = items.size() - 1; i >= 0; --i) {
+            const QString& item = items.at(i);
+            if (item == r.province.text || item == r.city.text || item == r.town.text || textWidth(item) <= 2 ||
+                item == QStringLiteral("姓名"))
+                items.removeAt(i);
+        }
+        const QString key = !r.mobile.text.isEmpty() ? r.mobile.text : r.phone.text;
+        const int k = textWidth(key) > 6 ? wt::pos(memo, key) : 0;
+        if (items.size() > 1 && k > 0) {
+            // Names in front of the number come first.
+            for (qsizetype i = items.size() - 1; i >= 0 && items.size() > 1; --i) {
+                const int at = wt::pos(memo, items.at(i));
+                if (at >= k) {
+                    const QString moved = items.takeAt(i);
+                    items << moved;
+                }
+            }
+        }
+        for (qsizetype i = labelledNames.size() - 1; i >= 0; --i) {
+            const qsizetype at = items.indexOf(labelledNames.at(i));
+            if (at > 0)
+                items.move(at, 0);
+        }
+        r.name.text = items.value(0);
+        if (items.size() >= 2 && items.at(1).contains(items.at(0))) {
+            items.removeFirst();
+            r.name.text = items.value(0);
+        }
+        if (r.name.text == r.province.text || r.name.text == r.city.text || r.name.text == r.town.text)
+            r.name.text.clear();
+        if (!r.name.text.isEmpty())
+            r.name.text = findOne(r.name.text, tb.nameFinal);
+        // The chosen name is cut out, so that it does not stay in the street address.
+        if (!r.name.text.isEmpty()) {
+            replaceFirst(w, QStringLiteral("姓名:") + r.name.text, QStringLiteral(","));
+            replaceFirst(w, r.name.text, QStringLiteral(" "));
+        }
+    }
+
+    // 9. Street address.
+    for (const Pattern& p : tb.address) {
+        for (const QString& v : values(findAll(w, p, &tb.addressValue)))
+            r.address.items << v;
+    }
+    if (m_options.secondMarketplace) {
+        for (const QString& v : values(findAll(w, tb.shopBAddress, &tb.shopBAddressValue))) {
+            if (textWidth(v) > 6) {
+                r.address.items << v;
+                r.address.text = v;
+            }
+        }
+    }
+    for (qsizetype i = r.address.items.size() - 1; i >= 0; --i) {
+        QString item = withoutLeadingLabel(r.address.items.at(i));
+        if (item.isEmpty() || item == r.province.text || item == r.city.text || item == r.town.text ||
+            isLabelWord(item))
+            r.address.items.removeAt(i);
+        else
+            r.address.items[i] = item;
+    }
+    {
+        // The widest item is chosen, measured without the region names in front of it: a line that holds only the
+        // region (区域:陕西省西安市雁塔区) is no street address.
+        int widest = 0;
+        for (const QString& item : std::as_const(r.address.items)) {
+            const int width = textWidth(addressWithRegion(item, r.province.text, r.city.text, r.town.text, false));
+            if (width > 0 && width >= widest) {
+                widest = width;
+                r.address.text = item;
+            }
+        }
+    }
+    if (!r.name.items.isEmpty() && !r.address.text.isEmpty()) {
+        const int p = wt::pos(memo, r.province.text);
+        if (p > 0) {
+            const int end = p + textWidth(r.address.text);
+            for (qsizetype i = r.name.items.size() - 1; i >= 0; --i) {
+                const int n = wt::pos(memo, r.name.items.at(i));
+                if (p < n && n < end && r.name.items.at(i) != r.name.text)
+                    r.name.items.removeAt(i);
+            }
+        }
+    }
+    if (!r.address.text.isEmpty()) {
+        replaceFirst(r.address.text, QStringLiteral("(邮编"), QString());
+        r.address.text =
+            addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
+    }
+
+    // 10. Postcode.
+    for (const Pattern& p : tb.postcode) {
+        const auto found = findAll(w, p);
+        if (!found.empty())
+            fill(r.zip, values(findAll(found.front().value, tb.postcodeDigits)));
+    }
+    if (!r.zip.text.isEmpty()) {
+        replaceAll(w, QStringLiteral("(邮编:") + r.zip.text + QLatin1Char(')'), QStringLiteral(" "));
+        replaceAll(w, QLatin1Char('(') + r.zip.text + QLatin1Char(')'), QStringLiteral(" "));
+        replaceAll(w, QStringLiteral("邮编:") + r.zip.text, QStringLiteral(" "));
+    }
+
+    // 11. Company.
+    for (const Pattern& p : tb.company) {
+        if (fill(r.company, values(findAll(w, p, &tb.companyValue)))) {
+            const QString number = findOne(r.company.text, tb.houseNumber);
+            if (!number.isEmpty())
+                r.company.text = wt::after(r.company.text, number);
+        }
+    }
+    r.company.text = withoutLeadingLabel(r.company.text);
+    // A company found on the address line carries the whole region in front (湖南省长沙市岳麓区湖南大学); a company
+    // that is named after its city (深圳市青隼电子商务有限公司) keeps it.
+    if (r.province.text.size() >= 2 && r.city.text.size() >= 2 && r.company.text.startsWith(r.province.text) &&
+        stripLeadingSeparators(r.company.text.mid(r.province.text.size())).startsWith(r.city.text))
+        r.company.text = addressWithRegion(r.company.text, r.province.text, r.city.text, r.town.text, false);
+    if (isLabelWord(r.company.text))
+        r.company.text.clear();
+    // A company standing as a word of its own in the address line is no part of the street address; one inside
+    // it (湖南大学南校区) is.
+    if (!r.company.text.isEmpty() && r.address.text != r.company.text) {
+        const qsizetype at = r.address.text.indexOf(r.company.text);
+        const qsizetype end = at + r.company.text.size();
+        if (at >= 0 && (at == 0 || isSeparatorAt(r.address.text, at - 1)) && isSeparatorAt(r.address.text, end))
+            r.address.text.replace(at, r.company.text.size(), QStringLiteral(" "));
+        r.address.text =
+            addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
+    }
+    if (!r.company.text.isEmpty() && r.address.text.isEmpty()) {
+        for (const QString& v : values(findAll(w, tb.companyAddress))) {
+            if (v != r.phone.text && v != r.mobile.text && !isLabelWord(withoutLeadingLabel(v)))
+                r.address.items << withoutLeadingLabel(v);
+        }
+    }
+    if (r.address.items.isEmpty()) {
+        for (const QString& v : values(findAll(w, tb.lastAddress))) {
+            const QString item = withoutLeadingLabel(v);
+            if (!item.isEmpty() && !isLabelWord(item) && !has(item, r.phone.text) && !has(item, r.mobile.text) &&
+                !has(item, r.zip.text))
+                r.address.items << item;
+        }
+        r.address.text = r.address.items.value(0);
+        if (!r.address.text.isEmpty())
+            r.address.text = addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text,
+                                               m_options.containProvinceCity);
+    }
+
+    // 12. A county left in the city list is the town.
+    if (r.town.text.isEmpty() && r.city.items.size() > 1 && r.city.items.at(1).contains(QChar(u'县')))
+        r.town.text = r.city.items.at(1);
+
+    // 13. Address clean-up.
+    {
+        bool chosenGone = false;
+        for (qsizetype i = r.address.items.size() - 1; i >= 0; --i) {
+            const QString& item = r.address.items.at(i);
+            if (has(item, r.phone.text) || has(item, r.mobile.text) || item.contains(QStringLiteral("电话号码")) ||
+                item.contains(QStringLiteral("手机号码")) || item.contains(QStringLiteral("邮箱"))) {
+                chosenGone = chosenGone || item == r.address.text;
+                r.address.items.removeAt(i);
+            }
+        }
+        if (chosenGone)
+            r.address.text = r.address.items.isEmpty()
+                                 ? QString()
+                                 : addressWithRegion(r.address.items.first(), r.province.text, r.city.text, r.town.text,
+                                                     m_options.containProvinceCity);
+    }
+    if (has(r.mobile.text, r.phone.text))
+        r.phone.text = r.mobile.text;
+    if (r.phone.text.isEmpty()) {
+        fill(r.phone, values(findAll(w, tb.phoneAfter)));
+    }
+    if (!r.zip.text.isEmpty()) {
+        replaceAll(r.address.text, QLatin1Char('(') + r.zip.text + QLatin1Char(')'), QString());
+        replaceAll(r.address.text, QLatin1Char(',') + r.zip.text, QString());
+        replaceAll(r.address.text, r.zip.text, QString());
+        r.address.text =
+            addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
+    }
+    if (!r.name.text.isEmpty()) {
+        if (r.address.text.startsWith(r.name.text))
+            r.address.text = trimmed(QStringView(r.address.text).mid(r.name.text.size()));
+    }
+    const auto dropTrailingComma = [](QString& s) {
+        const qsizetype c = s.indexOf(QLatin1Char(','));
+        if (c >= 0 && c == s.size() - 1)
+            s.chop(1);
+    };
+    for (QString& item : r.address.items)
+        dropTrailingComma(item);
+    dropTrailingComma(r.address.text);
+    if (!r.company.text.isEmpty() && r.address.text.isEmpty())
+        r.address.text = r.company.text;
+
+    // 14. Destination and the last corrections.
+    if (r.city.text.isEmpty() && r.town.text.contains(QChar(u'市'))) {
+        r.city.text = r.town.text;
+        r.town.text.clear();
+    }
+    if (r.company.text == QStringLiteral("物流公司") || r.company.text == QStringLiteral("未选物流公司"))
+        r.company.text.clear();
+
+    ContactFields& f = r.fields;
+    f.company = r.company.text;
+    f.name = r.name.text;
+    f.phone = r.phone.text;
+    f.mobile = r.mobile.text;
+    f.zip = r.zip.text;
+    f.country = r.country.text;
+    f.province = r.province.text;
+    f.city = r.city.text;
+    f.district = r.town.text;
+    f.address = r.address.text;
+    f.remark = remark;
+    f.destination = destinationText(f.province, f.city, f.district);
+    return r;
+}
+
+} // namespace qsn

@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "AddressCommands.h"
 #include "PrintCommand.h"
 
 #include "common/AppRoot.h"
@@ -25,7 +26,9 @@ void usage(QTextStream& err)
     err << "用法:\n"
            "  qsnkdd-cli version\n"
            "  qsnkdd-cli db-check --home DIR\n"
-           "  qsnkdd-cli print --home DIR --type NAME --values FILE.json [--pdf OUT.pdf | --printer QUEUE] [--copies N]\n";
+           "  qsnkdd-cli print --home DIR --type NAME --values FILE.json [--pdf OUT.pdf | --printer QUEUE] [--copies N]\n"
+           "  qsnkdd-cli recognize [--home DIR] [--jsonl]      (粘贴的文本从标准输入读入)\n"
+           "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n";
 }
 
 int listTables(const QString& conn, QTextStream& out, QTextStream& err);
@@ -81,6 +84,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return dbCheck(args.mid(1), out, err);
     if (cmd == QLatin1String("print"))
         return printCommand(args.mid(1), out, err);
+    if (cmd == QLatin1String("recognize"))
+        return recognizeCommand(args.mid(1), out, err);
+    if (cmd == QLatin1String("split-address"))
+        return splitAddressCommand(args.mid(1), out, err);
     usage(err);
     return 2;
 }

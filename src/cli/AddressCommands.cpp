@@ -1,0 +1,188 @@
+#include "AddressCommands.h"
+
+#include "address/ContactRecognizer.h"
+#include "address/MatchAddress.h"
+#include "address/RegionStore.h"
+#include "common/AppRoot.h"
+#include "storage/ConfigStore.h"
+#include "storage/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cstdio>
+#include <functional>
+#include <utility>
+
+namespace qsn::cli {
+
+namespace {
+
+using Pairs = QList<std::pair<const char*, QString>>;
+
+QString jsonString(const QString& s)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+// One JSON object on one line, keys in the given order.
+QString jsonObject(const Pairs& pairs)
+{
+    QStringList parts;
+    for (const auto& [key, value] : pairs)
+        parts << jsonString(QString::fromLatin1(key)) + QLatin1Char(':') + jsonString(value);
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+struct Setup
+{
+    bool jsonl = false;
+    bool ok = true;
+};
+
+Setup parseArgs(const QStringList& args, const QString& command, QTextStream& err)
+{
+    Setup s;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--jsonl")) {
+            s.jsonl = true;
+        } else if (a == QLatin1String("--home") && i + 1 < args.size()) {
+            AppRoot::setPath(QFileInfo(args.at(++i)).absoluteFilePath());
+        } else {
+            err << "用法: qsnkdd-cli " << command << " [--home DIR] [--jsonl]\n";
+            s.ok = false;
+            return s;
+        }
+    }
+    return s;
+}
+
+// Runs one text or, with --jsonl, one JSON string per line through work; a line that is not a JSON string gives
+// an object with "error" and exit code 1.
+int forEachText(QTextStream& in, QTextStream& out, bool jsonl, const std::function<QString(const QString&)>& work)
+{
+    in.setEncoding(QStringConverter::Utf8);
+    out.setEncoding(QStringConverter::Utf8);
+    if (!jsonl) {
+        out << work(in.readAll()) << "\n";
+        return 0;
+    }
+    int rc = 0;
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + line.toUtf8() + "]", &error);
+        if (error.error != QJsonParseError::NoError || doc.array().size() != 1 || !doc.array().at(0).isString()) {
+            out << jsonObject({{"error", QStringLiteral("不是一个 JSON 字符串")}}) << "\n";
+            rc = 1;
+            continue;
+        }
+        out << work(doc.array().at(0).toString()) << "\n";
+    }
+    return rc;
+}
+
+int withStdin(const std::function<int(QTextStream&)>& run)
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    QTextStream in(&input);
+    return run(in);
+}
+
+} // namespace
+
+int recognizeCommand(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
+{
+    const Setup setup = parseArgs(args, QStringLiteral("recognize"), err);
+    if (!setup.ok)
+        return 2;
+    RecognizeOptions options;
+    QList<TextRewrite> rewrites;
+    const QString conn = QStringLiteral("cli-recognize");
+    if (auto db = Database::openMain(conn)) {
+        const RegionStore regions(conn);
+        options.regions = regions.loadIndex();
+        rewrites = regions.loadReplacements();
+        const ConfigStore config(conn, conn);
+        options.aheadText = config.getConfigByname(QStringLiteral("MatchAHead")).trimmed();
+        options.containProvinceCity =
+            config.getConfigByname(QStringLiteral("checkContainSS")) == QLatin1String("checked");
+    } else {
+        err << "数据库打开失败，不用省市表识别: " << db.error() << "\n";
+    }
+    Database::close(conn);
+    const ContactRecognizer recognizer(std::move(options));
+    return forEachText(in, out, setup.jsonl, [&](const QString& text) {
+        const ContactFields f = recognizer.recognizeText(text, rewrites).fields;
+        return jsonObject({{"company", f.company},
+                           {"name", f.name},
+                           {"phone", f.phone},
+                           {"mobile", f.mobile},
+                           {"zip", f.zip},
+                           {"country", f.country},
+                           {"province", f.province},
+                           {"city", f.city},
+                           {"district", f.district},
+                           {"address", f.address},
+                           {"remark", f.remark},
+                           {"destination", f.destination}});
+    });
+}
+
+int recognizeCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    return withStdin([&](QTextStream& in) { return recognizeCommand(args, in, out, err); });
+}
+
+int splitAddressCommand(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
+{
+    const Setup setup = parseArgs(args, QStringLiteral("split-address"), err);
+    if (!setup.ok)
+        return 2;
+    return forEachText(in, out, setup.jsonl, [](const QString& text) {
+        // The splitter wants a separator in front of the province.
+        const QString region = MatchAddress::ExtractRegionText(QLatin1Char(':') + text.trimmed());
+        const MatchAddress::Region r = MatchAddress::SplitRegion(region);
+        return jsonObject({{"region", region}, {"province", r.province}, {"city", r.city}, {"district", r.district}});
+    });
+}
+
+int splitAddressCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    return withStdin([&](QTextStream& in) { return splitAddressCommand(args, in, out, err); });
+}
+
+} // namespace qsn::cli

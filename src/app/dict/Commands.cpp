@@ -37,11 +37,14 @@ void installCatalogueCommands(Tfm_Main& mainWindow)
     });
     main->setCommandHandler(QStringLiteral("actCoins"), [main] {
         QPointer<TfrmCom>& form = currencyForm();
-        if (!form) {
-            form = new TfrmCom(main);
-            form->setAttribute(Qt::WA_DeleteOnClose);
+        if (form) {
+            form->raise();
+            return;
         }
-        form->exec();
+        // One dialog at a time; closing it closes its connection.
+        TfrmCom dialog(main);
+        form = &dialog;
+        dialog.exec();
     });
     main->setCommandHandler(QStringLiteral("closeCurrencyForm"), [] {
         if (QPointer<TfrmCom>& form = currencyForm())

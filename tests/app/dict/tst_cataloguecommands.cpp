@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QtTest>
 
 using namespace qsn;
@@ -172,6 +173,36 @@ private Q_SLOTS:
         QCOMPARE(CountTableAllRows(*m_main, "sqlite_master"), 0);
         QCOMPARE(m_prompter->messages.size(), 1);
         QVERIFY(m_prompter->messages.first().startsWith("计算表格总数失败:sqlite_master-"));
+    }
+
+    void menuEntriesOpenTheDialogs_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("dictionaries") << "actDictManage"
+                                      << "Tfm_DMConfig";
+        QTest::newRow("currencies") << "actCoins"
+                                    << "TfrmCom";
+    }
+    void menuEntriesOpenTheDialogs()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialog);
+        QString shown;
+        bool connectionOpen = false;
+        // Closes the modal dialog from inside its own event loop.
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->objectName();
+                connectionOpen = QSqlDatabase::contains("TfrmCom.ADOConnection1");
+                modal->close();
+            }
+        });
+        m_main->action(action)->trigger();
+        QCOMPARE(shown, dialog);
+        QCOMPARE(connectionOpen, dialog == "TfrmCom");
+        QVERIFY(!QSqlDatabase::contains("TfrmCom.ADOConnection1")); // closed with its dialog
+        QVERIFY(m_prompter->messages.isEmpty());
     }
 
     void dictionaryServices()

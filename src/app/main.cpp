@@ -1,3 +1,4 @@
+#include "dict/Commands.h"
 #include "shell/AppStart.h"
 #include "shell/Tfm_Main.h"
 #include "waybill/TfmCheckKDD.h"
@@ -14,6 +15,10 @@ int main(int argc, char* argv[])
     qsn::AppStart::prepareApplication();
 
     qsn::Tfm_Main mainWindow;
+    qsn::installCatalogueCommands(mainWindow);
+    mainWindow.setDictionaryManager([&mainWindow](const QString& name, const QString& scope) {
+        qsn::gotoDictManage(&mainWindow, scope, name);
+    });
     mainWindow.setDocumentFactory([](qsn::Tfm_Main* main) -> QWidget* {
         auto* form = new qsn::TfmCheckKDD(main);
         if (form->currentTypeId() > 0)

@@ -24,7 +24,8 @@ public:
     explicit operator bool() const { return ok(); }
     const T& value() const& { return *m_value; }
     T& value() & { return *m_value; }
-    T&& value() && { return std::move(*m_value); }
+    // By value, so that `for (x : f().value())` does not iterate a destroyed temporary.
+    T value() && { return std::move(*m_value); }
     const T& operator*() const { return *m_value; }
     const T* operator->() const { return &*m_value; }
     T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }

@@ -230,6 +230,33 @@ private Q_SLOTS:
         QCOMPARE(form->fieldText("zdSKR"), QStringLiteral("海天'贸易"));
     }
 
+    void editEntryOfADictionaryListOpensTheManager()
+    {
+        auto form = openForm();
+        QStringList opened;
+        m_main->setDictionaryManager([&](const QString& name, const QString& scope) {
+            opened << name + "/" + scope;
+            QVERIFY(runSql(Database::connection(),
+                           "INSERT INTO DMTable (DMName, DMValue, CheckTypeId) VALUES ('发件人签名', '王''小明', 0)")
+                        .ok());
+        });
+        auto* sign = form->findChild<QComboBox*>("zdSign");
+        QCOMPARE(sign->itemText(sign->count() - 1), QStringLiteral("修改-[发件人签名]"));
+        QCOMPARE(sign->itemText(sign->count() - 2), QStringLiteral(" "));
+        const int typeBefore = form->currentTypeId();
+        sign->setCurrentIndex(sign->count() - 1);
+        Q_EMIT sign->activated(sign->count() - 1);
+        QCOMPARE(opened, QStringList{QStringLiteral("发件人签名/all")});
+        QVERIFY(sign->findText(QStringLiteral("王'小明")) >= 0); // the list was filled again
+        QCOMPARE(sign->currentText(), QString());
+        QCOMPARE(form->currentTypeId(), typeBefore);
+        // The courier account list belongs to the bill type.
+        auto* account = form->findChild<QComboBox*>("zdUserCode");
+        account->setCurrentIndex(account->count() - 1);
+        Q_EMIT account->activated(account->count() - 1);
+        QCOMPARE(opened.last(), QStringLiteral("快递账号/1401"));
+    }
+
     void newWaybillKeepsTheSender()
     {
         auto form = openForm();

@@ -16,3 +16,12 @@ function(qsn_link_app_features)
     endif()
 endfunction()
 cmake_language(DEFER CALL qsn_link_app_features)
+
+# The address area: region manager, recognition form and the result check dialog.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    address/AddressCommands.cpp
+    address/TfrmAreaManage.cpp
+    address/TfrmCheckMatchResult.cpp
+    address/TfrmMatchAddr.cpp
+)
+list(APPEND QSN_APP_FEATURE_LIBS qsn_regions qsn_online)

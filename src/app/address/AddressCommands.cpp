@@ -1,0 +1,76 @@
+#include "address/AddressCommands.h"
+
+#include "address/TfrmAreaManage.h"
+#include "common/ServiceSite.h"
+#include "shell/Tfm_Main.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace qsn {
+
+namespace {
+
+QPointer<TfrmMatchAddr>& formSlot()
+{
+    static QPointer<TfrmMatchAddr> form;
+    return form;
+}
+
+TfrmMatchAddr& prepared(bool batch, std::function<void(const MatchHandOver&)> handOver)
+{
+    TfrmMatchAddr& form = matchAddrForm();
+    form.setBatchMode(batch);
+    if (auto* remark = form.findChild<QPlainTextEdit*>(QStringLiteral("edtRemark")))
+        remark->clear();
+    form.setHandOver(std::move(handOver));
+    return form;
+}
+
+} // namespace
+
+TfrmMatchAddr& matchAddrForm()
+{
+    QPointer<TfrmMatchAddr>& form = formSlot();
+    if (!form)
+        form = new TfrmMatchAddr;
+    return *form;
+}
+
+bool openMatchAddr(std::function<void(const MatchHandOver&)> handOver)
+{
+    return prepared(false, std::move(handOver)).exec() == QDialog::Accepted;
+}
+
+bool openMatchAddrForBatch(std::function<void(const MatchHandOver&)> handOver)
+{
+    return prepared(true, std::move(handOver)).exec() == QDialog::Accepted;
+}
+
+bool quickMatchAddr(MatchTarget target, std::function<void(const MatchHandOver&)> handOver)
+{
+    TfrmMatchAddr& form = matchAddrForm();
+    form.setHandOver(std::move(handOver));
+    return form.quickPaste(target);
+}
+
+void installAddressCommands(Tfm_Main& mainWindow)
+{
+    Tfm_Main* main = &mainWindow;
+    QPointer<TfrmMatchAddr>& form = formSlot();
+    if (!form)
+        form = new TfrmMatchAddr(main);
+    main->setCommandHandler(QStringLiteral("actAreaManage"), [main] {
+        TfrmAreaManage dialog(main);
+        dialog.setSitePageOpener([main](const QString& path) {
+            main->BrowseURL(ServiceSite::page(path).toString(), main->getProductInfoUrlParam());
+        });
+        dialog.exec();
+    });
+    main->setCommandHandler(QStringLiteral("actPostcode"), [main] {
+        main->BrowseURL(ServiceSite::page(QStringLiteral("/help/postcode.asp")).toString(),
+                        main->getProductInfoUrlParam());
+    });
+}
+
+} // namespace qsn

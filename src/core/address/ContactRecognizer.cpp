@@ -133,6 +133,7 @@ const char* const BareNameLabelText =
     R"re((收货人|收件人)(?![:：]|电话|手机|地址|信息|姓名)(?=[\u4e00-\u9fa5]))re";
 const char* const CountryWordText = R"re(中国(?=[\r\s]))re";
 const char* const SpacedMobileText = R"re(^1[3-9][0-9][- ][0-9]{4}[- ][0-9]{4}$)re";
+const char* const LatinNameText = R"re(^[A-Z][a-z]{1,8} [A-Z][a-z]{1,8}$)re";
 const char* const OrderNumberText =
     R"re((订单编号|订单号|快递单号|运单编号|运单号|物流单号|交易单号|交易号|退货单号)[: ]{0,2}[A-Za-z0-9-]{6,40})re";
 
@@ -214,7 +215,7 @@ struct Tables
         townFallback;
     Pattern phoneAfter, phoneValue, nameReduce, nameExtra, nameFinal, cityValue, townValue, townCityCentre,
         addressValue, shopBAddress, shopBAddressValue, postcodeDigits, companyValue, houseNumber, companyAddress,
-        lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile;
+        lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName;
     QStringList texts;
 
     Tables();
@@ -274,6 +275,7 @@ Tables::Tables()
     bareNameLabel = load(BareNameLabelText, u"收货人|收件人");
     countryWord = load(CountryWordText);
     spacedMobile = load(SpacedMobileText);
+    latinName = load(LatinNameText);
 }
 
 const Tables& tables()
@@ -868,7 +870,8 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
         if (r.name.text == r.province.text || r.name.text == r.city.text || r.name.text == r.town.text)
             r.name.text.clear();
-        if (!r.name.text.isEmpty())
+        // A name in Latin letters keeps both its words (Tom Smith); others are cut to 2-6 characters.
+        if (!r.name.text.isEmpty() && !tb.latinName.re.match(r.name.text).hasMatch())
             r.name.text = findOne(r.name.text, tb.nameFinal);
         // The chosen name is cut out, so that it does not stay in the street address.
         if (!r.name.text.isEmpty()) {

@@ -267,6 +267,9 @@ private Q_SLOTS:
         addRow("city without counties and without province", u"东莞市长安镇振安中路88号 黄伟 13580912345"_s,
                {u"黄伟"_s, u"13580912345"_s, {}, {}, u"广东省"_s, u"东莞市"_s, u"长安镇"_s, u"振安中路88号"_s});
 
+        addRow("name in Latin letters", u"Tom Smith, 13812345678, 广东省广州市天河区体育西路1号"_s,
+               {u"Tom Smith"_s, u"13812345678"_s, {}, {}, u"广东省"_s, u"广州市"_s, u"天河区"_s, u"体育西路1号"_s});
+
         // ---- companies
         addRow("company signature",
                u"深圳市青隼电子商务有限公司 采购部 王经理 0755-26001234 深圳市南山区高新南一道6号"_s,

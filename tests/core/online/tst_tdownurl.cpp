@@ -37,7 +37,7 @@ private Q_SLOTS:
         TDownURL d;
         d.AddParam(u"a"_s, u"1"_s);
         d.AddParam(u"b"_s, u"x"_s);
-        d.AddFileParam(u"a"_s, u"/tmp/f"_s);
+        d.AddFileParam(u"a"_s, u"upload.bin"_s);
         d.AddParam(u"a"_s, u"2"_s);
         QCOMPARE(d.params().size(), 2);
         QCOMPARE(d.params().at(0).name, u"a"_s);

@@ -1,3 +1,4 @@
+#include "address/AddressCommands.h"
 #include "dict/Commands.h"
 #include "shell/AppStart.h"
 #include "shell/Tfm_Main.h"
@@ -29,6 +30,8 @@ int main(int argc, char* argv[])
     try {
         if (!mainWindow.startUp() || mainWindow.terminating())
             return 1;
+        // The recognition form lives from start-up to the end of the program.
+        qsn::installAddressCommands(mainWindow);
         QApplication::processEvents();
         // Without a window manager (a virtual display) maximising does nothing; start at the screen's size.
         if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -1,5 +1,6 @@
 #include "waybill/TfmCheckKDD.h"
 
+#include "address/AddressCommands.h"
 #include "common/AppRoot.h"
 #include "common/Clock.h"
 #include "common/InputColors.h"
@@ -215,7 +216,8 @@ void TfmCheckKDD::buildUi()
         p.country = fieldText(QStringLiteral("edtCountryDest")).trimmed();
         m_main->saveCurrentPerson(QStringLiteral("save"));
     });
-    addToolButton(QStringLiteral("btPaste"), tr("识别地址串&W"));
+    connect(addToolButton(QStringLiteral("btPaste"), tr("识别地址串&W")), &QPushButton::clicked, this,
+            [this] { openMatchAddr([this](const MatchHandOver& h) { applyMatchHandOver(h); }); });
     addToolButton(QStringLiteral("btMoveXY"), tr("整体偏移"));
     addToolButton(QStringLiteral("btDesignMode"), tr("设计模式"));
     connect(addToolButton(QStringLiteral("btClose"), tr("关闭&X")), &QPushButton::clicked, this, [this] {
@@ -979,6 +981,60 @@ std::optional<QString> TfmCheckKDD::printableValue(const QString& itemName) cons
     if (itemName.compare(QLatin1String("zdSKR"), Qt::CaseInsensitive) == 0 && value == receiverPrompt)
         value.clear();
     return value;
+}
+
+void TfmCheckKDD::applyMatchHandOver(const MatchHandOver& h)
+{
+    const ContactFields& f = h.fields;
+    const bool receiver = h.target == MatchTarget::Receiver;
+    const QString company = receiver ? QStringLiteral("zdSKR") : QStringLiteral("zdHKR");
+    const QString contact = receiver ? QStringLiteral("zdSKRLXR") : QStringLiteral("zdHKRLXR");
+    const QString phone = receiver ? QStringLiteral("zdskrDH") : QStringLiteral("zdhkrDH");
+    const QString mobile = receiver ? QStringLiteral("skrHandset") : QStringLiteral("hkrHandset");
+    const QString city = receiver ? QStringLiteral("zdSKRXS") : QStringLiteral("zdHKRXS");
+    const QString province = receiver ? QStringLiteral("zdSKRS") : QStringLiteral("zdHKRS");
+    const QString town = receiver ? QStringLiteral("edtSJRTown") : QStringLiteral("edtFJRTown");
+    const QString address = receiver ? QStringLiteral("zdSkrDZ") : QStringLiteral("zdHkrDZ");
+    const QString zip = receiver ? QStringLiteral("zdSKRYB") : QStringLiteral("zdHKRYB");
+    const QString country = receiver ? QStringLiteral("edtCountryDest") : QStringLiteral("edtCountryFrom");
+    // The receiver takes every value, empty ones too; the sender keeps what the text does not give.
+    auto put = [&](const QString& name, const QString& value) {
+        if (receiver || !value.isEmpty())
+            setFieldText(name, value);
+    };
+    for (const QString& n : {company, contact, phone, mobile, city, province, town, address, zip, country})
+        setFieldText(n, QString());
+    put(company, f.company);
+    put(contact, f.name);
+    put(phone, f.phone);
+    put(mobile, f.mobile);
+    const bool mobileShown = field(mobile)->isVisibleTo(m_panel);
+    if (fieldText(phone).isEmpty() && !mobileShown)
+        setFieldText(phone, f.mobile);
+    else if (!f.phone.isEmpty() && f.phone == f.mobile && mobileShown)
+        setFieldText(phone, QString());
+    put(city, f.city);
+    put(province, f.province);
+    put(town, f.district);
+    if (field(province)->isVisibleTo(m_panel) || field(city)->isVisibleTo(m_panel)) {
+        put(address, f.address);
+    } else {
+        QStringList prefix;
+        for (const QString& part : {f.province, f.city, f.district}) {
+            if (!part.isEmpty() && !f.address.contains(part))
+                prefix << part;
+        }
+        put(address, QString(prefix.join(QLatin1Char(' ')) + QLatin1Char(' ') + f.address).trimmed());
+    }
+    put(zip, f.zip);
+    put(country, f.country);
+    if (receiver) {
+        setFieldText(QStringLiteral("zdSJRArea"), f.destination);
+        if (h.withGoods)
+            setFieldText(QStringLiteral("zdWPNR"), QString(h.goods).replace(QStringLiteral("##"), QStringLiteral("\n")));
+        if (h.withRemark)
+            setFieldText(QStringLiteral("zdBz"), f.remark);
+    }
 }
 
 // ------------------------------------------------------------------ saving and reopening

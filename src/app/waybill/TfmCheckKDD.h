@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address/TfrmMatchAddr.h"
 #include "common/IniFile.h"
 #include "print/LayoutFile.h"
 #include "print/PageLayout.h"
@@ -68,6 +69,9 @@ public:
     int recordId() const { return m_recordId; }
     bool isSaved() const { return m_saved; }
     bool isFromHistory() const { return m_fromHistory; }
+
+    // Takes what the contact recognizer hands over into the receiver or sender fields.
+    void applyMatchHandOver(const MatchHandOver& handOver);
 
     // ---- printing
     // Single print; returns true when a page was sent to the printer.

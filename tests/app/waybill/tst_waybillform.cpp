@@ -257,6 +257,38 @@ private Q_SLOTS:
         QCOMPARE(opened.last(), QStringLiteral("快递账号/1401"));
     }
 
+    void recognizedReceiverIsHandedOver()
+    {
+        auto form = openForm();
+        type(*form, "zdSKR", QStringLiteral("旧公司"));
+        MatchHandOver h;
+        h.target = MatchTarget::Receiver;
+        h.fields.name = QStringLiteral("欧阳娜娜");
+        h.fields.mobile = "13912345678";
+        h.fields.province = QStringLiteral("广东省");
+        h.fields.city = QStringLiteral("深圳市");
+        h.fields.district = QStringLiteral("南山区");
+        h.fields.address = QStringLiteral("科技园南区18号");
+        h.fields.destination = QStringLiteral("深圳 南山");
+        h.withGoods = true;
+        h.goods = QStringLiteral("鞋##袜");
+        form->applyMatchHandOver(h);
+        QCOMPARE(form->fieldText("zdSKR"), QString()); // emptied: the text named no company
+        QCOMPARE(form->fieldText("zdSKRLXR"), QStringLiteral("欧阳娜娜"));
+        QCOMPARE(form->fieldText("skrHandset"), QString("13912345678"));
+        // This form shows neither province nor city: they go in front of the street address.
+        QCOMPARE(form->fieldText("zdSkrDZ"), QStringLiteral("广东省 深圳市 南山区 科技园南区18号"));
+        QCOMPARE(form->fieldText("zdSJRArea"), QStringLiteral("深圳 南山"));
+        QCOMPARE(form->fieldText("zdWPNR"), QStringLiteral("鞋\n袜"));
+        h.target = MatchTarget::Sender;
+        h.fields.name = QStringLiteral("王小明");
+        h.fields.mobile.clear();
+        type(*form, "zdHKR", QStringLiteral("青隼电商"));
+        form->applyMatchHandOver(h);
+        QCOMPARE(form->fieldText("zdHKRLXR"), QStringLiteral("王小明"));
+        QCOMPARE(form->fieldText("hkrHandset"), QString());
+    }
+
     void newWaybillKeepsTheSender()
     {
         auto form = openForm();

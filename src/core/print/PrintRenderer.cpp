@@ -39,13 +39,13 @@ int PaintDeviceMetrics::averageCharWidth(const FontSpec& font) const
     return w;
 }
 
-QFont PrintRenderer::fontFor(const FontSpec& spec, int dpiY)
+QFont PrintRenderer::fontFor(const FontSpec& font, int dpiY)
 {
-    QFont f(FontMap::resolve(spec.face));
-    f.setPixelSize(qMax(1, pointsToPixels(spec.pointSize, dpiY)));
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    QFont f(FontMap::resolve(font.face));
+    f.setPixelSize(qMax(1, pointsToPixels(font.pointSize, dpiY)));
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
     f.setKerning(false);
     f.setStyleStrategy(QFont::PreferOutline);
     return f;

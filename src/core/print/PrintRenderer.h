@@ -31,8 +31,8 @@ private:
 class PrintRenderer final
 {
 public:
-    // The font a stored font spec draws with at a device resolution.
-    static QFont fontFor(const FontSpec& spec, int dpiY);
+    // The font a stored font font draws with at a device resolution.
+    static QFont fontFor(const FontSpec& font, int dpiY);
     static QColor colorFor(int bgr);
     // Draws each text with its top-left corner at its position.
     static void paint(QPainter& painter, const QList<PositionedText>& texts, int dpiY);

@@ -6,13 +6,20 @@
 #include "print/FontMap.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 namespace qsn::AppStart {
 
 void prepareApplication()
 {
     QLocale::setDefault(QLocale::system());
+    // Qt's own dialog texts (确定, 是, 否, 取消) in Chinese, whatever the system language.
+    static QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     QApplication::setApplicationName(QStringLiteral("青隼快递打印"));
     QApplication::setOrganizationName(QStringLiteral("QingSun"));
     FontMap::install();

@@ -6,6 +6,8 @@
 #include "common/InputColors.h"
 #include "common/Prompter.h"
 #include "common/TextUtil.h"
+#include "model/BillTypeService.h"
+#include "model/TCheckType.h"
 #include "print/BillPrintRepository.h"
 #include "print/PdfSurface.h"
 #include "print/PrintEngine.h"
@@ -111,6 +113,17 @@ const QStringList kJedxFormats = {"00000.00  限万位到分", "00000.0   限万
                                   "000.00    限百位到分", "000.0     限百位到角", "000       限百位无小数",
                                   "000000.00 限十万位到分", "000000.0  限十万位到角", "000000    限十万位无小数",
                                   "打印小写金额", "打印中国传统大写金额"};
+
+// A street address with province, city and town in front, each only when the address does not hold it already.
+QString withRegionInFront(const QString& address, const QString& province, const QString& city, const QString& town)
+{
+    QStringList prefix;
+    for (const QString& part : {province, city, town}) {
+        if (!part.isEmpty() && !address.contains(part))
+            prefix << part;
+    }
+    return QString(prefix.join(QLatin1Char(' ')) + QLatin1Char(' ') + address).trimmed();
+}
 
 QString colorSheet(int bgr)
 {
@@ -420,19 +433,17 @@ void TfmCheckKDD::openDefaultType()
     if (m_main) {
         m_main->action(QStringLiteral("mnPrint"))->setEnabled(true);
     }
-    auto def = scalar(Database::connection(),
-                      QStringLiteral("SELECT CheckTypeID FROM CKTypeTable WHERE TypeFirstName = '快递单' AND IsDefault = '默认' "
-                                     "ORDER BY ShowOrd DESC LIMIT 1"));
-    int typeId = def && def.value().isValid() ? def.value().toInt() : 0;
-    if (typeId == 0) {
+    const QString waybill = QStringLiteral("快递单");
+    std::optional<TCheckType> type = TCheckType::findDefaultOfCategory(waybill);
+    if (!type) {
         Prompter::instance().message(tr("没有设定默认的快递单，请在\"系统管理->快递单模板管理\"菜单中设置默认快递单！"), tr("提示"));
         if (m_main)
             m_main->action(QStringLiteral("actTemplateManage"))->trigger();
-        auto again = scalar(Database::connection(),
-                            QStringLiteral("SELECT CheckTypeID FROM CKTypeTable WHERE TypeFirstName = '快递单' "
-                                           "ORDER BY (IsDefault = '默认') DESC, ShowOrd DESC LIMIT 1"));
-        typeId = again && again.value().isValid() ? again.value().toInt() : 0;
+        type = TCheckType::findDefaultOfCategory(waybill);
+        if (!type)
+            type = TCheckType::findTopOfCategory(waybill);
     }
+    const int typeId = type ? type->checkTypeID() : 0;
     if (typeId == 0) {
         Prompter::instance().message(tr("系统没有可用的快递单模板，请确认软件已经正确安装！"), tr("提示"));
         return;
@@ -451,15 +462,13 @@ void TfmCheckKDD::openDefaultType()
 void TfmCheckKDD::reloadTypeNameList()
 {
     // Every waybill type is listed; nothing is cut off at a fixed count.
-    const auto list = BillPrintRepository().allDescribes();
     m_selector->clear();
-    if (list)
-        m_selector->addItems(list.value());
+    m_selector->addItems(TCheckType::listDescriptions(QStringLiteral("快递单")));
 }
 
 void TfmCheckKDD::buildCommonBlocks()
 {
-    const auto list = BillPrintRepository().commonDescribes();
+    const auto list = BillTypeService().commonDescriptions(QStringLiteral("快递单"));
     if (!list) {
         Prompter::instance().message(list.error(), tr("错误"));
         return;
@@ -473,7 +482,7 @@ void TfmCheckKDD::buildCommonBlocks()
 
 int TfmCheckKDD::getCheckTypeIDByDescribe(const QString& describe) const
 {
-    const auto id = BillPrintRepository().typeIdByDescribe(describe);
+    const auto id = BillTypeService().idByDescription(QStringLiteral("快递单"), describe);
     return id && id.value() > 0 ? id.value() : -1;
 }
 
@@ -535,22 +544,21 @@ void TfmCheckKDD::initFormType()
 
 QImage TfmCheckKDD::templatePicture() const
 {
-    const BillPrintData bill = BillPrintRepository().load(m_typeId).valueOr({});
-    const QString name = bill.imageFile.trimmed().isEmpty() ? QStringLiteral("dhd_default.jpg") : bill.imageFile.trimmed();
+    const std::optional<TCheckType> type = TCheckType::findByID(m_typeId);
+    const QString stored = type ? type->imgFile().trimmed() : QString();
+    const QString name = stored.isEmpty() ? QStringLiteral("dhd_default.jpg") : stored;
     const QString path = AppRoot::findFileNoCase(AppRoot::imageFolder(), name);
     return path.isEmpty() ? QImage() : QImage(path);
 }
 
 void TfmCheckKDD::loadParam(int typeId)
 {
-    auto row = runSql(Database::connection(),
-                      QStringLiteral("SELECT THeight, TWidth, ImgFile, TypeDescribe FROM CKTypeTable WHERE CheckTypeID = :id"),
-                      {{QStringLiteral(":id"), typeId}});
-    if (!row || !row.value().next())
+    const std::optional<TCheckType> type = TCheckType::findByID(typeId);
+    if (!type)
         return;
-    const int h = row.value().value(0).toInt() > 0 ? row.value().value(0).toInt() : 480;
-    const int w = row.value().value(1).toInt() > 0 ? row.value().value(1).toInt() : 869;
-    QString file = row.value().value(2).toString().trimmed();
+    const int h = type->tHeight() > 0 ? type->tHeight() : 480;
+    const int w = type->tWidth() > 0 ? type->tWidth() : 869;
+    QString file = type->imgFile().trimmed();
     if (file.isEmpty())
         file = QStringLiteral("dhd_default.jpg");
     m_panel->setFixedSize(w, h);
@@ -571,14 +579,13 @@ void TfmCheckKDD::loadParam(int typeId)
 
 void TfmCheckKDD::loadCheckBox()
 {
-    auto v = scalar(Database::connection(), QStringLiteral("SELECT CheckBoxs FROM CKTypeTable WHERE CheckTypeID = :id"),
-                    {{QStringLiteral(":id"), m_typeId}});
-    if (!v || !v.value().isValid()) {
+    const std::optional<TCheckType> type = TCheckType::findByID(m_typeId);
+    if (!type) {
         for (QCheckBox* b : std::as_const(m_freeBoxes))
             b->hide();
         return;
     }
-    QStringList captions = v.value().toString().trimmed().split(QLatin1Char(','));
+    QStringList captions = type->checkBoxs().trimmed().split(QLatin1Char(','));
     while (captions.size() <= 12)
         captions << QStringLiteral("defCheck") + QString::number(captions.size());
     for (int i = 0; i < m_freeBoxes.size(); ++i) {
@@ -660,13 +667,10 @@ void TfmCheckKDD::setControlsPosition(int typeId, bool colourOnly)
         m_colorBox->setCurrentIndex(at);
     }
     m_filling = true;
-    auto names = runSql(Database::connection(), QStringLiteral("SELECT CtlName FROM NameDict WHERE CheckTypeName = '快递单'"));
-    if (names) {
-        while (names.value().next()) {
-            const QString n = names.value().value(0).toString();
-            if (QWidget* w = field(n))
-                applyItemLayout(w, LayoutFile::readItem(*m_layoutFile, n));
-        }
+    const auto names = LayoutFile::itemNames(QStringLiteral("快递单"));
+    for (const QString& n : names.valueOr({})) {
+        if (QWidget* w = field(n))
+            applyItemLayout(w, LayoutFile::readItem(*m_layoutFile, n));
     }
     m_filling = false;
 }
@@ -676,20 +680,17 @@ void TfmCheckKDD::setPosition(const QString& itemName)
     QWidget* w = field(itemName);
     if (!w)
         return;
-    auto row = runSql(Database::connection(),
-                      QStringLiteral("SELECT SrcX, SrcY, SrcW, SrcH, NeedShow, InitValue FROM CKControl "
-                                     "WHERE upper(CtlName) = :n AND CheckTypeID = :id"),
-                      {{QStringLiteral(":n"), itemName.toUpper()}, {QStringLiteral(":id"), m_typeId}});
-    if (!row)
+    const auto stored = LayoutFile::itemFromDatabase(m_typeId, itemName);
+    if (!stored)
         return;
-    if (!row.value().next()) {
+    if (!stored.value()) {
         w->hide();
         return;
     }
-    QSqlQuery& q = row.value();
-    w->setGeometry(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt());
-    w->setVisible(q.value(4).toInt() > 0);
-    const QString init = q.value(5).toString();
+    const ItemScreenLayout& l = *stored.value();
+    w->setGeometry(l.x, l.y, l.w, l.h);
+    w->setVisible(l.visible);
+    const QString init = l.defaultValue;
     if (!init.isEmpty()) {
         if (qobject_cast<QCheckBox*>(w))
             static_cast<QCheckBox*>(w)->setChecked(true);
@@ -738,14 +739,10 @@ void TfmCheckKDD::adaptReceiverAddress()
         if (!c.isEmpty() && address.startsWith(c))
             address = address.mid(c.size()).trimmed();
     } else if (!provShown && !cityShown) {
-        QStringList prefix;
-        for (const QString& part : {t, c, p}) {
-            if (!part.isEmpty() && !address.contains(part))
-                prefix.prepend(part);
-        }
-        if (prefix.isEmpty())
+        const QString prefixed = withRegionInFront(address, p, c, t);
+        if (prefixed == address)
             return;
-        address = QString(prefix.join(QLatin1Char(' ')).trimmed() + QLatin1Char(' ') + address).trimmed();
+        address = prefixed;
     } else {
         return;
     }
@@ -1019,12 +1016,7 @@ void TfmCheckKDD::applyMatchHandOver(const MatchHandOver& h)
     if (field(province)->isVisibleTo(m_panel) || field(city)->isVisibleTo(m_panel)) {
         put(address, f.address);
     } else {
-        QStringList prefix;
-        for (const QString& part : {f.province, f.city, f.district}) {
-            if (!part.isEmpty() && !f.address.contains(part))
-                prefix << part;
-        }
-        put(address, QString(prefix.join(QLatin1Char(' ')) + QLatin1Char(' ') + f.address).trimmed());
+        put(address, withRegionInFront(f.address, f.province, f.city, f.district));
     }
     put(zip, f.zip);
     put(country, f.country);

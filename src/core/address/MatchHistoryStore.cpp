@@ -27,14 +27,8 @@ QStringList MatchHistoryStore::load(List list) const
                                      "'物品内容') AND trim(DMValue) <> '' LIMIT :n"),
                       {{QStringLiteral(":n"), MaxItems}});
     }();
-    QStringList out;
-    if (!q)
-        return out;
-    while (q.value().next()) {
-        const QString v = q.value().value(0).toString();
-        if (!out.contains(v))
-            out << v;
-    }
+    QStringList out = textColumn(std::move(q)).valueOr({});
+    out.removeDuplicates();
     return out;
 }
 

@@ -12,16 +12,11 @@ namespace {
 
 const QString Kind = QStringLiteral("省市");
 
+// The distinct values of the first column, in the order read.
 QStringList column(Result<QSqlQuery> q)
 {
-    QStringList out;
-    if (!q)
-        return out;
-    while (q.value().next()) {
-        const QString v = q.value().value(0).toString();
-        if (!out.contains(v))
-            out << v;
-    }
+    QStringList out = textColumn(std::move(q)).valueOr({});
+    out.removeDuplicates();
     return out;
 }
 

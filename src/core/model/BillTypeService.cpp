@@ -8,16 +8,30 @@ namespace {
 
 QStringList names(const QString& connectionName, const QString& sql, const QList<Binding>& bindings)
 {
-    QStringList list;
-    auto q = runSql(Database::connection(connectionName), sql, bindings);
-    if (!q)
-        return list;
-    while (q.value().next())
-        list << q.value().value(0).toString();
-    return list;
+    return textColumn(runSql(Database::connection(connectionName), sql, bindings)).valueOr({});
 }
 
 } // namespace
+
+Result<QStringList> BillTypeService::commonDescriptions(const QString& category) const
+{
+    return textColumn(Database::connection(m_connection),
+                      QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE IsCommon = '是' AND TypeFirstName = :c "
+                                     "GROUP BY TypeDescribe ORDER BY max(IsDefault = '默认') DESC, max(ShowOrd) DESC "
+                                     "LIMIT 30"),
+                      {{QStringLiteral(":c"), category}});
+}
+
+Result<int> BillTypeService::idByDescription(const QString& category, const QString& describe) const
+{
+    auto v = scalar(Database::connection(m_connection),
+                    QStringLiteral("SELECT CheckTypeID FROM CKTypeTable WHERE TypeFirstName = :c AND TypeDescribe = :d "
+                                   "ORDER BY ShowOrd DESC LIMIT 1"),
+                    {{QStringLiteral(":c"), category}, {QStringLiteral(":d"), describe}});
+    if (!v)
+        return Result<int>::failure(v.error());
+    return v.value().isValid() ? v.value().toInt() : 0;
+}
 
 QStringList BillTypeService::loadCheckTypeCommonFullNameList(const QString& category) const
 {

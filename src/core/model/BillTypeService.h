@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Result.h"
 #include "storage/Database.h"
 
 #include <QString>
@@ -26,6 +27,12 @@ public:
     QString loadCheckTypeIDByTypeName(const QString& name) const;
     // The full name of an identifier given as text; empty when there is none or the text is not a number.
     QString loadCheckTypeNameByID(const QString& id) const;
+
+    // The descriptions of the common types of a category for the form's tabs: the default first, then by list
+    // order, at most 30.
+    Result<QStringList> commonDescriptions(const QString& category) const;
+    // The type of a category with this description (the highest in the list order); 0 when none.
+    Result<int> idByDescription(const QString& category, const QString& describe) const;
 
 private:
     QString m_connection;

@@ -49,17 +49,6 @@ bool isBareFileName(const QString& name)
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'));
 }
 
-QStringList firstColumn(const QString& connectionName, const QString& sql, Bindings bindings = {})
-{
-    QStringList list;
-    auto q = runSql(Database::connection(connectionName), sql, bindings);
-    if (!q)
-        return list;
-    while (q.value().next())
-        list << q.value().value(0).toString();
-    return list;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- rules
@@ -205,17 +194,18 @@ QString TCheckType::getCategoryByID(int id, const QString& connectionName)
 
 QStringList TCheckType::listTypeNames(const QString& connectionName)
 {
-    return firstColumn(connectionName, QStringLiteral("SELECT TypeName FROM CKTypeTable ORDER BY TypeName"));
+    return textColumn(Database::connection(connectionName), QStringLiteral("SELECT TypeName FROM CKTypeTable ORDER BY TypeName"))
+        .valueOr({});
 }
 
 QStringList TCheckType::listDescriptions(const QString& category, const QString& connectionName)
 {
     if (category.isEmpty())
         return {};
-    return firstColumn(
-        connectionName,
-        QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE TypeFirstName = :c ORDER BY TypeDescribe"),
-        {{QStringLiteral(":c"), category}});
+    return textColumn(Database::connection(connectionName),
+                      QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE TypeFirstName = :c ORDER BY TypeDescribe"),
+                      {{QStringLiteral(":c"), category}})
+        .valueOr({});
 }
 
 Result<int> TCheckType::newTypeID(const QString& connectionName)

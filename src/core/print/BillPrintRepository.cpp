@@ -83,31 +83,6 @@ Result<int> BillPrintRepository::typeIdByName(const QString& name) const
     return v.value().toInt();
 }
 
-Result<QStringList> BillPrintRepository::commonDescribes() const
-{
-    return textColumn(Database::connection(m_connection),
-                      QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE IsCommon = '是' AND TypeFirstName = '快递单' "
-                                     "GROUP BY TypeDescribe ORDER BY max(IsDefault = '默认') DESC, max(ShowOrd) DESC LIMIT 30"));
-}
-
-Result<QStringList> BillPrintRepository::allDescribes() const
-{
-    return textColumn(Database::connection(m_connection),
-                      QStringLiteral("SELECT DISTINCT TypeDescribe FROM CKTypeTable WHERE TypeFirstName = '快递单' "
-                                     "ORDER BY TypeDescribe"));
-}
-
-Result<int> BillPrintRepository::typeIdByDescribe(const QString& describe) const
-{
-    auto v = scalar(Database::connection(m_connection),
-                    QStringLiteral("SELECT CheckTypeID FROM CKTypeTable WHERE TypeFirstName = '快递单' AND TypeDescribe = :d "
-                                   "ORDER BY ShowOrd DESC LIMIT 1"),
-                    {{QStringLiteral(":d"), describe}});
-    if (!v)
-        return Result<int>::failure(v.error());
-    return v.value().isValid() ? v.value().toInt() : 0;
-}
-
 QString BillPrintRepository::getHXPaperIn(int typeId) const
 {
     auto v = scalar(Database::connection(m_connection),

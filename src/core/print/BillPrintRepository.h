@@ -18,12 +18,6 @@ public:
     // Fails with an empty error text when the bill type has no row, with the database's text on a database error.
     Result<BillPrintData> load(int typeId) const;
     Result<int> typeIdByName(const QString& typeNameOrDescribe) const;
-    // Waybill bill types for the form: the common ones for the tabs (the default first, then by list order, at most
-    // 30), and every one for the selector (by description).
-    Result<QStringList> commonDescribes() const;
-    Result<QStringList> allDescribes() const;
-    // The waybill bill type with this description; 0 when none.
-    Result<int> typeIdByDescribe(const QString& describe) const;
     // The print orientation text of a bill type: empty when there is no row, "0" when the lookup fails.
     QString getHXPaperIn(int typeId) const;
     // The check mark of a bill type: its own dictionary value, else the common one, else "√"; never longer than 2.

@@ -60,13 +60,12 @@ Status LayoutFile::buildCheckIniFile(int typeId, const QString& connectionName)
                            {{QStringLiteral(":id"), typeId}});
     if (!category)
         return Status::failure(category.error());
-    auto names = runSql(db, QStringLiteral("SELECT CtlName FROM NameDict WHERE CheckTypeName = :c ORDER BY ShowOrd, Id"),
-                        {{QStringLiteral(":c"), category.value().toString()}});
+    auto names = itemNames(category.value().toString(), connectionName);
     if (!names)
         return Status::failure(names.error());
     QString items;
-    while (names.value().next())
-        items += names.value().value(0).toString() + QLatin1Char(',');
+    for (const QString& n : names.value())
+        items += n + QLatin1Char(',');
     ini.writeString(QStringLiteral("view"), QStringLiteral("ConfigItems"), items);
 
     auto rows = runSql(db,
@@ -121,6 +120,36 @@ Result<IniFile> LayoutFile::OpenCheckInif(int typeId, const QString& connectionN
     }
     QDir().mkpath(folder());
     return IniFile(pathFor(typeId));
+}
+
+Result<QStringList> LayoutFile::itemNames(const QString& category, const QString& connectionName)
+{
+    return textColumn(Database::connection(connectionName),
+                      QStringLiteral("SELECT CtlName FROM NameDict WHERE CheckTypeName = :c ORDER BY ShowOrd, Id"),
+                      {{QStringLiteral(":c"), category}});
+}
+
+Result<std::optional<ItemScreenLayout>> LayoutFile::itemFromDatabase(int typeId, const QString& itemName,
+                                                                     const QString& connectionName)
+{
+    using R = Result<std::optional<ItemScreenLayout>>;
+    auto row = runSql(Database::connection(connectionName),
+                      QStringLiteral("SELECT SrcX, SrcY, SrcW, SrcH, NeedShow, InitValue FROM CKControl "
+                                     "WHERE upper(CtlName) = :n AND CheckTypeID = :id"),
+                      {{QStringLiteral(":n"), itemName.toUpper()}, {QStringLiteral(":id"), typeId}});
+    if (!row)
+        return R::failure(row.error());
+    QSqlQuery& q = row.value();
+    if (!q.next())
+        return R(std::nullopt);
+    ItemScreenLayout l;
+    l.x = q.value(0).toInt();
+    l.y = q.value(1).toInt();
+    l.w = q.value(2).toInt();
+    l.h = q.value(3).toInt();
+    l.visible = q.value(4).toInt() > 0;
+    l.defaultValue = q.value(5).toString();
+    return R(l);
 }
 
 ItemScreenLayout LayoutFile::readItem(const IniFile& ini, const QString& itemName)

@@ -6,6 +6,8 @@
 
 #include <QPoint>
 
+#include <optional>
+
 namespace qsn {
 
 // Where an entry field of the waybill form sits for one bill type (screen pixels on the template panel).
@@ -47,6 +49,11 @@ public:
     static Status rebuildLayoutFile(int typeId, const QString& connectionName = Database::mainConnection);
 
     static ItemScreenLayout readItem(const IniFile& ini, const QString& itemName);
+    // One item's screen layout straight from the database; nothing when the bill type has no such item.
+    static Result<std::optional<ItemScreenLayout>> itemFromDatabase(int typeId, const QString& itemName,
+                                                                    const QString& connectionName = Database::mainConnection);
+    // The item names of a category's field catalogue.
+    static Result<QStringList> itemNames(const QString& category, const QString& connectionName = Database::mainConnection);
     static FormOptions readOptions(const IniFile& ini);
     static void writeOptions(IniFile& ini, const FormOptions& options);
 

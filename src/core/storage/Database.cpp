@@ -99,7 +99,11 @@ Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bin
 
 Result<QStringList> textColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings)
 {
-    auto q = runSql(db, sql, bindings);
+    return textColumn(runSql(db, sql, bindings));
+}
+
+Result<QStringList> textColumn(Result<QSqlQuery> q)
+{
     if (!q)
         return Result<QStringList>::failure(q.error());
     QStringList out;

@@ -43,8 +43,9 @@ Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList
 // The first column of the first row, or an invalid value when there is no row.
 Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 
-// The first column of every row as text.
+// The first column of every row as text: of a statement, or of a query already run.
 Result<QStringList> textColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
+Result<QStringList> textColumn(Result<QSqlQuery> query);
 
 // Runs a function inside one transaction: committed when it returns success, rolled back otherwise.
 template <typename F>

@@ -30,6 +30,7 @@ public:
     explicit StreamPrompter(QTextStream& err) : m_err(err) {}
     void message(const QString& text, const QString&, Icon) override { m_err << text << "\n"; }
     bool ask(const QString&, const QString&) override { return false; }
+    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
     std::optional<QString> input(const QString&, const QString&, const QString&, const QString&) override
     {
         return std::nullopt;

@@ -25,6 +25,13 @@ bool ScriptedPrompter::ask(const QString& text, const QString& caption)
     return m_answers.isEmpty() ? false : m_answers.takeFirst();
 }
 
+Prompter::Answer ScriptedPrompter::askYesNoCancel(const QString& text, const QString& caption)
+{
+    questions << text;
+    captions << caption;
+    return m_threeWay.isEmpty() ? Answer::No : m_threeWay.takeFirst();
+}
+
 std::optional<QString> ScriptedPrompter::input(const QString& title, const QString&, const QString&, const QString&)
 {
     inputTitles << title;

@@ -25,6 +25,21 @@ bool WidgetPrompter::ask(const QString& text, const QString& caption)
     return box.exec() == QMessageBox::Yes;
 }
 
+Prompter::Answer WidgetPrompter::askYesNoCancel(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 std::optional<QString> WidgetPrompter::input(const QString& title, const QString& tip, const QString& returnType,
                                              const QString& defaultValue)
 {

@@ -13,6 +13,7 @@ class WidgetPrompter final : public Prompter
 public:
     void message(const QString& text, const QString& caption, Icon icon) override;
     bool ask(const QString& text, const QString& caption) override;
+    Answer askYesNoCancel(const QString& text, const QString& caption) override;
     std::optional<QString> input(const QString& title, const QString& tip, const QString& returnType,
                                  const QString& defaultValue) override;
 };

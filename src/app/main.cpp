@@ -9,6 +9,34 @@
 #include <QTimer>
 
 #include <exception>
+#include <functional>
+
+namespace {
+
+// Runs a function once, right after the first paint of a window.
+class AfterFirstPaint final : public QObject
+{
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_work) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, std::exchange(m_work, nullptr));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -27,12 +55,30 @@ int main(int argc, char* argv[])
         delete form; // no waybill type at all: the form closes again
         return nullptr;
     });
+    // The start-up benchmark measures the time until the window has painted, then leaves.
+    const bool exitWhenShown = qEnvironmentVariableIsSet("QSN_EXIT_WHEN_SHOWN");
     try {
         if (!mainWindow.startUp() || mainWindow.terminating())
             return 1;
-        // The recognition form lives from start-up to the end of the program.
-        qsn::installAddressCommands(mainWindow);
-        QApplication::processEvents();
+        // What the first paint does not need comes right after it: the recognition form (it lives from then to the
+        // end of the program) with the region table, the printers, and the waybill form.
+        new AfterFirstPaint(&mainWindow, [&mainWindow, exitWhenShown] {
+            if (exitWhenShown) {
+                mainWindow.close();
+                QCoreApplication::quit();
+                return;
+            }
+            try {
+                qsn::installAddressCommands(mainWindow);
+                mainWindow.finishStartUp();
+                // The waybill form opens at once, unless the login panel covers the window.
+                if (!mainWindow.isLocked() && !mainWindow.terminating())
+                    mainWindow.openWaybillForm();
+            } catch (const std::exception& e) {
+                QApplication::beep();
+                qsn::AppStart::recordStartError(QString::fromLocal8Bit(e.what()));
+            }
+        });
         // Without a window manager (a virtual display) maximising does nothing; start at the screen's size.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             mainWindow.setGeometry(screen->availableGeometry());
@@ -41,17 +87,11 @@ int main(int argc, char* argv[])
         mainWindow.raise();
         mainWindow.activateWindow();
         mainWindow.afterShow();
-        // The waybill form opens at once, unless the login panel covers the window.
-        if (!mainWindow.options().needPassword && !mainWindow.terminating())
-            mainWindow.openWaybillForm();
     } catch (const std::exception& e) {
         QApplication::beep();
         qsn::AppStart::recordStartError(QString::fromLocal8Bit(e.what()));
     }
     if (mainWindow.terminating())
         return 0;
-    // The start-up benchmark measures the time until the window is shown, then leaves.
-    if (qEnvironmentVariableIsSet("QSN_EXIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, [&] { mainWindow.close(); app.quit(); });
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "AddressCommands.h"
 #include "PrintCommand.h"
+#include "UserCommands.h"
 
 #include "common/AppRoot.h"
 #include "common/Version.h"
@@ -28,7 +29,9 @@ void usage(QTextStream& err)
            "  qsnkdd-cli db-check --home DIR\n"
            "  qsnkdd-cli print --home DIR --type NAME --values FILE.json [--pdf OUT.pdf | --printer QUEUE] [--copies N]\n"
            "  qsnkdd-cli recognize [--home DIR] [--jsonl]      (粘贴的文本从标准输入读入)\n"
-           "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n";
+           "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n"
+           "  qsnkdd-cli user set-password --home DIR --name NAME  (新密码从标准输入读入，空为取消密码)\n"
+           "  qsnkdd-cli user check --home DIR --name NAME         (密码从标准输入读入；正确时退出码 0，不正确时 1)\n";
 }
 
 int listTables(const QString& conn, QTextStream& out, QTextStream& err);
@@ -88,6 +91,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return recognizeCommand(args.mid(1), out, err);
     if (cmd == QLatin1String("split-address"))
         return splitAddressCommand(args.mid(1), out, err);
+    if (cmd == QLatin1String("user"))
+        return userCommand(args.mid(1), out, err);
     usage(err);
     return 2;
 }

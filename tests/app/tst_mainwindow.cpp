@@ -16,11 +16,23 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace qsn;
 using namespace qsn::test;
+
+namespace qsn {
+// One of the program's dialogs, as far as remembering its face goes.
+class TfrmFaceProbe final : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmFaceProbe() { setObjectName(QStringLiteral("TfrmFaceProbe")); }
+};
+} // namespace qsn
 
 class TstMainWindow : public QObject
 {
@@ -210,6 +222,55 @@ private Q_SLOTS:
         QCOMPARE(panel->findChild<QLineEdit*>("leUserName")->text(), QStringLiteral("管理员"));
     }
 
+    void commandsWithoutTheirPartAreDisabledUntilConnected()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        for (const char* name : {"actHistory", "tbSender", "tbReceiver", "actPersonManage", "actTemplateManage",
+                                 "tbTemplates", "actMoveXY", "actPrinterSetup", "tbPrinter", "actCheckUpdate"}) {
+            QAction* a = w.action(name);
+            QVERIFY2(a && !a->isEnabled(), name);
+            QCOMPARE(a->toolTip(), QStringLiteral("尚未提供"));
+        }
+        // Commands the window carries out itself are there; the bills it does not print stay disabled.
+        QVERIFY(w.action("actFillKDD")->isEnabled());
+        QVERIFY(w.action("actChangePassword")->isEnabled());
+        QVERIFY(!w.action("actBank0")->isEnabled());
+
+        int runs = 0;
+        w.setCommandHandler("actPrinterSetup", [&runs] { ++runs; });
+        QVERIFY(w.action("actPrinterSetup")->isEnabled());
+        QVERIFY(w.action("tbPrinter")->isEnabled()); // the tool-bar button runs the same command
+        QVERIFY(w.action("tbPrinter")->toolTip() != QStringLiteral("尚未提供"));
+        w.action("tbPrinter")->trigger();
+        QCOMPARE(runs, 1);
+        QVERIFY(prompter.messages.isEmpty());
+    }
+
+    void lockedPrinterIsFoundWithoutRegardToCase()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        auto* printers = w.findChild<QComboBox*>("cbPrinters");
+        printers->clear();
+        printers->addItems({"Office-LaserJet", "KDD-Epson-630K"});
+        w.setDefaultPrinter();
+        QCOMPARE(w.lockedPrinter(), QString()); // none locked yet
+        w.setConfigByname("defaultprinter", "kdd-epson-630k");
+        w.setDefaultPrinter();
+        QCOMPARE(w.lockedPrinter(), QStringLiteral("KDD-Epson-630K"));
+        QCOMPARE(printers->currentText(), QStringLiteral("KDD-Epson-630K"));
+        w.setConfigByname("defaultprinter", "gone");
+        w.setDefaultPrinter();
+        QCOMPARE(w.lockedPrinter(), QString());
+        // The hint about locking a printer points at a command that is not there yet, so it is not given.
+        QVERIFY(prompter.messages.isEmpty());
+    }
+
     void browseUrlAllowsOnlyKnownHosts_data()
     {
         QTest::addColumn<QString>("url");
@@ -288,6 +349,32 @@ private Q_SLOTS:
         w.FormFaceLoad(&big);
         QCOMPARE(big.size(), before);
         QVERIFY(big.windowState() & Qt::WindowMaximized);
+    }
+
+    void dialogsComeBackAtTheirSizeAndPlace()
+    {
+        TestHome home;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        {
+            TfrmFaceProbe dlg;
+            dlg.resize(300, 200);
+            dlg.show();
+            dlg.resize(520, 310);
+            dlg.move(40, 60);
+            dlg.hide();
+        }
+        TfrmFaceProbe again;
+        again.resize(300, 200);
+        again.show();
+        QCOMPARE(again.size(), QSize(520, 310));
+        QCOMPARE(again.pos(), QPoint(40, 60));
+        // Qt's own message boxes are left alone.
+        QMessageBox box;
+        box.setObjectName("someBox");
+        box.show();
+        box.hide();
+        QVERIFY(!w.settings().userIniFile()->sections().contains("SOMEBOX", Qt::CaseInsensitive));
     }
 
     void saveCurrentPersonBindsItsValues()

@@ -16,10 +16,12 @@ struct Run
     QString err;
 };
 
-Run cli(const QStringList& args)
+Run cli(const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
     p.start(QStringLiteral(QSN_CLI), args);
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
@@ -29,6 +31,42 @@ class TstCli : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void setsAndChecksTheLoginPassword()
+    {
+        TestHome home;
+        const QStringList set{"user", "set-password", "--home", home.path(), "--name", QStringLiteral("管理员")};
+        const QStringList check{"user", "check", "--home", home.path(), "--name", QStringLiteral("管理员")};
+        // The shipped database has no password: an empty one matches.
+        QCOMPARE(cli(check, "\n").code, 0);
+
+        const Run r = cli(set, "Secret-密码7\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.err.isEmpty());
+        QFile db(home.databaseFile());
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QVERIFY2(!db.readAll().contains(QByteArray("Secret-")), "the password is stored in the clear");
+        db.close();
+
+        const Run right = cli(check, "Secret-密码7\n");
+        QCOMPARE(right.code, 0);
+        QVERIFY(right.err.isEmpty());
+        QCOMPARE(cli(check, "  Secret-密码7  \r\n").code, 0); // blanks around it do not count, as at the login
+        const Run wrong = cli(check, "secret-密码7\n");
+        QCOMPARE(wrong.code, 1);
+        QVERIFY(!wrong.err.isEmpty());
+        QCOMPARE(cli(check, "\n").code, 1);
+        QCOMPARE(cli(check, "x' OR '1'='1\n").code, 1);
+
+        // An empty password removes the password again.
+        QCOMPARE(cli(set, "\n").code, 0);
+        QCOMPARE(cli(check, "").code, 0);
+
+        const Run unknown = cli({"user", "check", "--home", home.path(), "--name", "nobody"}, "\n");
+        QCOMPARE(unknown.code, 2);
+        QVERIFY(unknown.err.contains(QStringLiteral("nobody")));
+        QCOMPARE(cli({"user", "check", "--home", home.path()}).code, 2);
+    }
+
     void versionAndDatabaseCheck()
     {
         const Run v = cli({"version"});

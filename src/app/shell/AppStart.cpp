@@ -1,5 +1,6 @@
 #include "shell/AppStart.h"
 
+#include "common/BusyDialog.h"
 #include "common/Clock.h"
 #include "common/TextUtil.h"
 #include "common/WidgetPrompter.h"
@@ -27,6 +28,8 @@ void prepareApplication()
     Prompter::install(&prompter);
     static DesktopUrlOpener opener;
     UrlOpener::install(&opener);
+    static BusyDialog busy;
+    BusyIndicator::install(&busy);
 }
 
 void recordStartError(const QString& message)

@@ -9,7 +9,9 @@
 #include "common/TextUtil.h"
 #include "common/UrlOpener.h"
 #include "common/Version.h"
+#include "shell/LoginPanel.h"
 #include "shell/Tfm_About.h"
+#include "shell/TfrmModifyPassword.h"
 #include "shell/TfrmShowList.h"
 #include "records/NumberSeries.h"
 #include "records/WaybillStore.h"
@@ -35,6 +37,9 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <climits>
+#include <QSet>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -54,6 +59,22 @@ const QString kSupportLine = QStringLiteral("技术支持：请访问青隼官�
 // Captions of the first five top-level menus, disabled while the login panel is shown.
 const QStringList kLockedMenus = {QStringLiteral("mnFile"), QStringLiteral("mnHistory"), QStringLiteral("mnPrintSet"),
                                   QStringLiteral("mnSystem"), QStringLiteral("mnOptions")};
+
+// Commands the main window carries out itself; every other command needs a handler from the part that owns it.
+const QSet<QString> kOwnCommands = {
+    QStringLiteral("actFillKDD"),        QStringLiteral("tbFillKDD"),         QStringLiteral("popFillKDD"),
+    QStringLiteral("actCloseAll"),       QStringLiteral("actPrintSingle"),    QStringLiteral("actPrintBatch"),
+    QStringLiteral("actPrintRepeat"),    QStringLiteral("optShowPrinterDialog"), QStringLiteral("optNeedPassword"),
+    QStringLiteral("optAutoCheckVersion"), QStringLiteral("optUseSystemImageBg"), QStringLiteral("optUseDefaultSender"),
+    QStringLiteral("actToggleToolBar"),  QStringLiteral("actRestart"),        QStringLiteral("actOpenFolder"),
+    QStringLiteral("actLockScreen"),     QStringLiteral("actCalculator"),     QStringLiteral("actToggleOnline"),
+    QStringLiteral("actHelp"),           QStringLiteral("popHelp"),           QStringLiteral("actAbout"),
+    QStringLiteral("actExit"),           QStringLiteral("tbExit"),            QStringLiteral("tbFirstUse"),
+    QStringLiteral("popRefresh"),        QStringLiteral("actChangePassword"),
+};
+
+// Commands that run another command.
+const QHash<QString, QString> kAliases = {{QStringLiteral("tbPrinter"), QStringLiteral("actPrinterSetup")}};
 
 } // namespace
 
@@ -76,6 +97,17 @@ Tfm_Main::Tfm_Main(QWidget* parent) : QMainWindow(parent)
     m_timerSystem->setObjectName(QStringLiteral("TimerSystem"));
     m_timerSystem->setInterval(1000);
     connect(m_timerSystem, &QTimer::timeout, this, &Tfm_Main::timerSystemTick);
+    qApp->installEventFilter(this);
+    // The desktop session is ending: an unsaved waybill asks as at 退出, and cancelling keeps the session open.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!manager.allowsInteraction()) {
+            return;
+        }
+        const bool closed = closeAllDocuments();
+        manager.release();
+        if (!closed)
+            manager.cancel();
+    });
 }
 
 Tfm_Main::~Tfm_Main()
@@ -148,46 +180,13 @@ void Tfm_Main::buildUi()
     m_cbPrinters->hide();
 
     // Login panel; it covers the window while a password is required.
-    m_panelLogin = new QFrame(this);
-    m_panelLogin->setObjectName(QStringLiteral("panelLogin"));
-    m_panelLogin->setFrameShape(QFrame::Box);
-    m_panelLogin->setAutoFillBackground(true);
-    m_panelLogin->setFixedSize(360, 210);
-    auto* login = new QVBoxLayout(m_panelLogin);
-    auto* lbTitle = new QLabel(tr("用户登录"), m_panelLogin);
-    lbTitle->setObjectName(QStringLiteral("lbTitle"));
-    lbTitle->setAlignment(Qt::AlignCenter);
-    lbTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
-    login->addWidget(lbTitle);
-    auto* lbLastlogin = new QLabel(m_panelLogin);
-    lbLastlogin->setObjectName(QStringLiteral("lbLastlogin"));
-    login->addWidget(lbLastlogin);
-    auto addRow = [&](const QString& caption, QLineEdit* edit) {
-        auto* r = new QHBoxLayout;
-        r->addWidget(new QLabel(caption, m_panelLogin));
-        r->addWidget(edit, 1);
-        login->addLayout(r);
-    };
-    auto* leUserName = new QLineEdit(tr("管理员"), m_panelLogin);
-    leUserName->setObjectName(QStringLiteral("leUserName"));
-    addRow(tr("输入用户名："), leUserName);
-    auto* lePassword = new QLineEdit(m_panelLogin);
-    lePassword->setObjectName(QStringLiteral("lePassword"));
-    lePassword->setEchoMode(QLineEdit::Password);
-    addRow(tr("输入密码："), lePassword);
-    auto* label1000 = new QLabel(tr("(默认密码为空)"), m_panelLogin);
-    label1000->setObjectName(QStringLiteral("Label1000"));
-    login->addWidget(label1000);
-    auto* buttons = new QHBoxLayout;
-    auto* btLogin = new QPushButton(tr("登  录"), m_panelLogin);
-    btLogin->setObjectName(QStringLiteral("btLogin"));
-    auto* btExit = new QPushButton(tr("退  出"), m_panelLogin);
-    btExit->setObjectName(QStringLiteral("btExit"));
-    connect(btExit, &QPushButton::clicked, this, [this] { TeminateApp(QStringLiteral("Quit")); });
-    buttons->addStretch();
-    buttons->addWidget(btLogin);
-    buttons->addWidget(btExit);
-    login->addLayout(buttons);
+    m_panelLogin = new LoginPanel(this);
+    connect(m_panelLogin, &LoginPanel::loggedIn, this, &Tfm_Main::unlockAfterLogin);
+    connect(m_panelLogin, &LoginPanel::exitRequested, this, [this] {
+        // Nothing was typed behind the panel: close without questions.
+        close();
+        TeminateApp(QStringLiteral("Quit!"));
+    });
     m_panelLogin->hide();
 
     auto* bar = statusBar();
@@ -210,6 +209,8 @@ QAction* Tfm_Main::makeAction(QMenu* menu, const Command& c)
     a->setCheckable(c.checkable);
     a->setVisible(!c.hidden);
     a->setEnabled(!c.disabled);
+    if (c.disabled)
+        m_fixedDisabled.insert(c.name); // entries of bills this program does not print
     if (menu)
         menu->addAction(a);
     m_actions.insert(c.name, a);
@@ -337,6 +338,28 @@ void Tfm_Main::buildMenus()
     m_popupMenu->addSeparator();
     makeAction(m_popupMenu, {QStringLiteral("popRefresh"), tr("【刷新】")});
     makeAction(m_popupMenu, {QStringLiteral("popHelp"), tr("【帮助】")});
+
+    // Disabled entries say why when the mouse rests on them.
+    for (QMenu* m : findChildren<QMenu*>())
+        m->setToolTipsVisible(true);
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+        updateCommandAvailability(it.key());
+}
+
+bool Tfm_Main::isCommandBuilt(const QString& name) const
+{
+    const QString target = kAliases.value(name, name);
+    return kOwnCommands.contains(target) || m_handlers.value(target) != nullptr;
+}
+
+void Tfm_Main::updateCommandAvailability(const QString& name)
+{
+    QAction* a = action(name);
+    if (!a || a->menu() || m_fixedDisabled.contains(name))
+        return;
+    const bool built = isCommandBuilt(name);
+    a->setEnabled(built);
+    a->setToolTip(built ? QString() : tr("尚未提供"));
 }
 
 QAction* Tfm_Main::action(const QString& objectName) const
@@ -347,6 +370,11 @@ QAction* Tfm_Main::action(const QString& objectName) const
 void Tfm_Main::setCommandHandler(const QString& actionName, std::function<void()> handler)
 {
     m_handlers.insert(actionName, std::move(handler));
+    updateCommandAvailability(actionName);
+    for (auto it = kAliases.cbegin(); it != kAliases.cend(); ++it) {
+        if (it.value() == actionName)
+            updateCommandAvailability(it.key());
+    }
 }
 
 void Tfm_Main::runCommand(const QString& name)
@@ -404,6 +432,8 @@ void Tfm_Main::runCommand(const QString& name)
         refreshFromPopup();
     else if (name == QLatin1String("tbPrinter"))
         runCommand(QStringLiteral("actPrinterSetup"));
+    else if (name == QLatin1String("actChangePassword"))
+        changePassword();
     // Commands of parts not installed yet do nothing.
 }
 
@@ -464,7 +494,8 @@ bool Tfm_Main::startUp()
 
     const QString site = ServiceSite::address();
     setWindowTitle(tr("青隼快递打印软件V") + m_versionMedium + tr("- 欢迎进入官网: ") + (site.isEmpty() ? tr("未设置") : site));
-    fillPrinterList();
+    // The printer list is filled once the window is on screen (finishStartUp): asking the print system takes time
+    // the first paint does not need.
 
     if (badRunPath) {
         TeminateApp(QStringLiteral("Run Path Error!"));
@@ -488,13 +519,62 @@ void Tfm_Main::afterShow()
         m_toolBar->setEnabled(false);
         m_panelLogin->setEnabled(true);
         closeAllDocuments();
-        if (auto loadLast = m_handlers.value(QStringLiteral("loadLastLogin")))
-            loadLast();
+        m_panelLogin->loadUser();
     } else {
         m_panelLogin->hide();
     }
-    if (auto applyPrinter = m_handlers.value(QStringLiteral("applyLockedPrinter")))
-        applyPrinter();
+}
+
+void Tfm_Main::finishStartUp()
+{
+    fillPrinterList();
+    setDefaultPrinter();
+}
+
+void Tfm_Main::setDefaultPrinter()
+{
+    if (m_terminating)
+        return;
+    const QString stored = getConfigByname(ConfigKey::defaultPrinter).trimmed();
+    // The hint names the command that locks a printer; it is only given once that command is there.
+    if (stored.isEmpty() && m_cbPrinters->count() > 1 && isCommandBuilt(QStringLiteral("actLockPrinter")))
+        alert(tr("没有设置默认的票据打印机！请选择菜单\"打印设置->锁定/匹配票据打印机\"进行设置。"), tr("提示"));
+    m_lockedPrinter.clear();
+    if (stored.isEmpty())
+        return;
+    for (int i = 0; i < m_cbPrinters->count(); ++i) {
+        if (m_cbPrinters->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) {
+            m_cbPrinters->setCurrentIndex(i);
+            m_lockedPrinter = m_cbPrinters->itemText(i);
+            return;
+        }
+    }
+}
+
+void Tfm_Main::unlockAfterLogin()
+{
+    for (const QString& name : kLockedMenus) {
+        if (QAction* a = action(name))
+            a->setEnabled(true);
+    }
+    centralWidget()->setEnabled(true);
+    m_toolBar->setEnabled(true);
+    m_panelLogin->hide();
+    // As at an unlocked start, the waybill form opens at once.
+    if (!m_terminating)
+        openWaybillForm();
+}
+
+bool Tfm_Main::isLocked() const
+{
+    return m_panelLogin->isVisible();
+}
+
+void Tfm_Main::changePassword()
+{
+    TfrmModifyPassword dlg(this);
+    dlg.setObjectName(QStringLiteral("TfrmModifyPassword"));
+    dlg.exec();
 }
 
 void Tfm_Main::LoadSysParam()
@@ -699,11 +779,18 @@ void Tfm_Main::FormFaceLoad(QWidget* form)
     const QString section = form->objectName().toUpper();
     int w = ini->readInteger(section, QStringLiteral("FormWidth"), form->width());
     int h = ini->readInteger(section, QStringLiteral("FormHeight"), form->height());
-    if (const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen()) {
+    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
         w = qMin(w, screen->geometry().width());
         h = qMin(h, screen->geometry().height());
     }
-    form->resize(w, h);
+    form->resize(qMax(w, form->minimumWidth()), qMax(h, form->minimumHeight()));
+    // The place on the screen, when it was saved and the whole window still fits there.
+    const int left = ini->readInteger(section, QStringLiteral("FormLeft"), INT_MIN);
+    const int top = ini->readInteger(section, QStringLiteral("FormTop"), INT_MIN);
+    if (screen && form->isWindow() && left != INT_MIN && top != INT_MIN &&
+        screen->availableGeometry().contains(QRect(QPoint(left, top), form->size())))
+        form->move(left, top);
 }
 
 void Tfm_Main::FormFaceSave(QWidget* form)
@@ -716,7 +803,20 @@ void Tfm_Main::FormFaceSave(QWidget* form)
     const QString section = form->objectName().toUpper();
     ini->writeInteger(section, QStringLiteral("FormWidth"), form->width());
     ini->writeInteger(section, QStringLiteral("FormHeight"), form->height());
+    if (form->isWindow()) {
+        ini->writeInteger(section, QStringLiteral("FormLeft"), form->x());
+        ini->writeInteger(section, QStringLiteral("FormTop"), form->y());
+    }
     (void)m_settings.flushUserIniFile();
+}
+
+bool Tfm_Main::remembersFace(const QObject* object) const
+{
+    // The program's own dialogs, not Qt's standard boxes, and not this window.
+    const auto* w = qobject_cast<const QWidget*>(object);
+    return w && w != this && w->isWindow() && !w->objectName().isEmpty() &&
+           QByteArray(w->metaObject()->className()).startsWith("qsn::") &&
+           (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window);
 }
 
 void Tfm_Main::TeminateApp(const QString& reason)
@@ -859,15 +959,19 @@ void Tfm_Main::openWaybillForm()
     sub->show();
 }
 
-void Tfm_Main::closeAllDocuments()
+bool Tfm_Main::closeAllDocuments()
 {
-    m_mdi->closeAllSubWindows();
-    // Closing is immediate for our documents; make sure nothing lingers for callers that check right away.
+    // Each document runs its own save question; one that is kept open (the user cancelled) stops the rest.
     const auto subs = m_mdi->subWindowList();
-    for (QMdiSubWindow* s : subs) {
-        m_mdi->removeSubWindow(s);
-        s->deleteLater();
+    for (QMdiSubWindow* sub : subs) {
+        if (!sub->close())
+            return false;
+        // Gone at once for callers that check right away.
+        if (m_mdi->subWindowList().contains(sub))
+            m_mdi->removeSubWindow(sub);
+        sub->deleteLater();
     }
+    return true;
 }
 
 void Tfm_Main::timerSystemTick()
@@ -924,7 +1028,8 @@ void Tfm_Main::quitWithConfirmation()
 {
     if (!alert(tr("真的要退出本系统吗？"), tr("确认"), true))
         return;
-    close();
+    if (!close())
+        return;
     TeminateApp(QStringLiteral("Quit"));
 }
 
@@ -932,7 +1037,8 @@ void Tfm_Main::restartProgram()
 {
     if (!alert(tr("确定要重开软件吗?"), tr("重启软件"), true))
         return;
-    closeAllDocuments();
+    if (!closeAllDocuments())
+        return;
     TeminateApp(QStringLiteral("Restart!"));
     ProcessLauncher::instance().startDetached(QCoreApplication::applicationFilePath(), {});
 }
@@ -1059,6 +1165,11 @@ void Tfm_Main::showFirstUseGuide()
 
 void Tfm_Main::closeEvent(QCloseEvent* event)
 {
+    // An unsaved waybill asks first; cancelling keeps the program open.
+    if (!closeAllDocuments()) {
+        event->ignore();
+        return;
+    }
     if (m_options.autoCheckVersion && !m_dataFileMissing && Rng::inRange(1, 25) == 13 && m_versionCheck)
         m_versionCheck();
     FormFaceSave(this);
@@ -1080,6 +1191,16 @@ void Tfm_Main::resizeEvent(QResizeEvent* event)
 
 bool Tfm_Main::eventFilter(QObject* watched, QEvent* event)
 {
+    // Every dialog of the program comes back at the size and place it was left at.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && remembersFace(watched)) {
+        auto* form = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && !form->property("qsnFaceLoaded").toBool()) {
+            form->setProperty("qsnFaceLoaded", true);
+            FormFaceLoad(form);
+        } else if (event->type() == QEvent::Hide) {
+            FormFaceSave(form);
+        }
+    }
     if (watched == m_mdi->viewport() && event->type() == QEvent::Resize)
         layoutBackground();
     return QMainWindow::eventFilter(watched, event);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 
@@ -26,6 +27,8 @@ class QToolBar;
 
 namespace qsn {
 
+class LoginPanel;
+
 // The main window: owns the database connections, the settings, the option menu, the command map and the system
 // timer, and offers the shared services every dialog uses. Exactly one document window (the waybill form) exists at
 // a time.
@@ -38,8 +41,16 @@ public:
 
     // The start-up sequence. Returns false when the program must end (the reason was shown and logged).
     bool startUp();
-    // What happens when the window is shown: the login panel, the locked printer.
+    // What happens when the window is shown: the login panel.
     void afterShow();
+    // What waits until the window has painted: the printer list and the locked printer.
+    void finishStartUp();
+    // Selects the locked waybill printer (configuration defaultprinter) among the installed ones, letter case ignored.
+    void setDefaultPrinter();
+    // The installed printer that is locked for waybills; empty when none is locked or it is not installed.
+    QString lockedPrinter() const { return m_lockedPrinter; }
+    // Whether the login panel covers the window.
+    bool isLocked() const;
     // True once TeminateApp was called; main() then leaves without running the event loop.
     bool terminating() const { return m_terminating; }
 
@@ -98,7 +109,8 @@ public:
     // ---- commands
     void openWaybillForm();
     QMdiSubWindow* documentWindow() const;
-    void closeAllDocuments();
+    // Closes every document window; false when one stayed open (its user cancelled the save question).
+    bool closeAllDocuments();
     void timerSystemTick();
     void showFirstUseGuide();
     static QStringList firstUseGuideLines();
@@ -121,8 +133,10 @@ public:
         m_dictManager = std::move(manager);
     }
     void gotoDictManage(const QString& name, const QString& scope);
-    // Connects a later command to its menu entry.
+    // Connects a later command to its menu entry, which becomes enabled. Until then an entry without a handler is
+    // disabled with the tooltip "尚未提供".
     void setCommandHandler(const QString& actionName, std::function<void()> handler);
+    bool isCommandBuilt(const QString& name) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -141,6 +155,10 @@ private:
     void showBackground();
     void fillPrinterList();
     void placeLoginPanel();
+    void updateCommandAvailability(const QString& name);
+    bool remembersFace(const QObject* object) const;
+    void unlockAfterLogin();
+    void changePassword();
     void layoutBackground();
     void quitWithConfirmation();
     void restartProgram();
@@ -168,7 +186,7 @@ private:
     QLabel* m_image1 = nullptr;
     QLabel* m_image2 = nullptr;
     QComboBox* m_cbPrinters = nullptr;
-    QFrame* m_panelLogin = nullptr;
+    LoginPanel* m_panelLogin = nullptr;
     QFrame* m_panelAd = nullptr;
     QLabel* m_labelX = nullptr;
     QTextBrowser* m_webBrowser = nullptr;
@@ -177,6 +195,8 @@ private:
     QTimer* m_timerSystem = nullptr;
     QHash<QString, QAction*> m_actions;
     QHash<QString, std::function<void()>> m_handlers;
+    QSet<QString> m_fixedDisabled;
+    QString m_lockedPrinter;
 
     std::function<QWidget*(Tfm_Main*)> m_documentFactory;
     std::function<void()> m_probeRunner;

@@ -1,3 +1,4 @@
+#include "common/BusyIndicator.h"
 #include "common/ProcessLauncher.h"
 #include "common/Prompter.h"
 #include "common/Rng.h"
@@ -17,7 +18,30 @@ std::function<int(int, int)>& rngSource()
 ProcessLauncher* g_launcher = nullptr;
 UrlOpener* g_opener = nullptr;
 Prompter* g_prompter = nullptr;
+BusyIndicator* g_busy = nullptr;
 } // namespace
+
+BusyIndicator* BusyIndicator::instance()
+{
+    return g_busy;
+}
+
+void BusyIndicator::install(BusyIndicator* indicator)
+{
+    g_busy = indicator;
+}
+
+BusyIndicator::Scope::Scope(const QString& text, std::function<void()> cancel) : m_indicator(g_busy)
+{
+    if (m_indicator)
+        m_indicator->begin(text, std::move(cancel));
+}
+
+BusyIndicator::Scope::~Scope()
+{
+    if (m_indicator)
+        m_indicator->end();
+}
 
 int Rng::inRange(int low, int high)
 {

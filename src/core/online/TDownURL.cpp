@@ -1,5 +1,7 @@
 #include "online/TDownURL.h"
 
+#include "common/BusyIndicator.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,7 @@ namespace {
 struct Transfer
 {
     QByteArray body;
+    QByteArray contentType;
     int status = 0;
     QString error; // empty when the whole body arrived with a 2xx status
 };
@@ -70,7 +73,11 @@ Transfer runReply(QNetworkReply* reply, int transferTimeoutMs, int totalTimeoutM
         progressed();
         if (totalTimeoutMs > 0)
             total.start(totalTimeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The busy box takes the user's clicks and keys meanwhile (they are dropped, never replayed afterwards) and
+        // offers 取消.
+        const BusyIndicator::Scope busy(QStringLiteral("正在连接网络，请稍候……"),
+                                        [&] { abortWith(QStringLiteral("网络操作已取消")); });
+        loop.exec();
     }
     idle.stop();
     total.stop();
@@ -82,6 +89,7 @@ Transfer runReply(QNetworkReply* reply, int transferTimeoutMs, int totalTimeoutM
         sinkFailed = true;
 
     t.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    t.contentType = reply->rawHeader("Content-Type");
     if (!timeoutText.isEmpty())
         t.error = timeoutText;
     else if (sinkFailed)
@@ -115,6 +123,21 @@ QString downloadErrorText(const QString& error)
            QStringLiteral("\r\r");
 }
 
+// The charset named in a Content-Type header ("text/html; charset=gbk"), lower case; empty when none.
+QByteArray declaredCharset(const QByteArray& contentType)
+{
+    for (QByteArray part : contentType.split(';')) {
+        part = part.trimmed();
+        if (part.toLower().startsWith("charset=")) {
+            QByteArray name = part.mid(8).trimmed();
+            if (name.size() >= 2 && (name.startsWith('"') || name.startsWith('\'')))
+                name = name.mid(1, name.size() - 2);
+            return name.toLower();
+        }
+    }
+    return {};
+}
+
 bool keptInQuery(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' || c == '-' || c == '.' || c == '_' || c == '@';
@@ -127,6 +150,29 @@ bool keptInForm(char c)
 }
 
 } // namespace
+
+QString TDownURL::decodeText(const QByteArray& body, const QByteArray& contentType)
+{
+    QByteArray charset = declaredCharset(contentType);
+    // The Chinese national sets are all read as their superset.
+    if (charset == "gbk" || charset == "gb2312" || charset == "cp936" || charset == "x-gbk" || charset == "gb_2312-80")
+        charset = "gb18030";
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) {
+            const QString text = decoder.decode(body);
+            if (!decoder.hasError())
+                return text;
+        }
+    }
+    // Nothing (usable) declared: UTF-8, or the national set when the bytes are not UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gb("gb18030");
+    return gb.isValid() ? gb.decode(body) : text;
+}
 
 TDownURL::TDownURL(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
 
@@ -271,7 +317,7 @@ QString TDownURL::Post()
     m_lastError = t.error;
     if (!t.error.isEmpty())
         return {};
-    const QString answer = QString::fromUtf8(t.body);
+    const QString answer = decodeText(t.body, t.contentType);
     Q_EMIT OnInvokeComplete(answer);
     return answer;
 }
@@ -357,7 +403,7 @@ bool TDownURL::GetText(const QString& url, QString& text, int& code, int readTim
         text = t.error;
         return false;
     }
-    text = QString::fromUtf8(t.body);
+    text = decodeText(t.body, t.contentType);
     return true;
 }
 

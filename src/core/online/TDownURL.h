@@ -56,7 +56,7 @@ public:
     QString boundary() const { return m_boundary; }
 
     // Posts the parameters as an application/x-www-form-urlencoded body (UTF-8) to the URL and returns the answer
-    // text; any failure (no URL, form data that cannot be built, a network error, a non-2xx status) gives an empty
+    // text, decoded in the charset the answer declares; any failure (no URL, form data that cannot be built, a network error, a non-2xx status) gives an empty
     // text. Emits OnInvokeStart first and OnInvokeComplete with the answer on success.
     QString Post();
     // Fetches URL + GetQueryString() and returns the body received. On failure emits OnInvokeError(3) and returns
@@ -89,6 +89,9 @@ public:
     // The query-string encoding of a value, byte by byte over its GBK form: a space becomes "+", the characters
     // * - . _ @ A-Z a-z stay, every other byte becomes "%" and two upper-case hexadecimal digits.
     static QString encodeValue(const QString& value);
+    // The text of an answer body in the charset its Content-Type declares (GBK and GB2312 read as GB18030); without
+    // a usable declaration UTF-8, or GB18030 when the bytes are not valid UTF-8.
+    static QString decodeText(const QByteArray& body, const QByteArray& contentType);
     // The form encoding of Post: UTF-8 bytes, unreserved characters kept, a space as "+", others as %XX.
     static QByteArray formEncode(const QString& value);
 

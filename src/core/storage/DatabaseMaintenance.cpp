@@ -197,7 +197,8 @@ bool DatabaseMaintenance::isProtectedPicture(const QString& fileName)
         if (fileName.contains(QLatin1String(part), Qt::CaseInsensitive))
             return true;
     }
-    return false;
+    // The waybill form shows this picture for every bill type that names none.
+    return fileName.compare(QLatin1String("dhd_default.jpg"), Qt::CaseInsensitive) == 0;
 }
 
 Result<QStringList> DatabaseMaintenance::clearUnusedPictures(const QString& imageFolder, const QString& connectionName)

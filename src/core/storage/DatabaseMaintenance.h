@@ -55,7 +55,8 @@ public:
 
     // Step 2: deletes the *.jpg pictures of imageFolder that no bill type names (a picture counts as named when its
     // name occurs inside an ImgFile value, letter case ignored) and whose names contain none of "SYS_", "ex",
-    // "positionExp.jpg", "epr_boot.jpg" (letter case ignored). Returns the names deleted. Nothing is deleted when the
+    // "positionExp.jpg", "epr_boot.jpg" (letter case ignored) and that is not the picture shown for bill types without
+    // one, dhd_default.jpg. Returns the names deleted. Nothing is deleted when the
     // bill types cannot be read.
     static Result<QStringList> clearUnusedPictures(const QString& imageFolder,
                                                    const QString& connectionName = Database::mainConnection);

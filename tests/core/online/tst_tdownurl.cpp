@@ -1,9 +1,12 @@
 #include "online/TDownURL.h"
 
+#include "common/BusyIndicator.h"
+
 #include "support/LocalHttpServer.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -148,6 +151,70 @@ private Q_SLOTS:
         QCOMPARE(completed.size(), 0);
         QVERIFY(!d.lastError().isEmpty());
         QVERIFY2(d.lastError().contains(errorPart), qPrintable(d.lastError()));
+    }
+
+    void postDecodesTheDeclaredCharset_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        const QString text = u"感谢反馈！广东省东莞市"_s;
+        QStringEncoder gbk("GBK");
+        const QByteArray gbkBytes = gbk.encode(text);
+        QTest::newRow("gbk") << QByteArray("text/html; charset=GBK") << gbkBytes;
+        QTest::newRow("gb2312 quoted") << QByteArray("text/plain;charset=\"gb2312\"") << gbkBytes;
+        QTest::newRow("utf-8") << QByteArray("text/plain; charset=utf-8") << text.toUtf8();
+        QTest::newRow("none declared, utf-8") << QByteArray("text/plain") << text.toUtf8();
+        QTest::newRow("none declared, gbk bytes") << QByteArray("text/plain") << gbkBytes;
+        QTest::newRow("unknown charset") << QByteArray("text/plain; charset=x-nonsense") << text.toUtf8();
+    }
+    void postDecodesTheDeclaredCharset()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response r;
+        r.body = body;
+        r.contentType = contentType;
+        server.route("/fb", r);
+        TDownURL d;
+        d.SetURL(server.url(u"/fb"_s));
+        d.AddParam(u"a"_s, u"1"_s);
+        QCOMPARE(d.Post(), u"感谢反馈！广东省东莞市"_s);
+        QString text;
+        int code = 0;
+        QVERIFY(TDownURL::GetText(server.url(u"/fb"_s), text, code));
+        QCOMPARE(text, u"感谢反馈！广东省东莞市"_s);
+    }
+
+    // While the answer is awaited the busy indicator is shown; its 取消 ends the wait at once as a failure.
+    void cancelFromTheBusyIndicator()
+    {
+        struct CancellingIndicator final : qsn::BusyIndicator {
+            int begun = 0, ended = 0;
+            void begin(const QString& text, std::function<void()> cancel) override
+            {
+                ++begun;
+                QVERIFY(!text.isEmpty());
+                QTimer::singleShot(50, cancel);
+            }
+            void end() override { ++ended; }
+        } indicator;
+        qsn::BusyIndicator::install(&indicator);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response r;
+        r.mode = LocalHttpServer::Mode::Hang;
+        server.route("/slow", r);
+        TDownURL d;
+        d.setTimeouts(20000, 60000);
+        d.SetURL(server.url(u"/slow"_s));
+        d.AddParam(u"a"_s, u"1"_s);
+        QCOMPARE(d.Post(), QString());
+        QVERIFY2(d.lastError().contains(u"取消"_s), qPrintable(d.lastError()));
+        QCOMPARE(indicator.begun, 1);
+        QCOMPARE(indicator.ended, 1);
+        qsn::BusyIndicator::install(nullptr);
     }
 
     void postWithoutUrlSendsNothing()

@@ -228,6 +228,8 @@ private Q_SLOTS:
         QTest::newRow("example picture") << "kddEx1.jpg" << true;
         QTest::newRow("position example") << "positionExp.jpg" << true;
         QTest::newRow("boot picture") << "EPR_BOOT.JPG" << true;
+        QTest::newRow("picture of a type without its own") << "dhd_default.jpg" << true;
+        QTest::newRow("that picture in other letter case") << "DHD_Default.JPG" << true;
         QTest::newRow("named by a bill type") << "kdd_standard.jpg" << true;
         QTest::newRow("named in other letter case") << "KDD_Economy.jpg" << true;
         QTest::newRow("named inside a longer value") << "cod.jpg" << true;

@@ -479,8 +479,6 @@ bool Tfm_Main::startUp()
 
     LoadSysParam();
     fillOnlineLabel();
-    if (m_options.useSystemImageBg)
-        showBackground();
 
     bool badRunPath = false;
     const QString runPath = getRunPath();
@@ -527,6 +525,9 @@ void Tfm_Main::afterShow()
 
 void Tfm_Main::finishStartUp()
 {
+    // The background picture takes longer to decode than the whole first paint.
+    if (m_options.useSystemImageBg)
+        showBackground();
     fillPrinterList();
     setDefaultPrinter();
 }

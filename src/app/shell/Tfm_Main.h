@@ -43,7 +43,7 @@ public:
     bool startUp();
     // What happens when the window is shown: the login panel.
     void afterShow();
-    // What waits until the window has painted: the printer list and the locked printer.
+    // What waits until the window has painted: the background picture, the printer list and the locked printer.
     void finishStartUp();
     // Selects the locked waybill printer (configuration defaultprinter) among the installed ones, letter case ignored.
     void setDefaultPrinter();

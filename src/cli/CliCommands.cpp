@@ -1,12 +1,14 @@
 #include "CliCommands.h"
 
 #include "AddressCommands.h"
+#include "HistoryCommand.h"
 #include "PrintCommand.h"
 #include "UserCommands.h"
 
 #include "common/AppRoot.h"
 #include "common/Version.h"
 #include "storage/Database.h"
+#include "storage/SearchIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +32,8 @@ void usage(QTextStream& err)
            "  qsnkdd-cli print --home DIR --type NAME --values FILE.json [--pdf OUT.pdf | --printer QUEUE] [--copies N]\n"
            "  qsnkdd-cli recognize [--home DIR] [--jsonl]      (粘贴的文本从标准输入读入)\n"
            "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n"
+           "  qsnkdd-cli history --home DIR [--receiver T] [--sender T] [--number T] [--exact] [--from YYYY-MM-DD --to "
+           "YYYY-MM-DD] [--field NAME --keyword T [--equal]] [--summary] [--csv FILE [--utf8]]\n"
            "  qsnkdd-cli user set-password --home DIR --name NAME  (新密码从标准输入读入，空为取消密码)\n"
            "  qsnkdd-cli user check --home DIR --name NAME         (密码从标准输入读入；正确时退出码 0，不正确时 1)\n";
 }
@@ -61,7 +65,9 @@ int listTables(const QString& conn, QTextStream& out, QTextStream& err)
     tables.sort(Qt::CaseInsensitive);
     int rc = 0;
     for (const QString& t : std::as_const(tables)) {
-        if (t.startsWith(QStringLiteral("sqlite_")))
+        // SQLite's own tables and the search index (no rows of its own) are not the program's data.
+        if (t.startsWith(QStringLiteral("sqlite_")) || t == SearchIndex::table ||
+            t.startsWith(SearchIndex::table + QLatin1Char('_')))
             continue;
         auto n = scalar(db.value(), QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(t)));
         if (n) {
@@ -91,6 +97,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return recognizeCommand(args.mid(1), out, err);
     if (cmd == QLatin1String("split-address"))
         return splitAddressCommand(args.mid(1), out, err);
+    if (cmd == QLatin1String("history"))
+        return historyCommand(args.mid(1), out, err);
     if (cmd == QLatin1String("user"))
         return userCommand(args.mid(1), out, err);
     usage(err);

@@ -1,3 +1,6 @@
+#include "common/AppRoot.h"
+#include "records/WaybillStore.h"
+#include "storage/Database.h"
 #include "support/TestHome.h"
 
 #include <QJsonDocument>
@@ -31,6 +34,65 @@ class TstCli : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void searchesTheHistory()
+    {
+        TestHome home;
+        {
+            QVERIFY(qsn::Database::openMain().ok());
+            qsn::WaybillStore store;
+            const QList<QStringList> rows = {{"张三", "上海浦东", "12.5", "SF001"},
+                                             {"李四", "O'Brien, \"Ltd\"", "7", "SF002"},
+                                             {"张三丰", "杭州", "", "YT003"}};
+            int day = 1;
+            for (const QStringList& r : rows) {
+                qsn::WaybillRecord w;
+                w.insert("收件联系人", r[0]);
+                w.insert("收件单位", r[1]);
+                w.insert("总费用", r[2]);
+                w.insert("快递单号", r[3]);
+                w.insert("寄件日期", QDateTime(QDate(2026, 12, day++), QTime(9, 0)));
+                QVERIFY(store.save(-1, w).ok());
+            }
+            qsn::Database::close(qsn::Database::mainConnection);
+        }
+        const Run all = cli({"history", "--home", home.path()});
+        QVERIFY2(all.code == 0, qPrintable(all.err));
+        QVERIFY(all.err.isEmpty());
+        const QStringList lines = all.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith(QStringLiteral("{\"流水号\":3,"))); // newest first, the id first
+        const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+        QCOMPARE(second.value("收件单位").toString(), QStringLiteral("O'Brien, \"Ltd\""));
+
+        const Run zhang = cli({"history", "--home", home.path(), "--receiver", QStringLiteral("张三")});
+        QCOMPARE(zhang.out.split('\n', Qt::SkipEmptyParts).size(), 2);
+        const Run exact = cli({"history", "--home", home.path(), "--receiver", QStringLiteral("张三"), "--exact"});
+        QCOMPARE(exact.out.split('\n', Qt::SkipEmptyParts).size(), 1);
+
+        const Run sum = cli({"history", "--home", home.path(), "--receiver", QStringLiteral("张"), "--summary"});
+        QCOMPARE(QJsonDocument::fromJson(sum.out.toUtf8()).object(),
+                 (QJsonObject{{"count", 2}, {"total", 3}, {"sum", "12.5"}}));
+        const Run dates = cli({"history", "--home", home.path(), "--from", "2026-12-02", "--to", "2026-12-03", "--summary"});
+        QCOMPARE(QJsonDocument::fromJson(dates.out.toUtf8()).object().value("count").toInt(), 2);
+        const Run phone = cli({"history", "--home", home.path(), "--field", QStringLiteral("快递单号"), "--keyword", "sf00",
+                               "--summary"});
+        QCOMPARE(QJsonDocument::fromJson(phone.out.toUtf8()).object().value("count").toInt(), 2);
+
+        const QString csv = home.file("h.csv");
+        const Run exported = cli({"history", "--home", home.path(), "--csv", csv, "--utf8"});
+        QCOMPARE(exported.code, 0);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.contains(QStringLiteral("\"O'Brien, \"\"Ltd\"\"\"")));
+        QCOMPARE(text.count("\r\n"), 4);
+
+        const Run reversed = cli({"history", "--home", home.path(), "--from", "2026-12-03", "--to", "2026-12-01"});
+        QCOMPARE(reversed.code, 2);
+        QVERIFY(reversed.err.contains(QStringLiteral("日期选择有误")));
+        QCOMPARE(cli({"history", "--home", home.path(), "--field", "nope", "--keyword", "x"}).code, 2);
+    }
+
     void setsAndChecksTheLoginPassword()
     {
         TestHome home;

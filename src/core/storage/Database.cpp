@@ -1,6 +1,7 @@
 #include "storage/Database.h"
 
 #include "common/AppRoot.h"
+#include "storage/SearchIndex.h"
 #include "storage/SqlFunctions.h"
 
 #include <QFileInfo>
@@ -49,7 +50,12 @@ Result<QSqlDatabase> Database::open(const QString& databasePath, const QString& 
 
 Result<QSqlDatabase> Database::openMain(const QString& connectionName)
 {
-    return open(AppRoot::databaseFile(), connectionName);
+    auto db = open(AppRoot::databaseFile(), connectionName);
+    // A database from before the history's substring index gets it now (once). Without it searches still work,
+    // only slower, so a failure here does not stop the program.
+    if (db)
+        (void)SearchIndex::ensure(db.value());
+    return db;
 }
 
 void Database::close(const QString& connectionName)

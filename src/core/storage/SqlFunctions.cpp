@@ -1,5 +1,7 @@
 #include "storage/SqlFunctions.h"
 
+#include "storage/SearchIndex.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -115,6 +117,16 @@ void sqlUCase(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+void sqlGrams(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        return;
+    }
+    const QByteArray out = SearchIndex::grams(argText(argv[0])).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 void registerSqlFunctions(const QSqlDatabase& db)
@@ -129,6 +141,7 @@ void registerSqlFunctions(const QSqlDatabase& db)
     sqlite3_create_function_v2(handle, "val", 1, flags, nullptr, sqlVal, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(handle, "cdate", 1, flags, nullptr, sqlCDate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(handle, "ucase", 1, flags, nullptr, sqlUCase, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(handle, "qsn_grams", 1, flags, nullptr, sqlGrams, nullptr, nullptr, nullptr);
 }
 
 } // namespace qsn

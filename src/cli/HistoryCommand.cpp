@@ -1,0 +1,164 @@
+#include "HistoryCommand.h"
+
+#include "common/AppRoot.h"
+#include "records/HistoryQuery.h"
+#include "sheets/CsvWriter.h"
+#include "storage/Database.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlRecord>
+
+namespace qsn::cli {
+
+namespace {
+
+const QString kConnection = QStringLiteral("cli-history");
+
+QString optionValue(const QStringList& args, const QString& name)
+{
+    const qsizetype i = args.indexOf(name);
+    return (i >= 0 && i + 1 < args.size()) ? args.at(i + 1) : QString();
+}
+
+bool readDate(const QStringList& args, const QString& name, std::optional<QDate>& out, QTextStream& err)
+{
+    const QString text = optionValue(args, name);
+    if (text.isEmpty())
+        return true;
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) {
+        err << "日期格式不对(应为 YYYY-MM-DD): " << text << "\n";
+        return false;
+    }
+    out = d;
+    return true;
+}
+
+QString jsonString(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+// One object per row, keys in the order of the columns (流水号 first, as a number).
+QString jsonLine(const QSqlRecord& rec)
+{
+    QStringList members;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        const QVariant v = rec.value(i);
+        const QString value = name == QStringLiteral("流水号") ? QString::number(v.toLongLong())
+                              : v.isNull()                    ? QStringLiteral("null")
+                                                              : jsonString(v.toString());
+        members << jsonString(name) + QLatin1Char(':') + value;
+    }
+    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    HistoryFilter f;
+    f.receiver = optionValue(args, QStringLiteral("--receiver"));
+    f.sender = optionValue(args, QStringLiteral("--sender"));
+    f.number = optionValue(args, QStringLiteral("--number"));
+    f.exact = args.contains(QStringLiteral("--exact"));
+    f.field = optionValue(args, QStringLiteral("--field"));
+    f.keyword = optionValue(args, QStringLiteral("--keyword"));
+    f.keywordEqual = args.contains(QStringLiteral("--equal"));
+    if (!readDate(args, QStringLiteral("--from"), f.from, err) || !readDate(args, QStringLiteral("--to"), f.to, err))
+        return 2;
+    if (!f.keyword.trimmed().isEmpty() && f.field.isEmpty())
+        f.field = HistoryQuery::keywordFields().first();
+    if (const QString problem = HistoryQuery::check(f); !problem.isEmpty()) {
+        err << problem << "\n";
+        return 2;
+    }
+    auto db = Database::openMain(kConnection);
+    if (!db) {
+        err << "数据库打开失败: " << db.error() << "\n";
+        return 1;
+    }
+    const HistoryQuery history(kConnection);
+    if (args.contains(QStringLiteral("--summary"))) {
+        auto s = history.summary(f);
+        if (!s) {
+            err << "数据库查询失败: " << s.error() << "\n";
+            return 1;
+        }
+        out << QJsonDocument(QJsonObject{{QStringLiteral("count"), s.value().listed},
+                                         {QStringLiteral("total"), s.value().total},
+                                         {QStringLiteral("sum"), s.value().sumText()}})
+                   .toJson(QJsonDocument::Compact)
+            << "\n";
+        return 0;
+    }
+    auto q = history.rows(f);
+    if (!q) {
+        err << "数据库查询失败: " << q.error() << "\n";
+        return 1;
+    }
+    const QString csv = optionValue(args, QStringLiteral("--csv"));
+    if (!csv.isEmpty()) {
+        const QSqlRecord rec = q.value().record();
+        QStringList titles;
+        for (int i = 0; i < rec.count(); ++i)
+            titles << rec.fieldName(i);
+        QList<QStringList> rows;
+        while (q.value().next()) {
+            QStringList r;
+            for (int i = 0; i < rec.count(); ++i)
+                r << q.value().value(i).toString();
+            rows << r;
+        }
+        const auto encoding = args.contains(QStringLiteral("--utf8")) ? CsvWriter::Encoding::Utf8WithBom
+                                                                       : CsvWriter::Encoding::Gb18030;
+        if (Status s = CsvWriter::write(csv, titles, rows, encoding); !s.ok()) {
+            err << s.error() << "\n";
+            return 1;
+        }
+        out << rows.size() << "\n";
+        return 0;
+    }
+    while (q.value().next())
+        out << jsonLine(q.value().record()) << "\n";
+    return 0;
+}
+
+} // namespace
+
+int historyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QString home = optionValue(args, QStringLiteral("--home"));
+    if (home.isEmpty()) {
+        err << "用法: qsnkdd-cli history --home DIR [--receiver T] [--sender T] [--number T] [--exact] "
+               "[--from YYYY-MM-DD --to YYYY-MM-DD] [--field NAME --keyword T [--equal]] [--summary] "
+               "[--csv FILE [--utf8]]\n";
+        return 2;
+    }
+    if (args.contains(QStringLiteral("--xlsx"))) {
+        err << "导出 xlsx 尚未提供，请用 --csv\n";
+        return 2;
+    }
+    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    const int rc = run(args, out, err);
+    Database::close(kConnection);
+    return rc;
+}
+
+} // namespace qsn::cli

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace qsn::cli {
+
+// qsnkdd-cli history --home DIR [--receiver TEXT] [--sender TEXT] [--number TEXT] [--exact]
+//                    [--from YYYY-MM-DD --to YYYY-MM-DD] [--field NAME --keyword TEXT [--equal]] [--summary]
+//                    [--csv FILE [--utf8]]
+int historyCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+} // namespace qsn::cli

@@ -254,7 +254,12 @@ void TfmCheckKDD::buildUi()
     m_toolBar->setObjectName(QStringLiteral("toolBarCheck"));
     connect(addToolButton(QStringLiteral("btOpenCheck"), tr("打开&O")), &QPushButton::clicked, this, [this] {
         TfrmOpenCheck chooser(this);
-        if (chooser.exec() == QDialog::Accepted && chooser.chosenId() > 0)
+        if (m_main)
+            m_main->FormFaceLoad(&chooser);
+        const int answer = chooser.exec();
+        if (m_main)
+            m_main->FormFaceSave(&chooser);
+        if (answer == QDialog::Accepted && chooser.chosenId() > 0)
             BrowseOldCheck(chooser.chosenTypeDescribe(), QString::number(chooser.chosenId()));
     });
     connect(addToolButton(QStringLiteral("btNewCheck"), tr("新建&N")), &QPushButton::clicked, this, &TfmCheckKDD::btNewClick);
@@ -1542,6 +1547,11 @@ void TfmCheckKDD::showPreview()
                                          [this](const QString& n) { return printableValue(n); }, this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     connect(preview, &TfrmPrintPreview::printRequested, this, &TfmCheckKDD::printbuttonClick);
+    if (m_main) {
+        // The preview opens at the size it had when it was last closed.
+        m_main->FormFaceLoad(preview);
+        connect(preview, &QDialog::finished, this, [this, preview] { m_main->FormFaceSave(preview); });
+    }
     preview->open();
 }
 

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -647,6 +648,21 @@ private Q_SLOTS:
         auto* account = form->findChild<QComboBox*>("zdUserCode");
         QVERIFY(account->findText("7550012345") >= 0);
         QCOMPARE(account->itemText(account->count() - 1), QStringLiteral("修改-[快递账号]"));
+    }
+
+    void previewOpensAtItsLastSize()
+    {
+        auto form = openForm();
+        form->showPreview();
+        auto* preview = form->findChild<QDialog*>("TfrmPrintPreview");
+        QVERIFY(preview);
+        preview->resize(640, 420);
+        preview->reject();
+        QTest::qWait(0);
+        form->showPreview();
+        const QList<QDialog*> open = form->findChildren<QDialog*>("TfrmPrintPreview");
+        QVERIFY(!open.isEmpty());
+        QCOMPARE(open.last()->size(), QSize(640, 420));
     }
 
     void missingLayoutFileIsRebuilt()

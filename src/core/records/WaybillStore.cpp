@@ -134,6 +134,8 @@ Result<QList<WaybillSummary>> WaybillStore::recent(int limit, const QString& key
 
 Status WaybillStore::setNumber(const QString& table, int id, const QString& number) const
 {
+    if (number.size() > kNumberLength)
+        return Status::failure(QStringLiteral("快递单号不能超过24个数字或字母：") + number);
     const QSqlDatabase db = Database::connection(m_connection);
     Result<QSqlQuery> q = table.compare(QLatin1String("ReceiverList"), Qt::CaseInsensitive) == 0
                               ? runSql(db, QStringLiteral("UPDATE ReceiverList SET 快递单号 = :n WHERE ID = :id"),

@@ -95,6 +95,13 @@ private Q_SLOTS:
         QCOMPARE(failed.written, 0);
         QVERIFY2(failed.error.contains("SF9"), qPrintable(failed.error));
         QCOMPARE(store.load(ids[0]).value().value("快递单号").toString(), QString("AB0099CD"));
+
+        // A series growing past the column's 24 characters stops there too, instead of being cut on the way in.
+        const QString full = QString(23, QLatin1Char('9')) + "8";
+        const auto tooLong = store.setNumbers("dataKDDTable", ids, qsn::numberSeries(full, 3));
+        QVERIFY(!tooLong.ok());
+        QCOMPARE(tooLong.written, 0);
+        QCOMPARE(store.load(ids[0]).value().value("快递单号").toString(), QString("AB0099CD"));
         Database::close(Database::mainConnection);
     }
 };

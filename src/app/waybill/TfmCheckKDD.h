@@ -67,7 +67,7 @@ public:
     void BrowseOldCheck(const QString& typeDescribe, const QString& idText);
     void SelDateCloseUp();
     // Turns the typed amount into capitals in the chosen format; false (with a message, the typed text kept) when
-    // it is not a number.
+    // it is not a number or has more digits than the format.
     bool convertAmount();
     int recordId() const { return m_recordId; }
     bool isSaved() const { return m_saved; }

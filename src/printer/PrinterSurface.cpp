@@ -1,5 +1,7 @@
 #include "printer/PrinterSurface.h"
 
+#include "print/PaperLayout.h"
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinterInfo>
@@ -21,13 +23,8 @@ PrinterSurface::~PrinterSurface()
 
 void PrinterSurface::configurePage(int paperWidth, int paperHeight, bool landscape)
 {
-    const QPageSize size(QSizeF(paperWidth / 10.0, paperHeight / 10.0), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
     m_printer.setFullPage(true);
-    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
-    layout.setMode(QPageLayout::FullPageMode);
-    m_printer.setPageLayout(layout);
+    m_printer.setPageLayout(billPageLayout(paperWidth, paperHeight, landscape));
 }
 
 bool PrinterSurface::begin(const QString& title, int paperWidth, int paperHeight, bool landscape, int copies)

@@ -77,28 +77,31 @@ CATALOGUE = [
 LABELS = {c[0]: c[1] for c in CATALOGUE}
 
 # Item layouts: code -> (x, y, w, h, font size, bold, break chars, line pitch, fit param, font)
+# The picture prints every label in front of its box (a one-character unit such as 年 after it), so each row leaves
+# room for the label of the box to its right. The sender block spans 350-1110, the receiver block 1350-2110: their
+# labels stay clear of the frame and the middle line, and the blocks mirror each other exactly.
 STANDARD = {
     "ZDPJBH": (1650, 40, 560, 60, 12, 1, "", 0, "", "黑体"),
-    "CBFROMSITE": (330, 130, 300, 55, 10, 0, "", 0, "", ""),
-    "ZDHKRLXR": (330, 200, 330, 55, 10, 0, "", 0, "", ""),
-    "ZDHKRDH": (800, 200, 320, 55, 10, 0, "", 0, "", ""),
-    "ZDHKR": (330, 270, 790, 55, 10, 0, "", 0, "", ""),
-    "ZDHKRDZ": (330, 340, 790, 150, 10, 0, "26", 50, "", ""),
-    "ZDHKRYB": (330, 510, 250, 55, 10, 0, "", 0, "45", ""),
-    "HKRHANDSET": (800, 510, 320, 55, 10, 0, "", 0, "", ""),
-    "CBDESTSITE": (1330, 130, 300, 55, 10, 0, "", 0, "", ""),
-    "ZDSJRAREA": (1750, 120, 450, 70, 16, 1, "", 0, "", "黑体"),
-    "ZDSKRLXR": (1330, 200, 330, 55, 10, 0, "", 0, "", ""),
-    "ZDSKRDH": (1800, 200, 400, 55, 10, 0, "", 0, "", ""),
-    "ZDSKR": (1330, 270, 870, 55, 10, 0, "", 0, "", ""),
-    "ZDSKRDZ": (1330, 340, 870, 150, 10, 0, "28", 50, "", ""),
-    "ZDSKRYB": (1330, 510, 250, 55, 10, 0, "", 0, "45", ""),
-    "SKRHANDSET": (1800, 510, 400, 55, 10, 0, "", 0, "", ""),
-    "ZDWPNR": (330, 640, 790, 100, 10, 0, "26", 45, "", ""),
+    "CBFROMSITE": (350, 130, 230, 55, 10, 0, "", 0, "", ""),
+    "ZDHKRLXR": (350, 200, 280, 55, 10, 0, "", 0, "", ""),
+    "ZDHKRDH": (800, 200, 310, 55, 10, 0, "", 0, "", ""),
+    "ZDHKR": (350, 270, 760, 55, 10, 0, "", 0, "", ""),
+    "ZDHKRDZ": (350, 340, 760, 150, 10, 0, "26", 50, "", ""),
+    "ZDHKRYB": (350, 510, 230, 55, 10, 0, "", 0, "45", ""),
+    "HKRHANDSET": (800, 510, 310, 55, 10, 0, "", 0, "", ""),
+    "CBDESTSITE": (1350, 130, 230, 55, 10, 0, "", 0, "", ""),
+    "ZDSJRAREA": (1800, 120, 310, 70, 16, 1, "", 0, "", "黑体"),
+    "ZDSKRLXR": (1350, 200, 280, 55, 10, 0, "", 0, "", ""),
+    "ZDSKRDH": (1800, 200, 310, 55, 10, 0, "", 0, "", ""),
+    "ZDSKR": (1350, 270, 760, 55, 10, 0, "", 0, "", ""),
+    "ZDSKRDZ": (1350, 340, 760, 150, 10, 0, "28", 50, "", ""),
+    "ZDSKRYB": (1350, 510, 230, 55, 10, 0, "", 0, "45", ""),
+    "SKRHANDSET": (1800, 510, 310, 55, 10, 0, "", 0, "", ""),
+    "ZDWPNR": (330, 640, 780, 100, 10, 0, "26", 45, "", ""),
     "EDTAMOUNT": (330, 780, 150, 55, 10, 0, "", 0, "", ""),
     "EDTWEIGHT": (600, 780, 200, 55, 10, 0, "", 0, "", ""),
-    "ZDTIJI": (920, 780, 200, 55, 10, 0, "", 0, "", ""),
-    "ZDBZ": (330, 880, 790, 100, 9, 0, "28", 40, "", ""),
+    "ZDTIJI": (920, 780, 190, 55, 10, 0, "", 0, "", ""),
+    "ZDBZ": (330, 880, 780, 100, 9, 0, "26", 40, "", ""),
     "ZDSIGN": (330, 1060, 300, 55, 10, 0, "", 0, "", "楷体"),
     "ZDNIAN": (700, 1060, 120, 55, 10, 0, "", 0, "", ""),
     "ZDYUE": (880, 1060, 70, 55, 10, 0, "", 0, "", ""),
@@ -111,13 +114,13 @@ STANDARD = {
     "ZDJEDX1": (1500, 880, 700, 55, 10, 0, "", 0, "", ""),
     "ZDUSERCODE": (1500, 960, 400, 55, 10, 0, "", 0, "", ""),
     "DEFCHECK0": (1350, 1060, 60, 55, 10, 0, "", 0, "", ""),
-    "DEFCHECK1": (1650, 1060, 60, 55, 10, 0, "", 0, "", ""),
+    "DEFCHECK1": (1750, 1060, 60, 55, 10, 0, "", 0, "", ""),
 }
 
 # The economy form keeps the main blocks but drops most fees, and prints the charge in boxes.
 ECONOMY = {k: v for k, v in STANDARD.items()
            if k not in ("ZDBJFEE", "ZDJEDX1", "ZDUSERCODE", "ZDTIJI", "CBFROMSITE", "CBDESTSITE", "DEFCHECK1")}
-ECONOMY["EDTMONEY"] = (1500, 640, 400, 55, 12, 0, "", 0, "60", "")
+ECONOMY["EDTMONEY"] = (1500, 640, 320, 55, 12, 0, "", 0, "60", "")
 
 # The cash-on-delivery form puts the receiver on the left and the sender on the right.
 def mirrored(layout):
@@ -132,7 +135,6 @@ def mirrored(layout):
     return out
 
 COD = mirrored({k: v for k, v in STANDARD.items() if k not in ("ZDJEDX1",)})
-COD["ZDSJRAREA"] = (750, 120, 370, 70, 16, 1, "", 0, "", "黑体")
 
 TYPES = [
     # id, description, picture, default, common, order, tick boxes, layout
@@ -140,6 +142,67 @@ TYPES = [
     (1402, "通用经济快递单", "kdd_economy.jpg", "0", "是", 20, "易碎", ECONOMY),
     (1403, "通用代收货款快递单", "kdd_cod.jpg", "0", "是", 10, "代收货款,需回单", COD),
 ]
+
+
+def text_width(text):
+    """Pixels of a text in the picture's 11-pixel label font (the form's 12-pixel font for captions is close)."""
+    return sum(11 if ord(c) > 127 else 6 for c in text)
+
+
+def checkbox_width(caption):
+    """A tick box on the form: the box, a gap and its caption in the 12-pixel panel font."""
+    return 16 + 6 + sum(12 if ord(c) > 127 else 7 for c in caption) + 4
+
+
+def screen_rects(layout, captions):
+    """Entry widgets and printed labels of one bill type in picture pixels, as the form and the picture place them."""
+    sx, sy = PIC_W / PAPER_W, PIC_H / PAPER_H
+    widgets, labels = {}, {}
+    for code, (x, y, w, h, *_rest) in layout.items():
+        left, top = round(x * sx), round(y * sy)
+        label = caption_of(code, captions)
+        if code.startswith("DEFCHECK"):
+            width, height = checkbox_width(label), 20
+        else:
+            width, height = max(20, round(w * sx)), max(20, round(h * sy))
+        widgets[code] = (left, top, left + width, top + height)
+        if len(label) == 1:
+            labels[code] = (left + width + 4, top, left + width + 4 + text_width(label), top + 18)
+        else:
+            labels[code] = (left - 4 - text_width(label + "："), top, left - 4, top + 18)
+    return widgets, labels
+
+
+def caption_of(code, captions):
+    """The printed label of an item: a tick box carries the caption of its box."""
+    if code.startswith("DEFCHECK"):
+        i = int(code[len("DEFCHECK"):])
+        if i < len(captions):
+            return captions[i]
+    return LABELS[code]
+
+
+def check_layouts():
+    """Every printed label stays on the picture and clear of every entry widget; widgets do not overlap."""
+    def meet(a, b):
+        return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+    problems = []
+    for t in TYPES:
+        widgets, labels = screen_rects(t[7], t[6].split(","))
+        middle = (PIC_W // 2 - 1, 40, PIC_W // 2 + 2, PIC_H * 47 // 100)  # the line between sender and receiver
+        for code, label in labels.items():
+            if label[0] < 6 or label[2] > PIC_W - 6:
+                problems.append("%s: label of %s leaves the picture" % (t[1], code))
+            if meet(label, middle) or meet(widgets[code], middle):
+                problems.append("%s: %s crosses the middle line" % (t[1], code))
+            spaced = (label[0] - 3, label[1], label[2] + 3, label[3])  # a few pixels between a label and a box
+            problems += ["%s: label of %s lies under %s" % (t[1], code, other)
+                         for other, widget in widgets.items() if meet(spaced, widget)]
+        codes = sorted(widgets)
+        problems += ["%s: %s overlaps %s" % (t[1], a, b)
+                     for i, a in enumerate(codes) for b in codes[i + 1:] if meet(widgets[a], widgets[b])]
+    if problems:
+        raise SystemExit("\n".join(problems))
 
 
 def tsv(name, header, rows):
@@ -150,6 +213,7 @@ def tsv(name, header, rows):
 
 
 def main():
+    check_layouts()
     tsv("NameDict.tsv", ["CheckTypeName", "CtlName", "CtlLabel", "CtlData", "CtlType", "PrintItem", "Groups", "ShowOrd"],
         [("快递单",) + c[:3] + c[3:] for c in CATALOGUE])
     tsv("CKTypeTable.tsv",
@@ -159,13 +223,13 @@ def main():
           PAPER_H, 0, t[5]) for t in TYPES])
     rows = []
     order = {c[0]: c[6] for c in CATALOGUE}
-    sx, sy = PIC_W / PAPER_W, PIC_H / PAPER_H
     for t in TYPES:
+        widgets, _labels = screen_rects(t[7], t[6].split(","))
         for code, (x, y, w, h, size, bold, brk, lh, fit, font) in sorted(t[7].items(), key=lambda kv: order[kv[0]]):
             kind = "CHECKBOX" if code.startswith("DEFCHECK") else "TEXT"
-            src_h = max(20, round(h * sy)) if kind == "TEXT" else 20
-            rows.append((t[0], code, LABELS[code], kind, x, y, w, h, lh, round(x * sx), round(y * sy),
-                         max(20, round(w * sx)), src_h, 1, 1, font or "宋体", 0, size, 9 if brk else 0, bold, 0, 0, 0,
+            left, top, right, bottom = widgets[code]
+            rows.append((t[0], code, caption_of(code, t[6].split(",")), kind, x, y, w, h, lh, left, top,
+                         right - left, bottom - top, 1, 1, font or "宋体", 0, size, 9 if brk else 0, bold, 0, 0, 0,
                          fit, brk, "", order[code]))
     tsv("CKControl.tsv",
         ["CheckTypeID", "CtlName", "CtlCName", "CtlType", "CtlX", "CtlY", "CtlW", "CtlH", "CtlLH", "SrcX", "SrcY",

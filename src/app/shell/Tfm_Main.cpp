@@ -894,7 +894,12 @@ int Tfm_Main::setGrowKDDNO(const QList<int>& ids, const QString& suggested, cons
             alert(tr("快递单号不能超过24个数字或字母"), tr("提示"));
             return 0;
         }
-        return store.setNumber(table, ids.first(), number).ok() ? 1 : 0;
+        const Status written = store.setNumber(table, ids.first(), number);
+        if (!written.ok()) {
+            alert(tr("补录单号失败：") + written.error(), tr("错误"));
+            return 0;
+        }
+        return 1;
     }
     const QString first = Prompter::instance()
                               .input(tr("连录自然顺序单号"), tr("请输入或扫描第1条的快递单号(首尾可含字母):"), QString(), suggested)
@@ -907,16 +912,17 @@ int Tfm_Main::setGrowKDDNO(const QList<int>& ids, const QString& suggested, cons
         alert(tr("快递单号中没有数字，无法连续编号！"), tr("提示"));
         return 0;
     }
-    int written = 0;
-    for (int k = 0; k < ids.size(); ++k) {
-        if (!store.setNumber(table, ids.at(k), numbers.at(k)).ok())
-            break;
-        ++written;
-        if (k % 10 == 9)
+    const WaybillStore::SeriesResult result = store.setNumbers(table, ids, numbers, [](int done) {
+        if (done % 10 == 0)
             QCoreApplication::processEvents();
+    });
+    if (!result.ok()) {
+        alert(tr("连录单号失败，共写入 %1 个单号。").arg(result.written) + QStringLiteral("\r") + result.error,
+              tr("错误"));
+        return result.written;
     }
-    alert(tr("连录单号成功，共连录 %1 个单号。连录后可以导出到Excel备查。").arg(written), tr("提示"));
-    return written;
+    alert(tr("连录单号成功，共连录 %1 个单号。连录后可以导出到Excel备查。").arg(result.written), tr("提示"));
+    return result.written;
 }
 
 // ---------------------------------------------------------------- commands

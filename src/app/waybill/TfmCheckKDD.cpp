@@ -18,6 +18,7 @@
 #include "waybill/TfrmOpenCheck.h"
 #include "waybill/TfrmPrintPreview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -26,6 +27,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -33,6 +35,8 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -47,41 +51,69 @@ struct FieldDef
     const char* name;
     Kind kind;
     const char* column; // dataKDDTable column; empty when not saved
-    int maxLength = 0;
+    int maxLength = 0;  // characters the column holds; 0: unlimited
 };
 
 // Every field of the form with the history column it is saved to.
 const QList<FieldDef>& fieldDefs()
 {
     static const QList<FieldDef> defs = {
-        {"zdHKR", Kind::Edit, "寄件单位", 40},     {"zdHKRLXR", Kind::Edit, "寄件联系人"},
-        {"zdhkrDH", Kind::Edit, "寄件电话"},        {"hkrHandset", Kind::Edit, "寄方手机"},
-        {"zdHKRS", Kind::Edit, "寄件省"},           {"zdHKRXS", Kind::Edit, "寄件市县"},
-        {"edtFJRTown", Kind::Edit, "寄件镇区"},     {"zdHkrDZ", Kind::Memo, "寄件地址"},
-        {"zdHKRYB", Kind::Edit, "寄方邮编"},        {"edtCountryFrom", Kind::Edit, "寄件国家"},
-        {"zdJFKHBM", Kind::Edit, ""},              {"zdSign", Kind::Combo, "", 50},
-        {"cbFromSite", Kind::Combo, "始发站"},      {"zdSKR", Kind::Edit, "收件单位", 40},
-        {"zdSKRLXR", Kind::Edit, "收件联系人"},     {"zdskrDH", Kind::Edit, "收件电话"},
-        {"skrHandset", Kind::Edit, "收方手机"},     {"zdSKRS", Kind::Edit, "收件省"},
-        {"zdSKRXS", Kind::Edit, "收件市县"},        {"edtSJRTown", Kind::Edit, "收件镇区"},
-        {"zdSkrDZ", Kind::Memo, "收件地址"},        {"zdSKRYB", Kind::Edit, "收方邮编"},
-        {"edtCountryDest", Kind::Edit, "收件国家"}, {"zdSFKHBM", Kind::Edit, ""},
-        {"cbDestSite", Kind::Combo, "目的站"},      {"zdSJRArea", Kind::Memo, "大头笔"},
-        {"zdWPNR", Kind::Memo, "物品内容"},         {"zdBz", Kind::Memo, "备注"},
-        {"edtAmount", Kind::Combo, "件数"},         {"edtWeight", Kind::Edit, "重量"},
-        {"zdTiJi", Kind::Edit, "体积"},             {"edtMoney", Kind::Edit, "总费用"},
-        {"zdYunFee", Kind::Edit, "运费"},           {"zdBaoZFee", Kind::Edit, "包装费"},
-        {"zdJiaJiFee", Kind::Edit, "加急费"},       {"zdSongHFee", Kind::Edit, "送货费"},
-        {"zdShouxuFee", Kind::Edit, "手续费"},      {"zdQiTaFee", Kind::Edit, "其他费"},
-        {"zdBJJE", Kind::Edit, "保价金额"},         {"zdBJFee", Kind::Edit, "保价费"},
-        {"zdDaisJE", Kind::Edit, "代收金额"},       {"zdJEDX1", Kind::Edit, "金额大写1"},
-        {"zdUserCode", Kind::Combo, "快递帐号", 50}, {"zdPJBH", Kind::Edit, "快递单号"},
-        {"zdNian", Kind::Edit, ""},                {"zdYue", Kind::Edit, ""},
-        {"zdRi", Kind::Edit, ""},                  {"zdTime", Kind::Edit, "寄件时间"},
-        {"SelDate", Kind::Date, "寄件日期"},        {"zdDef1", Kind::Combo, "自定义1"},
-        {"zdDef2", Kind::Combo, "自定义2"},         {"zdDef3", Kind::Edit, "自定义3"},
-        {"zdDef4", Kind::Edit, "自定义4"},          {"zdDef5", Kind::Edit, "自定义5"},
-        {"zdTxt1", Kind::Edit, ""},                {"zdTxt2", Kind::Edit, ""},
+        {"zdHKR", Kind::Edit, "寄件单位", 40},
+        {"zdHKRLXR", Kind::Edit, "寄件联系人"},
+        {"zdhkrDH", Kind::Edit, "寄件电话"},
+        {"hkrHandset", Kind::Edit, "寄方手机"},
+        {"zdHKRS", Kind::Edit, "寄件省"},
+        {"zdHKRXS", Kind::Edit, "寄件市县"},
+        {"edtFJRTown", Kind::Edit, "寄件镇区"},
+        {"zdHkrDZ", Kind::Memo, "寄件地址"},
+        {"zdHKRYB", Kind::Edit, "寄方邮编"},
+        {"edtCountryFrom", Kind::Edit, "寄件国家"},
+        {"zdJFKHBM", Kind::Edit, ""},
+        {"zdSign", Kind::Combo, "", 50},
+        {"cbFromSite", Kind::Combo, "始发站"},
+        {"zdSKR", Kind::Edit, "收件单位", 40},
+        {"zdSKRLXR", Kind::Edit, "收件联系人"},
+        {"zdskrDH", Kind::Edit, "收件电话"},
+        {"skrHandset", Kind::Edit, "收方手机"},
+        {"zdSKRS", Kind::Edit, "收件省"},
+        {"zdSKRXS", Kind::Edit, "收件市县"},
+        {"edtSJRTown", Kind::Edit, "收件镇区"},
+        {"zdSkrDZ", Kind::Memo, "收件地址"},
+        {"zdSKRYB", Kind::Edit, "收方邮编", 32},
+        {"edtCountryDest", Kind::Edit, "收件国家"},
+        {"zdSFKHBM", Kind::Edit, ""},
+        {"cbDestSite", Kind::Combo, "目的站"},
+        {"zdSJRArea", Kind::Memo, "大头笔", 50},
+        {"zdWPNR", Kind::Memo, "物品内容", 240},
+        {"zdBz", Kind::Memo, "备注", 240},
+        {"edtAmount", Kind::Combo, "件数"},
+        {"edtWeight", Kind::Edit, "重量"},
+        {"zdTiJi", Kind::Edit, "体积", 50},
+        {"edtMoney", Kind::Edit, "总费用"},
+        {"zdYunFee", Kind::Edit, "运费", 50},
+        {"zdBaoZFee", Kind::Edit, "包装费", 50},
+        {"zdJiaJiFee", Kind::Edit, "加急费", 50},
+        {"zdSongHFee", Kind::Edit, "送货费", 50},
+        {"zdShouxuFee", Kind::Edit, "手续费", 50},
+        {"zdQiTaFee", Kind::Edit, "其他费", 50},
+        {"zdBJJE", Kind::Edit, "保价金额", 50},
+        {"zdBJFee", Kind::Edit, "保价费", 50},
+        {"zdDaisJE", Kind::Edit, "代收金额", 30},
+        {"zdJEDX1", Kind::Edit, "金额大写1", 50},
+        {"zdUserCode", Kind::Combo, "快递帐号", 50},
+        {"zdPJBH", Kind::Edit, "快递单号", 24},
+        {"zdNian", Kind::Edit, ""},
+        {"zdYue", Kind::Edit, ""},
+        {"zdRi", Kind::Edit, ""},
+        {"zdTime", Kind::Edit, "寄件时间"},
+        {"SelDate", Kind::Date, "寄件日期"},
+        {"zdDef1", Kind::Combo, "自定义1", 50},
+        {"zdDef2", Kind::Combo, "自定义2", 50},
+        {"zdDef3", Kind::Edit, "自定义3", 50},
+        {"zdDef4", Kind::Edit, "自定义4", 50},
+        {"zdDef5", Kind::Edit, "自定义5", 50},
+        {"zdTxt1", Kind::Edit, ""},
+        {"zdTxt2", Kind::Edit, ""},
     };
     return defs;
 }
@@ -97,10 +129,13 @@ struct DictList
 const QList<DictList>& dictLists()
 {
     static const QList<DictList> lists = {
-        {"cbFromSite", "始发站", false, "修改-[始发站]"},  {"zdSign", "发件人签名", false, "修改-[发件人签名]"},
-        {"cbDestSite", "目的站", false, ""},               {"edtAmount", "件数", false, "修改-[件数]"},
-        {"zdDef1", "自定义1", false, "修改-[自定义1]"},    {"zdDef2", "自定义2", false, "修改-[自定义2]"},
-        {"zdUserCode", "快递帐号", true, "修改-[快递账号]"},
+        {"cbFromSite", "始发站", false, "修改-[始发站]"},
+        {"zdSign", "发件人签名", false, "修改-[发件人签名]"},
+        {"cbDestSite", "目的站", false, ""},
+        {"edtAmount", "件数", false, "修改-[件数]"},
+        {"zdDef1", "自定义1", false, "修改-[自定义1]"},
+        {"zdDef2", "自定义2", false, "修改-[自定义2]"},
+        {"zdUserCode", "快递账号", true, "修改-[快递账号]"},
     };
     return lists;
 }
@@ -108,6 +143,30 @@ const QList<DictList>& dictLists()
 const QStringList kSenderFields = {"zdHKR",   "zdHKRLXR", "zdHKRS",     "zdHKRXS",        "zdhkrDH",    "zdHKRYB",
                                    "zdHkrDZ", "edtFJRTown", "hkrHandset", "edtCountryFrom", "cbFromSite", "zdSign"};
 const QStringList kDateFields = {"zdNian", "zdYue", "zdRi", "zdTime", "SelDate"};
+// Fields that belong to the sender and stay when a new waybill is started.
+const QStringList kKeptOnNew = kSenderFields + QStringList{"zdJFKHBM", "zdUserCode", "zdTxt1", "zdTxt2"};
+
+// The drop-down overlays over fields, filled from a dictionary.
+struct OverlayList
+{
+    const char* overlay;
+    QStringList fields;
+    const char* dictionary;
+    const char* editEntry;
+};
+
+const QList<OverlayList>& overlayLists()
+{
+    static const QList<OverlayList> lists = {
+        {"cbCountry", {"edtCountryDest", "edtCountryFrom"}, "国家", "修改-[国家]"},
+        {"cb_zdWPNR", {"zdWPNR"}, "物品内容", "修改-[物品内容]"},
+        {"cbBZ", {"zdBz"}, "备注", "修改-[备注]"},
+    };
+    return lists;
+}
+
+// Commands of the tool bar whose function the program does not offer yet.
+const QStringList kNotYetOffered = {"btMultiPrintS", "btMultiPrintF", "btMoveXY", "btDesignMode"};
 const QStringList kJedxFormats = {"00000.00  限万位到分", "00000.0   限万位到角", "00000     限万位无小数",
                                   "0000.00   限千位到分", "0000.0    限千位到角", "0000      限千位无小数",
                                   "000.00    限百位到分", "000.0     限百位到角", "000       限百位无小数",
@@ -137,6 +196,9 @@ TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* paren
 {
     setObjectName(QStringLiteral("TfmCheckKDD"));
     buildUi();
+    // Alt+S inside the form saves, whatever else in the window carries that mnemonic.
+    m_saveShortcut = new SaveShortcutFilter(this, findChild<QPushButton*>(QStringLiteral("btSaveCheck")));
+    qApp->installEventFilter(m_saveShortcut);
     m_printerAvailable = [] { return !PrinterSurface::printerNames().isEmpty(); };
     m_surfaceFactory = [this]() -> std::unique_ptr<PrintSurface> {
         const QString locked = m_main ? m_main->getConfigByname(QStringLiteral("defaultprinter")) : QString();
@@ -192,7 +254,12 @@ void TfmCheckKDD::buildUi()
     m_toolBar->setObjectName(QStringLiteral("toolBarCheck"));
     connect(addToolButton(QStringLiteral("btOpenCheck"), tr("打开&O")), &QPushButton::clicked, this, [this] {
         TfrmOpenCheck chooser(this);
-        if (chooser.exec() == QDialog::Accepted && chooser.chosenId() > 0)
+        if (m_main)
+            m_main->FormFaceLoad(&chooser);
+        const int answer = chooser.exec();
+        if (m_main)
+            m_main->FormFaceSave(&chooser);
+        if (answer == QDialog::Accepted && chooser.chosenId() > 0)
             BrowseOldCheck(chooser.chosenTypeDescribe(), QString::number(chooser.chosenId()));
     });
     connect(addToolButton(QStringLiteral("btNewCheck"), tr("新建&N")), &QPushButton::clicked, this, &TfmCheckKDD::btNewClick);
@@ -239,6 +306,11 @@ void TfmCheckKDD::buildUi()
         else
             close();
     });
+    for (const QString& name : kNotYetOffered) {
+        auto* b = findChild<QPushButton*>(name);
+        b->setEnabled(false);
+        b->setToolTip(tr("尚未提供"));
+    }
     m_positionButton = addToolButton(QStringLiteral("btPositionUpDown"), tr("下"));
     connect(m_positionButton, &QPushButton::clicked, this, [this] { placeToolBar(!m_barAtTop); });
     m_outer->addWidget(m_toolBar);
@@ -258,6 +330,13 @@ void TfmCheckKDD::buildUi()
     tabRow->addWidget(m_selector);
     m_outer->addWidget(panelTab);
     connect(m_selector, &QComboBox::textActivated, this, [this](const QString& text) {
+        if (text == m_describe)
+            return;
+        // The current type stays selected while the question is open, so that Yes saves under it.
+        restoreTypeSelection();
+        if (!askToSaveChanges(tr("切换快递单")))
+            return;
+        m_selector->setCurrentIndex(m_selector->findText(text));
         m_saved = false;
         if (!selectTypeByDescribe(text)) {
             Prompter::instance().message(tr("快递单(%1)不存在！").arg(text), tr("提示"));
@@ -278,6 +357,13 @@ void TfmCheckKDD::buildUi()
         }
         const int at = m_selector->findText(name);
         if (at >= 0) {
+            if (name == m_describe)
+                return;
+            if (!askToSaveChanges(tr("切换快递单"))) {
+                // The tab bar selects the clicked tab after this signal: put the current type back afterwards.
+                QTimer::singleShot(0, this, [this] { restoreTypeSelection(); });
+                return;
+            }
             m_selector->setCurrentIndex(at);
             m_saved = false;
             selectTypeByDescribe(name);
@@ -304,8 +390,10 @@ void TfmCheckKDD::buildFields()
         switch (d.kind) {
         case Kind::Edit: {
             auto* e = new QLineEdit(m_panel);
-            if (d.maxLength > 0)
+            if (d.maxLength > 0) {
                 e->setMaxLength(d.maxLength);
+                e->setToolTip(tr("最多可输入%1个字").arg(d.maxLength));
+            }
             connect(e, &QLineEdit::textChanged, this, &TfmCheckKDD::markChanged);
             w = e;
             break;
@@ -314,6 +402,22 @@ void TfmCheckKDD::buildFields()
             auto* m = new QPlainTextEdit(m_panel);
             m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m->setTabChangesFocus(true);
+            if (d.maxLength > 0) {
+                // A memo holds no more than its column: what goes beyond is taken back where it was typed.
+                const int limit = d.maxLength;
+                m->setToolTip(tr("最多可输入%1个字").arg(limit));
+                connect(m, &QPlainTextEdit::textChanged, this, [m, limit] {
+                    const int excess = int(m->toPlainText().size()) - limit;
+                    if (excess <= 0)
+                        return;
+                    QTextCursor c = m->textCursor();
+                    const int end = c.position() >= excess ? c.position() : int(m->toPlainText().size());
+                    c.setPosition(end - excess);
+                    c.setPosition(end, QTextCursor::KeepAnchor);
+                    c.removeSelectedText();
+                    m->setTextCursor(c);
+                });
+            }
             connect(m, &QPlainTextEdit::textChanged, this, &TfmCheckKDD::markChanged);
             w = m;
             break;
@@ -322,8 +426,10 @@ void TfmCheckKDD::buildFields()
             auto* c = new QComboBox(m_panel);
             c->setEditable(true);
             c->setInsertPolicy(QComboBox::NoInsert);
-            if (d.maxLength > 0)
+            if (d.maxLength > 0) {
                 c->lineEdit()->setMaxLength(d.maxLength);
+                c->setToolTip(tr("最多可输入%1个字").arg(d.maxLength));
+            }
             connect(c, &QComboBox::editTextChanged, this, &TfmCheckKDD::markChanged);
             w = c;
             break;
@@ -334,7 +440,7 @@ void TfmCheckKDD::buildFields()
             m_selDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             connect(m_selDate, &QDateEdit::dateChanged, this, [this] {
                 if (!m_filling) {
-                    m_saved = false;
+                    markChanged();
                     SelDateCloseUp();
                 }
             });
@@ -364,6 +470,64 @@ void TfmCheckKDD::buildFields()
     }
     auto* amount = static_cast<QLineEdit*>(field(QStringLiteral("zdJEDX1")));
     amount->installEventFilter(this);
+    buildOverlays();
+}
+
+void TfmCheckKDD::buildOverlays()
+{
+    for (const OverlayList& o : overlayLists()) {
+        auto* box = new QComboBox(m_panel);
+        box->setObjectName(QString::fromLatin1(o.overlay));
+        box->hide();
+        const QString dict = QString::fromUtf8(o.dictionary);
+        const QString edit = QString::fromUtf8(o.editEntry);
+        for (const QString& f : o.fields) {
+            QWidget* target = field(f);
+            m_overlayOf.insert(target, box);
+            // Double-clicking the field opens its list; a memo takes its clicks on the viewport.
+            auto* memo = qobject_cast<QPlainTextEdit*>(target);
+            (memo ? memo->viewport() : target)->installEventFilter(this);
+        }
+        connect(box, &QComboBox::activated, this, [this, box, dict, edit](int index) {
+            const QString chosen = box->itemText(index);
+            QWidget* target = m_overlayTarget.value(box);
+            box->hide();
+            if (chosen == edit) {
+                if (m_main)
+                    m_main->gotoDictManage(dict, QStringLiteral("all"));
+                box->clear(); // filled again on the next opening
+                return;
+            }
+            if (target) {
+                setFieldText(target->objectName(), chosen.trimmed());
+                target->setFocus();
+            }
+        });
+        m_overlayDict.insert(box, {dict, edit});
+        box->installEventFilter(this);
+    }
+}
+
+void TfmCheckKDD::openOverlay(QWidget* target)
+{
+    QComboBox* box = m_overlayOf.value(target);
+    if (!box)
+        return;
+    if (box->count() == 0) {
+        const auto [dict, edit] = m_overlayDict.value(box);
+        QStringList values = DictionaryStore().loadDMListByName(dict, QStringLiteral("0"));
+        values.removeDuplicates();
+        box->addItems(values);
+        box->addItem(QStringLiteral(" "));
+        box->addItem(edit);
+    }
+    m_overlayTarget.insert(box, target);
+    box->setGeometry(target->x(), target->y(), qMax(target->width(), 120), qMin(qMax(target->height(), 20), 24));
+    box->setCurrentIndex(-1);
+    box->show();
+    box->raise();
+    box->setFocus();
+    box->showPopup();
 }
 
 void TfmCheckKDD::buildOptionBar()
@@ -404,12 +568,7 @@ void TfmCheckKDD::buildOptionBar()
     m_jedxFormat->setObjectName(QStringLiteral("cbJEDXFormat"));
     m_jedxFormat->addItems(kJedxFormats);
     m_jedxFormat->setCurrentText(QStringLiteral("打印小写金额"));
-    connect(m_jedxFormat, &QComboBox::currentTextChanged, this, [this] {
-        auto* amount = static_cast<QLineEdit*>(field(QStringLiteral("zdJEDX1")));
-        if (!amount->toolTip().isEmpty())
-            amount->setText(amount->toolTip());
-        convertAmount();
-    });
+    connect(m_jedxFormat, &QComboBox::currentTextChanged, this, [this] { convertAmount(); });
     row->addWidget(m_jedxFormat);
     auto* remember = new QPushButton(tr("保存"), m_shortbar);
     remember->setObjectName(QStringLiteral("btRmember"));
@@ -456,6 +615,8 @@ void TfmCheckKDD::openDefaultType()
     buildCommonBlocks();
     setCurrentCheckType(typeId);
     m_saved = false;
+    m_dirty = false;
+    resetAmountMemory();
     setCaption(tr("新快递单-ID=-1"));
 }
 
@@ -507,6 +668,9 @@ void TfmCheckKDD::setCurrentCheckType(int typeId)
 
 void TfmCheckKDD::switchToType(int typeId, const QString& describe)
 {
+    // The typed amount is kept for the new type's format only while the field still shows it.
+    if (fieldText(QStringLiteral("zdJEDX1")).trimmed().isEmpty())
+        resetAmountMemory();
     m_typeId = typeId;
     m_describe = describe;
     const int at = m_selector->findText(describe);
@@ -692,10 +856,13 @@ void TfmCheckKDD::setPosition(const QString& itemName)
     w->setVisible(l.visible);
     const QString init = l.defaultValue;
     if (!init.isEmpty()) {
+        const bool wasFilling = m_filling;
+        m_filling = true;
         if (qobject_cast<QCheckBox*>(w))
             static_cast<QCheckBox*>(w)->setChecked(true);
         else
             setFieldText(itemName, init);
+        m_filling = wasFilling;
     }
 }
 
@@ -868,8 +1035,7 @@ void TfmCheckKDD::dictionaryEntryChosen(QComboBox* box, const QString& dictName,
         box->setEditText(QString());
         const bool typeScoped = scope.isEmpty();
         if (m_main)
-            m_main->gotoDictManage(typeScoped ? QStringLiteral("快递账号") : dictName,
-                                   typeScoped ? QString::number(m_typeId) : QStringLiteral("all"));
+            m_main->gotoDictManage(dictName, typeScoped ? QString::number(m_typeId) : QStringLiteral("all"));
         fillDictionaryList(box, dictName, scope, editEntry);
         box->setEditText(QString());
         return;
@@ -915,8 +1081,50 @@ void TfmCheckKDD::setFieldText(const QString& name, const QString& text)
 
 void TfmCheckKDD::markChanged()
 {
-    if (!m_filling)
-        m_saved = false;
+    if (m_filling)
+        return;
+    m_saved = false;
+    m_dirty = true;
+}
+
+bool TfmCheckKDD::askToSaveChanges(const QString& caption)
+{
+    if (!m_dirty)
+        return true;
+    switch (Prompter::instance().askYesNoCancel(tr("是否保存该快递单？"), caption)) {
+    case Prompter::Answer::Yes:
+        return save();
+    case Prompter::Answer::No:
+        m_dirty = false;
+        return true;
+    case Prompter::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TfmCheckKDD::confirmClose()
+{
+    return askToSaveChanges(tr("关闭快递单"));
+}
+
+void TfmCheckKDD::restoreTypeSelection()
+{
+    const int at = m_selector->findText(m_describe);
+    if (at >= 0)
+        m_selector->setCurrentIndex(at);
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (m_tabs->tabText(i) == m_describe) {
+            m_tabs->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void TfmCheckKDD::resetAmountMemory()
+{
+    m_typedAmount.clear();
+    m_amountShown = fieldText(QStringLiteral("zdJEDX1")).trimmed();
 }
 
 void TfmCheckKDD::setCaption(const QString& caption)
@@ -936,37 +1144,68 @@ void TfmCheckKDD::SelDateCloseUp()
     m_filling = wasFilling;
 }
 
-void TfmCheckKDD::convertAmount()
+bool TfmCheckKDD::convertAmount()
 {
     auto* amount = static_cast<QLineEdit*>(field(QStringLiteral("zdJEDX1")));
-    const QString typed = amount->text().trimmed();
-    amount->setToolTip(typed);
+    const QString text = amount->text().trimmed();
+    // A text the form put there itself (a converted or reopened amount) stands for the amount typed before, if any;
+    // anything else was typed.
+    const QString typed = !text.isEmpty() && text == m_amountShown ? m_typedAmount : text;
+    if (typed.isEmpty()) {
+        if (text.isEmpty())
+            resetAmountMemory();
+        return true;
+    }
+    m_typedAmount = typed;
+    const auto show = [&](const QString& value) {
+        const bool wasFilling = m_filling;
+        m_filling = true;
+        amount->setText(value);
+        m_filling = wasFilling;
+        m_amountShown = value;
+    };
     const QString format = m_jedxFormat->currentText().trimmed();
-    if (format.isEmpty() || format == QStringLiteral("打印小写金额") || typed.isEmpty())
-        return;
-    QString number = digitsOnly(typed);
+    if (format.isEmpty() || format == QStringLiteral("打印小写金额")) {
+        show(typed);
+        return true;
+    }
+    const QString number = digitsOnly(typed);
     if (!isNumberText(number)) {
-        amount->setText(QStringLiteral("[") + typed + tr("]无效,请输入有效数字，例如：116.5  不接受全角数字,请尽量用小键盘输入~"));
-        return;
+        // Only a message: the field keeps what was typed, so nothing but the amount can ever print.
+        show(typed);
+        Prompter::instance().message(QStringLiteral("[") + typed +
+                                         tr("]无效,请输入有效数字，例如：116.5  不接受全角数字,请尽量用小键盘输入~"),
+                                     tr("提示"), Prompter::Icon::Warning);
+        return false;
     }
     const double value = number.toDouble();
+    QString words;
     if (format == QStringLiteral("打印中国传统大写金额")) {
-        amount->setText(capitalAmount(value));
-        return;
-    }
-    const qsizetype blank = format.indexOf(QLatin1Char(' '));
-    const QString head = blank < 0 ? format : format.left(blank);
-    const qsizetype dot = head.indexOf(QLatin1Char('.'));
-    int width = 0;
-    QString pattern;
-    if (dot >= 0) {
-        width = int(dot);
-        pattern = head.mid(dot - 1);
+        words = capitalAmount(value);
     } else {
-        width = int(head.size());
-        pattern = QStringLiteral("0");
+        const qsizetype blank = format.indexOf(QLatin1Char(' '));
+        const QString head = blank < 0 ? format : format.left(blank);
+        const qsizetype dot = head.indexOf(QLatin1Char('.'));
+        int width = 0;
+        QString pattern;
+        if (dot >= 0) {
+            width = int(dot);
+            pattern = head.mid(dot - 1);
+        } else {
+            width = int(head.size());
+            pattern = QStringLiteral("0");
+        }
+        words = capitalDigits(value, width, pattern);
     }
-    amount->setText(capitalDigits(value, width, pattern));
+    // Too many digits for the format is a message as well, never a text to print.
+    if (words.isEmpty() || words == QStringLiteral("超出位数限制")) {
+        show(typed);
+        Prompter::instance().message(QStringLiteral("[") + typed + tr("]超出位数限制，请选择位数更多的金额大写格式~"),
+                                     tr("提示"), Prompter::Icon::Warning);
+        return false;
+    }
+    show(words);
+    return true;
 }
 
 std::optional<QString> TfmCheckKDD::printableValue(const QString& itemName) const
@@ -1080,6 +1319,7 @@ bool TfmCheckKDD::save()
     }
     m_fromHistory = false;
     m_saved = true;
+    m_dirty = false;
     setCaption(tr("快递单(") + m_describe + tr(")-ID=") + QString::number(m_recordId));
     return true;
 }
@@ -1107,16 +1347,32 @@ void TfmCheckKDD::btNewClick()
 {
     m_recordId = -1;
     m_filling = true;
-    static const QStringList receiverFields = {"zdSKR",      "zdSKRS",     "zdSKRXS",        "zdskrDH",    "zdSKRLXR",
-                                               "zdSKRYB",    "zdPJBH",     "zdSkrDZ",        "skrHandset", "edtSJRTown",
-                                               "edtCountryDest", "cbDestSite", "edtWeight",  "edtMoney",   "edtAmount",
-                                               "zdSJRArea",  "zdWPNR",     "zdBz"};
-    for (const QString& n : receiverFields)
-        setFieldText(n, QString());
+    // Everything of the previous waybill goes but the sender: receiver, goods, fees, insured value, cash on
+    // delivery, the amount in words and the ticks. Texts the layout gives a field come back.
+    for (const FieldDef& d : fieldDefs()) {
+        const QString name = QString::fromLatin1(d.name);
+        if (d.kind != Kind::Date && !kKeptOnNew.contains(name) && !kDateFields.contains(name))
+            setFieldText(name, QString());
+    }
+    for (QCheckBox* b : std::as_const(m_freeBoxes))
+        b->setChecked(false);
+    if (m_layoutFile) {
+        const auto names = LayoutFile::itemNames(QStringLiteral("快递单"));
+        for (const QString& n : names.valueOr({})) {
+            QWidget* w = field(n);
+            if (!w || kKeptOnNew.contains(w->objectName()) || kDateFields.contains(w->objectName()))
+                continue;
+            const ItemScreenLayout l = LayoutFile::readItem(*m_layoutFile, n);
+            if (l.visible && !l.defaultValue.isEmpty())
+                setFieldText(n, l.defaultValue);
+        }
+    }
     m_selDate->setDate(Clock::instance().now().date());
     m_filling = false;
     SelDateCloseUp();
+    resetAmountMemory();
     m_saved = false;
+    m_dirty = false;
     m_fromHistory = false;
     setCaption(tr("新快递单-ID=-1"));
     findChild<QPushButton*>(QStringLiteral("btCloneAs"))->setEnabled(false);
@@ -1161,6 +1417,8 @@ void TfmCheckKDD::BrowseOldCheck(const QString& typeDescribe, const QString& idT
     }
     m_fromHistory = true;
     m_saved = true;
+    m_dirty = false;
+    resetAmountMemory();
     setCaption(tr("历史保存单据查看（ID为：") + QString::number(id) + QLatin1Char(')'));
     findChild<QPushButton*>(QStringLiteral("btCloneAs"))->setEnabled(true);
 }
@@ -1259,18 +1517,16 @@ void TfmCheckKDD::btPrintAndSaveClick()
     self->setEnabled(false);
     const bool printed = printbuttonClick();
     if (printed) {
-        // Saved only when a page went to the printer; a failed save is reported and nothing goes on.
+        // Saved only when a page went to the printer, and as 保存 saves: a waybill from the history is refused,
+        // and a failed save is reported and nothing goes on.
         if (m_fromHistory) {
-            m_fromHistory = false;
-            m_recordId = -1;
-            m_saved = false;
-        }
-        const bool saved = m_saved || save();
-        if (saved) {
+            Prompter::instance().message(tr("历史单据不能保存，请点击[拷贝]后,再保存为新单据！"), tr("提示"));
+        } else if (m_saved || save()) {
             setFieldText(QStringLiteral("zdPJBH"), QString());
             btCloneAsClick();
             findChild<QPushButton*>(QStringLiteral("btCloneAs"))->setEnabled(false);
             m_saved = true;
+            m_dirty = false;
         }
     }
     self->setEnabled(true);
@@ -1291,6 +1547,11 @@ void TfmCheckKDD::showPreview()
                                          [this](const QString& n) { return printableValue(n); }, this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     connect(preview, &TfrmPrintPreview::printRequested, this, &TfmCheckKDD::printbuttonClick);
+    if (m_main) {
+        // The preview opens at the size it had when it was last closed.
+        m_main->FormFaceLoad(preview);
+        connect(preview, &QDialog::finished, this, [this, preview] { m_main->FormFaceSave(preview); });
+    }
     preview->open();
 }
 
@@ -1298,12 +1559,28 @@ void TfmCheckKDD::showPreview()
 
 bool TfmCheckKDD::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* overlay = qobject_cast<QComboBox*>(watched);
+        overlay && event->type() == QEvent::FocusOut && m_overlayDict.contains(overlay) &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        overlay->hide(); // left without a choice: the field shows again
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        QWidget* target = w && qobject_cast<QPlainTextEdit*>(w->parentWidget()) ? w->parentWidget() : w;
+        if (m_overlayOf.contains(target)) {
+            openOverlay(target);
+            return true;
+        }
+    }
     if (watched == m_bgImage && event->type() == QEvent::MouseButtonPress) {
         findChild<QPushButton*>(QStringLiteral("btSaveCheck"))->setFocus();
     } else if (watched == field(QStringLiteral("zdJEDX1"))) {
         auto* amount = static_cast<QLineEdit*>(watched);
-        if (event->type() == QEvent::FocusIn && !amount->toolTip().isEmpty()) {
-            amount->setText(amount->toolTip());
+        if (event->type() == QEvent::FocusIn && !m_typedAmount.isEmpty()) {
+            const bool wasFilling = m_filling;
+            m_filling = true;
+            amount->setText(m_typedAmount);
+            m_filling = wasFilling;
             amount->selectAll();
         } else if (event->type() == QEvent::FocusOut) {
             convertAmount();
@@ -1354,15 +1631,34 @@ void TfmCheckKDD::showEvent(QShowEvent* event)
 
 void TfmCheckKDD::closeEvent(QCloseEvent* event)
 {
-    if (!m_saved && !fieldText(QStringLiteral("zdSKR")).trimmed().isEmpty() &&
-        fieldText(QStringLiteral("zdSKR")) != receiverPrompt && !fieldText(QStringLiteral("zdSKRLXR")).trimmed().isEmpty()) {
-        if (Prompter::instance().ask(tr("是否保存该快递单？"), tr("关闭快递单")))
-            save();
+    if (!confirmClose()) {
+        event->ignore();
+        return;
     }
     writeWindowPosition();
     if (m_main)
         m_main->currentCheckTypeId = -1;
     event->accept();
+}
+
+bool TfmCheckKDD::SaveShortcutFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_S || (key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+        return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !m_save || !(w == m_form || m_form->isAncestorOf(w)) || !m_save->isEnabled())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Taken as a key of the form: no menu or other mnemonic of the window sees it.
+        event->accept();
+        return true;
+    }
+    if (!key->isAutoRepeat())
+        m_save->click();
+    return true;
 }
 
 } // namespace qsn

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QHash>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
@@ -65,10 +66,17 @@ public:
     void btCloneAsClick();
     void BrowseOldCheck(const QString& typeDescribe, const QString& idText);
     void SelDateCloseUp();
-    void convertAmount();
+    // Turns the typed amount into capitals in the chosen format; false (with a message, the typed text kept) when
+    // it is not a number or has more digits than the format.
+    bool convertAmount();
     int recordId() const { return m_recordId; }
     bool isSaved() const { return m_saved; }
     bool isFromHistory() const { return m_fromHistory; }
+    // True when a field was changed since the last new waybill, save or reopening.
+    bool hasUnsavedChanges() const { return m_dirty; }
+    // Asks whether to save typed, unsaved content before the form goes: Yes saves (a failed save keeps the form),
+    // No discards, Cancel keeps the form. True when the form may close. Closing the form asks the same.
+    bool confirmClose();
 
     // Takes what the contact recognizer hands over into the receiver or sender fields.
     void applyMatchHandOver(const MatchHandOver& handOver);
@@ -107,6 +115,11 @@ private:
     void buildUi();
     void buildFields();
     void buildOptionBar();
+    void buildOverlays();
+    void openOverlay(QWidget* target);
+    bool askToSaveChanges(const QString& caption);
+    void restoreTypeSelection();
+    void resetAmountMemory();
     QPushButton* addToolButton(const QString& name, const QString& caption);
     void openDefaultType();
     void switchToType(int typeId, const QString& describe);
@@ -138,6 +151,9 @@ private:
     bool m_fromHistory = false;
     bool m_saveMessages = true;
     bool m_filling = false;
+    bool m_dirty = false;  // a field changed since the last new, save or reopening
+    QString m_typedAmount; // the amount as typed into 金额大写1, for this waybill only
+    QString m_amountShown; // what the form itself last put into 金额大写1
     int m_inputColor = 12181401;
     std::optional<IniFile> m_layoutFile;
 
@@ -160,6 +176,22 @@ private:
     QPushButton* m_positionButton = nullptr;
     bool m_barAtTop = true;
     QHash<QString, QWidget*> m_fields; // by upper-case name
+    QHash<QWidget*, QComboBox*> m_overlayOf;                      // field → its drop-down overlay
+    QHash<QComboBox*, QPointer<QWidget>> m_overlayTarget;         // overlay → the field it was opened over
+    QHash<QComboBox*, std::pair<QString, QString>> m_overlayDict; // overlay → dictionary, edit entry
+
+    // Gives Alt+S inside the form to the save button.
+    class SaveShortcutFilter final : public QObject
+    {
+    public:
+        SaveShortcutFilter(QWidget* form, QPushButton* save) : QObject(form), m_form(form), m_save(save) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        QWidget* m_form;
+        QPointer<QPushButton> m_save;
+    };
+    SaveShortcutFilter* m_saveShortcut = nullptr;
     QList<QCheckBox*> m_freeBoxes;
 
     std::function<std::unique_ptr<PrintSurface>()> m_surfaceFactory;

@@ -40,15 +40,19 @@ QChar capitalOf(QChar digit)
 // Amounts from 10^13 yuan on have no place unit left.
 constexpr qint64 kYuanLimit = 10'000'000'000'000;
 
-// Rounds a non-negative value to a whole number, a tie going to the even neighbour (as money was always rounded).
-qint64 roundHalfEven(double value)
+// Rounds a non-negative amount to the given number of decimals, half away from zero, as money is rounded. The
+// amount is taken at the decimal value it was typed as: read back at 15 significant digits (what a double holds
+// exactly), 1.005 rounds to 1.01 although its binary value lies a little below 1.005.
+qint64 roundMoney(double amount, int decimals)
 {
-    const double whole = std::floor(value);
-    const double fraction = value - whole;
-    auto result = static_cast<qint64>(whole);
-    if (fraction > 0.5 || (fraction == 0.5 && result % 2 != 0))
-        ++result;
-    return result;
+    const int wholeDigits = amount >= 1 ? int(std::floor(std::log10(amount))) + 1 : 1;
+    const int places = std::max(decimals + 1, 15 - wholeDigits);
+    const QString text = QString::number(amount, 'f', places);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    qint64 scaled = QString(text.left(dot) + text.mid(dot + 1, decimals)).toLongLong();
+    if (text.at(dot + 1 + decimals) >= QLatin1Char('5'))
+        ++scaled;
+    return scaled;
 }
 
 // Reads one character (a surrogate pair counting as one) at pos and moves pos past it.
@@ -168,7 +172,7 @@ QString capitalDigits(double amount, int width, const QString& pattern)
     else if (pattern == QLatin1String(".0") || pattern == QLatin1String("0.0"))
         decimals = 1;
     const qint64 scale = decimals == 0 ? 1 : decimals == 1 ? 10 : 100;
-    const qint64 scaled = roundHalfEven(amount * double(scale));
+    const qint64 scaled = roundMoney(amount, decimals);
     if (scaled >= kYuanLimit * scale)
         return {};
 
@@ -191,7 +195,7 @@ QString capitalAmount(double amount)
         return QStringLiteral("零元整");
     if (!(amount > 0) || amount >= double(kYuanLimit))
         return {};
-    const qint64 fen = roundHalfEven(amount * 100.0);
+    const qint64 fen = roundMoney(amount, 2);
     if (fen >= kYuanLimit * 100)
         return {};
     if (fen == 0)

@@ -13,11 +13,12 @@ namespace qsn {
 QString digitsOnly(const QString& text);
 
 // One capital digit per amount box: the whole part is padded with 零 to width digits, followed by the decimals the
-// pattern shows ("0": none, ".0"/"0.0": one, anything else: two; rounded half to even). 0 gives "零"; more whole
-// digits than width give "超出位数限制"; negative amounts and amounts of 10^13 or more give an empty text.
+// pattern shows ("0": none, ".0"/"0.0": one, anything else: two; rounded half away from zero, as money is). 0 gives
+// "零"; more whole digits than width give "超出位数限制"; negative amounts and amounts of 10^13 or more give an empty
+// text.
 QString capitalDigits(double amount, int width, const QString& pattern);
 
-// The amount in traditional words (壹仟贰佰叁拾肆元伍角整). Fen are rounded half to even. 0 (or an amount that
+// The amount in traditional words (壹仟贰佰叁拾肆元伍角整). Fen are rounded half away from zero. 0 (or an amount that
 // rounds to 0 fen) gives "零元整"; negative amounts and amounts of 10^13 yuan or more give an empty text.
 QString capitalAmount(double amount);
 

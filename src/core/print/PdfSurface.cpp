@@ -1,8 +1,8 @@
 #include "print/PdfSurface.h"
 
+#include "print/PaperLayout.h"
+
 #include <QFile>
-#include <QPageLayout>
-#include <QPageSize>
 
 namespace qsn {
 
@@ -28,12 +28,7 @@ bool PdfSurface::begin(const QString& title, int paperWidth, int paperHeight, bo
     m_writer->setResolution(m_resolution);
     m_writer->setTitle(title);
     m_writer->setCreator(QStringLiteral("青隼快递打印"));
-    const QPageSize size(QSizeF(paperWidth / 10.0, paperHeight / 10.0), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
-    layout.setMode(QPageLayout::FullPageMode);
-    m_writer->setPageLayout(layout);
+    m_writer->setPageLayout(billPageLayout(paperWidth, paperHeight, landscape));
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_writer.get())) {
         m_error = QStringLiteral("无法写入 PDF 文件：") + m_fileName;

@@ -10,10 +10,10 @@ namespace qsn {
 QImage PreviewRenderer::render(const BillPrintData& bill, const QImage& templatePicture, const FieldSource& fields,
                                int dpi, QStringList* failedItems)
 {
-    int w = tenthMmToDots(bill.paperWidth, dpi);
-    int h = tenthMmToDots(bill.paperHeight, dpi);
-    if (bill.landscape)
-        std::swap(w, h);
+    // The template's own width x height in either orientation: landscape turns the paper in the printer, not the
+    // layout.
+    const int w = tenthMmToDots(bill.paperWidth, dpi);
+    const int h = tenthMmToDots(bill.paperHeight, dpi);
     QImage img(qMax(1, w), qMax(1, h), QImage::Format_RGB32);
     const int dotsPerMeter = qRound(dpi / 0.0254);
     img.setDotsPerMeterX(dotsPerMeter);

@@ -134,13 +134,47 @@ Result<QList<WaybillSummary>> WaybillStore::recent(int limit, const QString& key
 
 Status WaybillStore::setNumber(const QString& table, int id, const QString& number) const
 {
+    if (number.size() > kNumberLength)
+        return Status::failure(QStringLiteral("快递单号不能超过24个数字或字母：") + number);
     const QSqlDatabase db = Database::connection(m_connection);
     Result<QSqlQuery> q = table.compare(QLatin1String("ReceiverList"), Qt::CaseInsensitive) == 0
                               ? runSql(db, QStringLiteral("UPDATE ReceiverList SET 快递单号 = :n WHERE ID = :id"),
                                        {{QStringLiteral(":n"), number}, {QStringLiteral(":id"), id}})
                               : runSql(db, QStringLiteral("UPDATE dataKDDTable SET 快递单号 = :n WHERE 流水号 = :id"),
                                        {{QStringLiteral(":n"), number}, {QStringLiteral(":id"), id}});
-    return q ? Status() : Status::failure(q.error());
+    if (!q)
+        return Status::failure(q.error());
+    if (q.value().numRowsAffected() < 1)
+        return Status::failure(QStringLiteral("记录 %1 不存在").arg(id));
+    return {};
+}
+
+WaybillStore::SeriesResult WaybillStore::setNumbers(const QString& table, const QList<int>& ids,
+                                                    const QStringList& numbers,
+                                                    const std::function<void(int)>& progress) const
+{
+    SeriesResult result;
+    if (numbers.size() < ids.size()) {
+        result.error = QStringLiteral("单号数量不足");
+        return result;
+    }
+    int done = 0;
+    const Status s = inTransaction(Database::connection(m_connection), [&]() -> Status {
+        for (qsizetype k = 0; k < ids.size(); ++k) {
+            const Status one = setNumber(table, ids.at(k), numbers.at(k));
+            if (!one.ok())
+                return Status::failure(QStringLiteral("第%1条（%2）：").arg(k + 1).arg(numbers.at(k)) + one.error());
+            ++done;
+            if (progress)
+                progress(done);
+        }
+        return {};
+    });
+    if (s.ok())
+        result.written = done;
+    else
+        result.error = s.error();
+    return result;
 }
 
 } // namespace qsn

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QVariant>
 
+#include <functional>
+
 namespace qsn {
 
 // A saved waybill: column of dataKDDTable → value (texts as typed; 寄件日期 a date-time).
@@ -30,6 +32,9 @@ class WaybillStore final
 public:
     explicit WaybillStore(QString connectionName = Database::mainConnection) : m_connection(std::move(connectionName)) {}
 
+    // Characters a waybill number (快递单号) holds.
+    static constexpr int kNumberLength = 24;
+
     // The columns a waybill form writes, in table order.
     static const QStringList& columns();
 
@@ -41,8 +46,19 @@ public:
     // The newest waybills first; a key filters by receiver, contact, number or address (typed wild cards match
     // themselves).
     Result<QList<WaybillSummary>> recent(int limit, const QString& key = {}) const;
-    // Writes a waybill number into dataKDDTable (by 流水号) or ReceiverList (by ID).
+    // Writes a waybill number into dataKDDTable (by 流水号) or ReceiverList (by ID); fails when there is no such row
+    // or the number is longer than the column.
     Status setNumber(const QString& table, int id, const QString& number) const;
+    // Writes numbers[k] into the row ids[k], all in one transaction: every number is written, or none. progress is
+    // called after each row with the count so far.
+    struct SeriesResult
+    {
+        int written = 0; // numbers that are now stored
+        QString error;   // empty on success
+        bool ok() const { return error.isEmpty(); }
+    };
+    SeriesResult setNumbers(const QString& table, const QList<int>& ids, const QStringList& numbers,
+                            const std::function<void(int)>& progress = {}) const;
 
 private:
     QString m_connection;

@@ -9,18 +9,37 @@
 #include "waybill/TfmCheckKDD.h"
 #include "waybill/TfrmOpenCheck.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <QtTest>
 
 using namespace qsn;
 using namespace qsn::test;
+
+namespace {
+// Whether anything listens to a signal of an object (QObject keeps the question to itself and its subclasses).
+struct SignalPeek : QObject
+{
+    static bool connected(const QObject* o, const QMetaMethod& signal)
+    {
+        return (o->*(&SignalPeek::isSignalConnected))(signal);
+    }
+};
+} // namespace
 
 class TstWaybillForm : public QObject
 {
@@ -295,12 +314,27 @@ private Q_SLOTS:
         type(*form, "zdHKR", QStringLiteral("青隼电商"));
         type(*form, "zdSKR", QStringLiteral("海天贸易"));
         type(*form, "zdPJBH", "KD001");
+        // Fees, insured value, volume, cash on delivery and the amount in words belong to this waybill only.
+        const QStringList perWaybill = {"zdYunFee", "zdBaoZFee", "zdBJJE", "zdBJFee", "zdTiJi",
+                                        "zdDaisJE", "zdJEDX1",   "zdDef3", "zdSFKHBM"};
+        for (const QString& f : perWaybill)
+            type(*form, f, "12.5");
+        form->findChild<QComboBox*>("cbJEDXFormat")->setCurrentText(QStringLiteral("打印中国传统大写金额"));
+        QVERIFY(form->convertAmount());
+        form->findChild<QCheckBox*>("DEFCHECK0")->setChecked(true);
         QVERIFY(form->save());
         form->btNewClick();
         QCOMPARE(form->recordId(), -1);
         QCOMPARE(form->fieldText("zdHKR"), QStringLiteral("青隼电商"));
         QCOMPARE(form->fieldText("zdSKR"), QString());
         QCOMPARE(form->fieldText("zdPJBH"), QString());
+        for (const QString& f : perWaybill)
+            QVERIFY2(form->fieldText(f).isEmpty(), qPrintable(f));
+        QVERIFY(!form->findChild<QCheckBox*>("DEFCHECK0")->isChecked());
+        QVERIFY(!form->hasUnsavedChanges());
+        // The amount typed for the previous waybill never comes back, whatever the format.
+        form->findChild<QComboBox*>("cbJEDXFormat")->setCurrentText(QStringLiteral("00000     限万位无小数"));
+        QCOMPARE(form->fieldText("zdJEDX1"), QString());
         QVERIFY(!form->findChild<QPushButton*>("btCloneAs")->isEnabled());
     }
 
@@ -330,10 +364,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::newRow("ten thousands to fen") << "00000.00  限万位到分" << "1234.5" << QStringLiteral("零壹贰叁肆伍零");
-        QTest::newRow("too narrow") << "000       限百位无小数" << "1234.5" << QStringLiteral("超出位数限制");
+        QTest::newRow("too narrow: the typed amount stays") << "000       限百位无小数"
+                                                            << "1234.5"
+                                                            << "1234.5";
         QTest::newRow("traditional") << "打印中国传统大写金额" << "1234.5" << QStringLiteral("壹仟贰佰叁拾肆元伍角整");
         QTest::newRow("full-width digits") << "打印中国传统大写金额" << QStringLiteral("１００") << QStringLiteral("壹佰元整");
         QTest::newRow("lower case stays") << "打印小写金额" << "88" << "88";
+        QTest::newRow("half a yuan rounds up") << "000       限百位无小数"
+                                               << "12.5" << QStringLiteral("零壹叁");
     }
     void amountInCapitals()
     {
@@ -343,8 +381,288 @@ private Q_SLOTS:
         auto form = openForm();
         form->findChild<QComboBox*>("cbJEDXFormat")->setCurrentText(format);
         type(*form, "zdJEDX1", typed);
-        form->convertAmount();
+        const bool converted = form->convertAmount();
         QCOMPARE(form->fieldText("zdJEDX1"), shown);
+        // A format too narrow for the amount says so in a message, never in the field.
+        QCOMPARE(!converted, m_prompter->anyMessageContains(QStringLiteral("超出位数限制")));
+    }
+
+    void printAndSaveOnAHistoryWaybillAddsNoRow()
+    {
+        RecordingSurface* surface = nullptr;
+        auto form = openForm(&surface);
+        type(*form, "zdSKR", QStringLiteral("海天贸易"));
+        QVERIFY(form->save());
+        const int id = form->recordId();
+        form->BrowseOldCheck(QStringLiteral("通用标准快递单"), QString::number(id));
+        form->btPrintAndSaveClick();
+        QCOMPARE(surface->calls, (QStringList{"begin", "end"})); // a reprint is fine
+        QCOMPARE(m_prompter->messages.last(), QStringLiteral("历史单据不能保存，请点击[拷贝]后,再保存为新单据！"));
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM dataKDDTable").value().toInt(), 1);
+        QCOMPARE(form->recordId(), id);
+        QVERIFY(form->isFromHistory());
+    }
+
+    void invalidAmountIsOnlyAMessage()
+    {
+        auto form = openForm();
+        form->findChild<QComboBox*>("cbJEDXFormat")->setCurrentText(QStringLiteral("打印中国传统大写金额"));
+        type(*form, "zdJEDX1", QStringLiteral("一百块"));
+        QVERIFY(!form->convertAmount());
+        QCOMPARE(form->fieldText("zdJEDX1"), QStringLiteral("一百块")); // what was typed, never the message
+        QCOMPARE(m_prompter->messages.last(),
+                 QStringLiteral("[一百块]无效,请输入有效数字，例如：116.5  不接受全角数字,请尽量用小键盘输入~"));
+        // No field anywhere holds a message text.
+        for (QLineEdit* e : form->templatePanel()->findChildren<QLineEdit*>())
+            QVERIFY2(!e->text().contains(QStringLiteral("无效")), qPrintable(e->objectName()));
+    }
+
+    void reopenedAmountIsNotTakenForTyping()
+    {
+        auto form = openForm();
+        form->findChild<QComboBox*>("cbJEDXFormat")->setCurrentText(QStringLiteral("打印中国传统大写金额"));
+        type(*form, "zdJEDX1", "88");
+        QVERIFY(form->convertAmount());
+        QVERIFY(form->save());
+        const int id = form->recordId();
+        form->btNewClick();
+        type(*form, "zdJEDX1", "5");
+        QVERIFY(form->convertAmount());
+        form->BrowseOldCheck(QStringLiteral("通用标准快递单"), QString::number(id));
+        QCOMPARE(form->fieldText("zdJEDX1"), QStringLiteral("捌拾捌元整"));
+        const int shown = m_prompter->messages.size();
+        QVERIFY(form->convertAmount()); // leaving the field again changes nothing and says nothing
+        QCOMPARE(form->fieldText("zdJEDX1"), QStringLiteral("捌拾捌元整"));
+        QCOMPARE(m_prompter->messages.size(), shown);
+    }
+
+    void closingAsksWheneverSomethingWasTyped_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("fromHistory");
+        QTest::addColumn<bool>("mayClose");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("yes saves") << int(Prompter::Answer::Yes) << false << true << 1;
+        QTest::newRow("no discards") << int(Prompter::Answer::No) << false << true << 0;
+        QTest::newRow("cancel keeps the form") << int(Prompter::Answer::Cancel) << false << false << 0;
+        // Yes on a history waybill, then No to saving it as new: the save fails and the form stays.
+        QTest::newRow("failed save keeps the form") << int(Prompter::Answer::Yes) << true << false << 1;
+    }
+    void closingAsksWheneverSomethingWasTyped()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, fromHistory);
+        QFETCH(bool, mayClose);
+        QFETCH(int, rows);
+        auto form = openForm();
+        QVERIFY(form->confirmClose()); // nothing typed: no question
+        QVERIFY(m_prompter->questions.isEmpty());
+        if (fromHistory) {
+            type(*form, "zdSKR", QStringLiteral("海天贸易"));
+            QVERIFY(form->save());
+            form->BrowseOldCheck(QStringLiteral("通用标准快递单"), QString::number(form->recordId()));
+            QVERIFY(form->confirmClose());
+            QVERIFY(m_prompter->questions.isEmpty());
+        }
+        type(*form, "zdWPNR", QStringLiteral("服装")); // no receiver at all: still unsaved work
+        m_prompter->answerThreeWay(Prompter::Answer(answer));
+        QCOMPARE(form->confirmClose(), mayClose);
+        QCOMPARE(m_prompter->questions.first(), QStringLiteral("是否保存该快递单？"));
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM dataKDDTable").value().toInt(), rows);
+        // Closing the window asks the same and stays open when told so.
+        form->show();
+        m_prompter->answerThreeWay(Prompter::Answer(answer));
+        QCOMPARE(form->close(), mayClose);
+        QCOMPARE(form->isVisible(), !mayClose);
+    }
+
+    void switchingTheBillTypeAsksFirst()
+    {
+        auto form = openForm();
+        auto* selector = form->findChild<QComboBox*>("cbFirstTypeName");
+        auto choose = [&](const QString& name) {
+            selector->setCurrentIndex(selector->findText(name));
+            Q_EMIT selector->textActivated(name);
+        };
+        type(*form, "zdSKR", QStringLiteral("海天贸易"));
+        m_prompter->answerThreeWay(Prompter::Answer::Cancel);
+        choose(QStringLiteral("通用经济快递单"));
+        QCOMPARE(form->currentTypeId(), 1401);
+        QCOMPARE(selector->currentText(), QStringLiteral("通用标准快递单"));
+        QCOMPARE(form->fieldText("zdSKR"), QStringLiteral("海天贸易"));
+        m_prompter->answerThreeWay(Prompter::Answer::Yes);
+        choose(QStringLiteral("通用经济快递单"));
+        QCOMPARE(form->currentTypeId(), 1402);
+        QCOMPARE(scalar(Database::connection(), "SELECT 票据标题 FROM dataKDDTable").value().toString(),
+                 QStringLiteral("通用标准快递单")); // saved under the type it was typed on
+        QCOMPARE(m_prompter->questions.size(), 2);
+        choose(QStringLiteral("通用标准快递单")); // nothing typed since: no question
+        QCOMPARE(m_prompter->questions.size(), 2);
+        QCOMPARE(form->currentTypeId(), 1401);
+    }
+
+    void fieldsHoldNoMoreThanTheirColumns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("waybill number") << "zdPJBH" << QStringLiteral("快递单号") << 24;
+        QTest::newRow("contents memo") << "zdWPNR" << QStringLiteral("物品内容") << 240;
+        QTest::newRow("remark memo") << "zdBz" << QStringLiteral("备注") << 240;
+        QTest::newRow("cash on delivery") << "zdDaisJE" << QStringLiteral("代收金额") << 30;
+        QTest::newRow("receiver postcode") << "zdSKRYB" << QStringLiteral("收方邮编") << 32;
+        QTest::newRow("user-defined list") << "zdDef1" << QStringLiteral("自定义1") << 50;
+        QTest::newRow("receiver company") << "zdSKR" << QStringLiteral("收件单位") << 40;
+    }
+    void fieldsHoldNoMoreThanTheirColumns()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, column);
+        QFETCH(int, limit);
+        auto form = openForm();
+        QWidget* w = form->field(name);
+        QVERIFY2(w->toolTip().contains(QString::number(limit)), qPrintable(w->toolTip()));
+        // Characters, not bytes: a Chinese text holds as many characters as the column.
+        type(*form, name, QString(limit + 7, QChar(u'字')));
+        QCOMPARE(form->fieldText(name), QString(limit, QChar(u'字')));
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+            // Typing at the end of a full memo takes nothing.
+            memo->moveCursor(QTextCursor::End);
+            QTest::keyClicks(memo, "ab");
+            QCOMPARE(memo->toPlainText(), QString(limit, QChar(u'字')));
+        }
+        QVERIFY(form->save());
+        QCOMPARE(scalar(Database::connection(), QStringLiteral("SELECT length(%1) FROM dataKDDTable").arg(column))
+                     .value()
+                     .toInt(),
+                 limit);
+    }
+
+    void altSSavesEvenWhenTheWindowHasAnotherAltS()
+    {
+        QMainWindow host;
+        host.menuBar()->addMenu(QStringLiteral("历史单管理(&S)"));
+        auto form = openForm();
+        TfmCheckKDD* f = form.release();
+        host.setCentralWidget(f);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        type(*f, "zdSKR", QStringLiteral("海天贸易"));
+        f->field("zdSKR")->setFocus();
+        QTest::keyClick(f->field("zdSKR"), Qt::Key_S, Qt::AltModifier);
+        QVERIFY(f->recordId() > 0);
+        QCOMPARE(m_prompter->messages.last(), QStringLiteral("新快递单保存成功！ "));
+        QVERIFY(!host.menuBar()->activeAction());
+    }
+
+    void everyEnabledCommandDoesSomething()
+    {
+        auto form = openForm();
+        form->show();
+        const QMetaMethod clicked = QMetaMethod::fromSignal(&QAbstractButton::clicked);
+        const QMetaMethod triggered = QMetaMethod::fromSignal(&QAction::triggered);
+        const QMetaMethod toggled = QMetaMethod::fromSignal(&QAction::toggled);
+        QStringList disabled;
+        int commands = 0;
+        for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+            if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b))
+                continue; // tick boxes are options, not commands
+            if (b->objectName().startsWith("qt_") || qobject_cast<QTabBar*>(b->parentWidget()))
+                continue; // parts of Qt's own widgets (tab scrolling, tool bar extension)
+            if (auto* tb = qobject_cast<QToolButton*>(b); tb && tb->defaultAction())
+                continue; // checked with the actions
+            ++commands;
+            if (b->isEnabled()) {
+                QVERIFY2(SignalPeek::connected(b, clicked), qPrintable(b->objectName() + " " + b->text()));
+            } else {
+                QVERIFY2(b->toolTip() == QStringLiteral("尚未提供"), qPrintable(b->objectName() + " " + b->text()));
+                disabled << b->objectName();
+            }
+        }
+        for (QAction* a : form->findChildren<QAction*>()) {
+            if (qobject_cast<QWidgetAction*>(a) || a->text().isEmpty())
+                continue; // a widget of the tool bar, or an inner action of Qt's own widgets
+            ++commands;
+            if (a->isEnabled())
+                QVERIFY2(SignalPeek::connected(a, triggered) || SignalPeek::connected(a, toggled),
+                         qPrintable(a->text()));
+            else
+                QVERIFY2(a->toolTip() == QStringLiteral("尚未提供"), qPrintable(a->text()));
+        }
+        QVERIFY(commands >= 13);
+        for (const char* notYet : {"btMultiPrintS", "btMultiPrintF", "btMoveXY", "btDesignMode"})
+            QVERIFY2(disabled.contains(QLatin1String(notYet)), notYet);
+    }
+
+    void pickerListsOverCountryContentsAndRemark_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("country") << "cbCountry"
+                                 << "edtCountryDest" << QStringLiteral("国家") << QStringLiteral("中国");
+        QTest::newRow("contents") << "cb_zdWPNR"
+                                  << "zdWPNR" << QStringLiteral("物品内容") << QStringLiteral("服装");
+        QTest::newRow("remark") << "cbBZ"
+                                << "zdBz" << QStringLiteral("备注") << QStringLiteral("签收前请当面验货");
+    }
+    void pickerListsOverCountryContentsAndRemark()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(QString, name);
+        QFETCH(QString, dictionary);
+        QFETCH(QString, value);
+        auto form = openForm();
+        form->show();
+        QStringList opened;
+        m_main->setDictionaryManager([&](const QString& n, const QString& scope) { opened << n + "/" + scope; });
+        QWidget* f = form->field(name);
+        auto* memo = qobject_cast<QPlainTextEdit*>(f);
+        QWidget* clickable = memo ? memo->viewport() : f;
+        QTest::mouseDClick(clickable, Qt::LeftButton);
+        auto* box = form->findChild<QComboBox*>(overlay);
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->itemText(box->count() - 1), QStringLiteral("修改-[%1]").arg(dictionary));
+        QCOMPARE(box->itemText(box->count() - 2), QStringLiteral(" "));
+        const int at = box->findText(value);
+        QVERIFY(at >= 0);
+        box->setCurrentIndex(at);
+        Q_EMIT box->activated(at);
+        QCOMPARE(form->fieldText(name), value);
+        QVERIFY(!box->isVisible());
+        QTest::mouseDClick(clickable, Qt::LeftButton);
+        box->setCurrentIndex(box->count() - 1);
+        Q_EMIT box->activated(box->count() - 1);
+        QCOMPARE(opened, QStringList{dictionary + "/all"});
+        QCOMPARE(form->fieldText(name), value); // the edit entry is never written into the field
+    }
+
+    void courierAccountListAndItsEditEntryUseOneDictionary()
+    {
+        QVERIFY(runSql(Database::connection(),
+                       "INSERT INTO DMTable (DMName, DMValue, CheckTypeId) VALUES ('快递账号', '7550012345', 1401)")
+                    .ok());
+        auto form = openForm();
+        auto* account = form->findChild<QComboBox*>("zdUserCode");
+        QVERIFY(account->findText("7550012345") >= 0);
+        QCOMPARE(account->itemText(account->count() - 1), QStringLiteral("修改-[快递账号]"));
+    }
+
+    void previewOpensAtItsLastSize()
+    {
+        auto form = openForm();
+        form->showPreview();
+        auto* preview = form->findChild<QDialog*>("TfrmPrintPreview");
+        QVERIFY(preview);
+        preview->resize(640, 420);
+        preview->reject();
+        QTest::qWait(0);
+        form->showPreview();
+        const QList<QDialog*> open = form->findChildren<QDialog*>("TfrmPrintPreview");
+        QVERIFY(!open.isEmpty());
+        QCOMPARE(open.last()->size(), QSize(640, 420));
     }
 
     void missingLayoutFileIsRebuilt()

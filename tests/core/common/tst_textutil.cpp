@@ -54,8 +54,11 @@ private Q_SLOTS:
         QTest::newRow("decimals do not count against width") << 1234.5 << 3 << u"0.00"_s << u"超出位数限制"_s;
         QTest::newRow("below one yuan") << 0.5 << 2 << u"0.00"_s << u"零零伍零"_s;
         QTest::newRow("rounding carries into whole part") << 9.996 << 2 << u"0.00"_s << u"壹零零零"_s;
-        QTest::newRow("tie rounds to even, down") << 12.5 << 3 << u"0"_s << u"零壹贰"_s;
-        QTest::newRow("tie rounds to even, up") << 13.5 << 3 << u"0"_s << u"零壹肆"_s;
+        QTest::newRow("half a yuan rounds up") << 12.5 << 3 << u"0"_s << u"零壹叁"_s;
+        QTest::newRow("half a yuan rounds up, odd") << 13.5 << 3 << u"0"_s << u"零壹肆"_s;
+        QTest::newRow("half a jiao rounds up") << 2.25 << 1 << u"0.0"_s << u"贰叁"_s;
+        QTest::newRow("half a fen as typed, below in binary") << 1.005 << 1 << u"0.00"_s << u"壹零壹"_s;
+        QTest::newRow("just below half stays down") << 12.49 << 3 << u"0"_s << u"零壹贰"_s;
         QTest::newRow("negative") << -12.0 << 3 << u"0"_s << QString();
         QTest::newRow("10^13") << 1e13 << 20 << u"0"_s << QString();
     }
@@ -86,8 +89,10 @@ private Q_SLOTS:
         QTest::newRow("top unit 万亿") << 1e12 << u"壹万亿元整"_s;
         QTest::newRow("largest amount") << 9999999999999.99
                                         << u"玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s;
-        QTest::newRow("fen tie rounds to even, down") << 0.125 << u"壹角贰分"_s;
-        QTest::newRow("fen tie rounds to even, up") << 0.375 << u"叁角捌分"_s;
+        QTest::newRow("half a fen rounds up") << 0.125 << u"壹角叁分"_s;
+        QTest::newRow("half a fen rounds up, odd") << 0.375 << u"叁角捌分"_s;
+        QTest::newRow("half a fen as typed, below in binary") << 2.675 << u"贰元陆角捌分"_s;
+        QTest::newRow("half a fen carries into yuan") << 9.995 << u"壹拾元整"_s;
         QTest::newRow("less than half a fen") << 0.004 << u"零元整"_s;
         QTest::newRow("negative") << -0.01 << QString();
         QTest::newRow("10^13 yuan has no unit") << 1e13 << QString();

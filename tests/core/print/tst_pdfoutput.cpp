@@ -112,6 +112,57 @@ private Q_SLOTS:
         QVERIFY2(weight->xMin >= expectedXMin + 5.0 && weight->xMin <= expectedXMin + 12.0,
                  qPrintable(QString("xMin %1 expected %2").arg(weight->xMin).arg(expectedXMin)));
     }
+
+    // A landscape bill type prints the template turned, not cut: the page is still 230 x 127 mm and an item far
+    // right of 127 mm lands where it was designed.
+    void landscapeKeepsEveryItemOnThePage_data()
+    {
+        QTest::addColumn<QString>("hvPrint");
+        QTest::newRow("portrait") << "0";
+        QTest::newRow("landscape") << "1";
+    }
+    void landscapeKeepsEveryItemOnThePage()
+    {
+        QFETCH(QString, hvPrint);
+        TestHome home;
+        QVERIFY(Database::openMain().ok());
+        QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET HVPrint = :hv WHERE CheckTypeID = 1401",
+                       {{":hv", hvPrint}})
+                    .ok());
+        const QString out = home.file("turned.pdf");
+        PdfSurface surface(out);
+        bool ready = false;
+        PrintEngine engine(surface, ready);
+        PrintEngine::Setup s;
+        s.typeId = 1401;
+        s.typeLabel = QStringLiteral("通用标准快递单");
+        QVERIFY(engine.PrintPrepare(s));
+        QCOMPARE(engine.bill().landscape, hvPrint == "1");
+        QVERIFY(engine.PrinterTransBegin(1, s.typeLabel));
+        // The receiver's mobile sits at (1800, 510): 180 mm from the left edge.
+        QVERIFY(engine.SendCheckToPrinter([](const QString& n) -> std::optional<QString> {
+            if (n.compare("SKRHANDSET", Qt::CaseInsensitive) == 0)
+                return QStringLiteral("13912345678");
+            return std::nullopt;
+        }));
+        QVERIFY(engine.PrinterTransEnd());
+        Database::close(Database::mainConnection);
+
+        const QStringList size = pageSizeOf(out).split('x');
+        QCOMPARE(size.size(), 2);
+        QVERIFY2(qAbs(size[0].toDouble() - 2300 / 254.0 * 72) < 0.6, qPrintable(size.join('x')));
+        QVERIFY2(qAbs(size[1].toDouble() - 1270 / 254.0 * 72) < 0.6, qPrintable(size.join('x')));
+        const QList<Word> words = wordsOf(out);
+        const auto mobile =
+            std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "13912345678"; });
+        QVERIFY2(mobile != words.end(), "the item right of 127 mm is missing");
+        const double expectedXMin = tenthMmToDots(1800, 600) * 72.0 / 600.0;
+        const double expectedY = tenthMmToDots(510, 600) * 72.0 / 600.0;
+        QVERIFY2(mobile->xMin >= expectedXMin + 5.0 && mobile->xMin <= expectedXMin + 12.0,
+                 qPrintable(QString("xMin %1 expected %2").arg(mobile->xMin).arg(expectedXMin)));
+        QVERIFY2(mobile->yMin >= expectedY - 1.0 && mobile->yMin <= expectedY + 3.0,
+                 qPrintable(QString("yMin %1 expected %2").arg(mobile->yMin).arg(expectedY)));
+    }
 };
 
 QTEST_MAIN(TstPdfOutput)

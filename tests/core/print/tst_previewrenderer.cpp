@@ -50,14 +50,26 @@ private Q_SLOTS:
         QVERIFY(hasInk(page, QRect(x, y, 120, 30)));
     }
 
-    void landscapeTurnsThePage()
+    void landscapeShowsTheWholeTemplate()
     {
+        // Landscape turns the paper in the printer; the preview still shows the template's own width x height, with
+        // an item far right of the paper's short side.
         BillPrintData bill;
-        bill.paperWidth = 1000;
-        bill.paperHeight = 2000;
+        bill.paperWidth = 2300;
+        bill.paperHeight = 1270;
         bill.landscape = true;
-        const QImage page = PreviewRenderer::render(bill, QImage(), [](const QString&) { return std::nullopt; }, 50);
-        QVERIFY(page.width() > page.height());
+        bill.printList = {{"SKRHANDSET", "TEXT"}};
+        PrintItemSpec item;
+        item.name = "SKRHANDSET";
+        item.x = 2000;
+        item.y = 500;
+        item.fontSize = 12;
+        bill.items.insert("SKRHANDSET", item);
+        const int dpi = 100;
+        const QImage page = PreviewRenderer::render(
+            bill, QImage(), [](const QString&) { return QString("13912345678"); }, dpi);
+        QCOMPARE(page.size(), QSize(tenthMmToDots(2300, dpi), tenthMmToDots(1270, dpi)));
+        QVERIFY(hasInk(page, QRect(tenthMmToDots(2000, dpi), tenthMmToDots(500, dpi), 60, 30)));
     }
 };
 

@@ -80,7 +80,7 @@ private Q_SLOTS:
         const auto& page = surface.pages.first();
         const PositionedText* name = find(page, "ZDSKR");
         QVERIFY(name);
-        // Seed position (1330, 270) at 600 dpi, shifted by twice the previous font's average width.
+        // Seed position (1350, 270) at 600 dpi, shifted by twice the previous font's average width.
         QCOMPARE(name->y, tenthMmToDots(270, 600));
         QCOMPARE(name->text, QStringLiteral("深圳市海天贸易有限公司"));
         // The address breaks at 28 double-width characters and prints in the break font size.
@@ -106,7 +106,7 @@ private Q_SLOTS:
         const auto& page = surface.pages.first();
         QVERIFY(!find(page, "ZDBZ"));
         QCOMPARE(find(page, "ZDSKRLXR")->y, tenthMmToDots(200 - 15, 600));
-        QCOMPARE(find(page, "ZDSKRLXR")->x, tenthMmToDots(1330 + 20, 600) + 2 * 40);
+        QCOMPARE(find(page, "ZDSKRLXR")->x, tenthMmToDots(1350 + 20, 600) + 2 * 40);
     }
 
     void checkMarkBelongsToTheBillType()

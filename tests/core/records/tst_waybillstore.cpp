@@ -67,6 +67,41 @@ private Q_SLOTS:
         QVERIFY(store.setNumber("dataKDDTable", id.value(), "KD'001").ok());
         QCOMPARE(store.load(id.value()).value().value("快递单号").toString(), QString("KD'001"));
         QVERIFY(!store.load(id.value() + 100).ok());
+        QVERIFY(!store.setNumber("dataKDDTable", id.value() + 100, "KD002").ok()); // no such row: not written
+        Database::close(Database::mainConnection);
+    }
+
+    // A series is written whole or not at all, and a failure says so.
+    void numberSeriesIsWrittenWholeOrNotAtAll()
+    {
+        TestHome home;
+        QVERIFY(Database::openMain().ok());
+        WaybillStore store;
+        QList<int> ids;
+        for (int i = 0; i < 3; ++i)
+            ids << store.save(-1, WaybillRecord{{"收件单位", QStringLiteral("x")}}).value();
+        QList<int> seen;
+        const auto ok =
+            store.setNumbers("dataKDDTable", ids, qsn::numberSeries("AB0099CD", 3), [&](int n) { seen << n; });
+        QVERIFY2(ok.ok(), qPrintable(ok.error));
+        QCOMPARE(ok.written, 3);
+        QCOMPARE(seen, (QList<int>{1, 2, 3}));
+        QCOMPARE(store.load(ids[2]).value().value("快递单号").toString(), QString("AB0101CD"));
+
+        // The third record is gone: nothing of the run stays, and the result names the failure.
+        const auto failed =
+            store.setNumbers("dataKDDTable", {ids[0], ids[1], ids[2] + 50}, qsn::numberSeries("SF7", 3));
+        QVERIFY(!failed.ok());
+        QCOMPARE(failed.written, 0);
+        QVERIFY2(failed.error.contains("SF9"), qPrintable(failed.error));
+        QCOMPARE(store.load(ids[0]).value().value("快递单号").toString(), QString("AB0099CD"));
+
+        // A series growing past the column's 24 characters stops there too, instead of being cut on the way in.
+        const QString full = QString(23, QLatin1Char('9')) + "8";
+        const auto tooLong = store.setNumbers("dataKDDTable", ids, qsn::numberSeries(full, 3));
+        QVERIFY(!tooLong.ok());
+        QCOMPARE(tooLong.written, 0);
+        QCOMPARE(store.load(ids[0]).value().value("快递单号").toString(), QString("AB0099CD"));
         Database::close(Database::mainConnection);
     }
 };

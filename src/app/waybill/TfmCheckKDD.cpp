@@ -201,8 +201,8 @@ TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* paren
     qApp->installEventFilter(m_saveShortcut);
     m_printerAvailable = [] { return !PrinterSurface::printerNames().isEmpty(); };
     m_surfaceFactory = [this]() -> std::unique_ptr<PrintSurface> {
-        const QString locked = m_main ? m_main->getConfigByname(QStringLiteral("defaultprinter")) : QString();
-        return std::make_unique<PrinterSurface>(PrinterSurface::printerNames().contains(locked) ? locked : QString());
+        // The locked waybill printer as the main window found it when it was shown; else the system's default.
+        return std::make_unique<PrinterSurface>(m_main ? m_main->lockedPrinter() : QString());
     };
     m_printerSetup = [this](PrintSurface& surface, bool landscape) {
         auto* printer = dynamic_cast<PrinterSurface*>(&surface);

@@ -25,6 +25,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <QAction>
+#include <QMdiArea>
 #include <QtTest>
 
 using namespace qsn;
@@ -474,6 +476,33 @@ private Q_SLOTS:
         m_prompter->answerThreeWay(Prompter::Answer(answer));
         QCOMPARE(form->close(), mayClose);
         QCOMPARE(form->isVisible(), !mayClose);
+    }
+
+    // 退出 on the main window runs the form's own question first; cancelling keeps the program and the waybill.
+    void quittingTheProgramAsksForTheTypedWaybill()
+    {
+        TfmCheckKDD* form = nullptr;
+        m_main->setDocumentFactory([&form](Tfm_Main* main) { return form = new TfmCheckKDD(main); });
+        m_main->show();
+        m_main->openWaybillForm();
+        QVERIFY(form);
+        type(*form, "zdSKR", QStringLiteral("海天贸易"));
+        m_prompter->answer(true); // 真的要退出本系统吗？
+        m_prompter->answerThreeWay(Prompter::Answer::Cancel);
+        m_main->action("actExit")->trigger();
+        QCOMPARE(m_prompter->questions, (QStringList{QStringLiteral("真的要退出本系统吗？"), QStringLiteral("是否保存该快递单？")}));
+        QVERIFY(!m_main->terminating());
+        QVERIFY(m_main->isVisible());
+        QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(form->fieldText("zdSKR"), QStringLiteral("海天贸易"));
+        // Yes saves it and the program ends.
+        m_prompter->answer(true);
+        m_prompter->answerThreeWay(Prompter::Answer::Yes);
+        m_main->action("actExit")->trigger();
+        QVERIFY(m_main->terminating());
+        QVERIFY(Database::openMain().ok()); // the main window closed its connections on the way out
+        QCOMPARE(scalar(Database::connection(), "SELECT 收件单位 FROM dataKDDTable").value().toString(),
+                 QStringLiteral("海天贸易"));
     }
 
     void switchingTheBillTypeAsksFirst()

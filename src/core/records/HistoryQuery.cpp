@@ -3,6 +3,8 @@
 #include "records/WaybillStore.h"
 #include "storage/SearchIndex.h"
 
+#include <algorithm>
+
 namespace qsn {
 
 namespace {
@@ -154,6 +156,101 @@ Result<QSqlQuery> HistoryQuery::rows(const HistoryFilter& filter, const QStringL
 Result<QSqlQuery> HistoryQuery::rowsWithoutIndex(const HistoryFilter& filter, const QStringList& columns) const
 {
     return select(filter, columns, -1, 0, false);
+}
+
+QString HistoryQuery::statementText(const HistoryFilter& f) const
+{
+    if (!check(f).isEmpty())
+        return {};
+    const Where w = where(f, false);
+    QString sql = QStringLiteral("SELECT * FROM dataKDDTable%1 ORDER BY %2 DESC").arg(w.sql, quoteIdentifier(f.sortColumn));
+    // Longest placeholders first, so that :v1 does not eat into :v10.
+    QList<Binding> b = w.bindings;
+    std::sort(b.begin(), b.end(), [](const Binding& x, const Binding& y) { return x.first.size() > y.first.size(); });
+    for (const Binding& binding : b) {
+        QString v = binding.second.toString();
+        v.replace(QLatin1Char('\''), QStringLiteral("''"));
+        sql.replace(binding.first, QLatin1Char('\'') + v + QLatin1Char('\''));
+    }
+    return sql;
+}
+
+namespace {
+
+QString idList(const QList<int>& ids)
+{
+    QStringList out;
+    for (int id : ids)
+        out << QString::number(id);
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
+
+Result<int> HistoryQuery::setColumn(const QList<int>& ids, const QString& column, const QString& value) const
+{
+    static const QStringList writable = {QStringLiteral("备注"), QStringLiteral("总费用"), QStringLiteral("对方已签收")};
+    if (!writable.contains(column))
+        return Result<int>::failure(QStringLiteral("不能补录这一列：") + column);
+    if (ids.isEmpty())
+        return 0;
+    QSqlDatabase db = Database::connection(m_connection);
+    int changed = 0;
+    // Ids are integers formatted by us, so the list goes into the statement as text.
+    const Status s = inTransaction(db, [&]() -> Status {
+        auto q = runSql(db,
+                        QStringLiteral("UPDATE dataKDDTable SET %1 = :v WHERE 流水号 IN (%2)").arg(quoteIdentifier(column), idList(ids)),
+                        {{QStringLiteral(":v"), value}});
+        if (!q)
+            return Status::failure(q.error());
+        changed = q.value().numRowsAffected();
+        return {};
+    });
+    if (!s.ok())
+        return Result<int>::failure(s.error());
+    return changed;
+}
+
+Result<int> HistoryQuery::deleteRows(const QList<int>& ids) const
+{
+    if (ids.isEmpty())
+        return 0;
+    QSqlDatabase db = Database::connection(m_connection);
+    int deleted = 0;
+    const Status s = inTransaction(db, [&]() -> Status {
+        auto q = runSql(db, QStringLiteral("DELETE FROM dataKDDTable WHERE 流水号 IN (%1)").arg(idList(ids)));
+        if (!q)
+            return Status::failure(q.error());
+        deleted = q.value().numRowsAffected();
+        return {};
+    });
+    if (!s.ok())
+        return Result<int>::failure(s.error());
+    return deleted;
+}
+
+Result<int> HistoryQuery::deleteListed(const HistoryFilter& f) const
+{
+    if (const QString e = check(f); !e.isEmpty())
+        return Result<int>::failure(e);
+    QSqlDatabase db = Database::connection(m_connection);
+    const Where w = where(f, true);
+    int deleted = 0;
+    const Status s = inTransaction(db, [&]() -> Status {
+        auto q = runSql(db, QStringLiteral("DELETE FROM dataKDDTable%1").arg(w.sql), w.bindings);
+        if (!q)
+            return Status::failure(q.error());
+        deleted = q.value().numRowsAffected();
+        return {};
+    });
+    if (!s.ok())
+        return Result<int>::failure(s.error());
+    return deleted;
+}
+
+Result<int> HistoryQuery::deleteAll() const
+{
+    return deleteListed({});
 }
 
 Result<HistorySummary> HistoryQuery::summary(const HistoryFilter& f) const

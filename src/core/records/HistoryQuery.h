@@ -57,6 +57,17 @@ public:
                            int offset = 0) const;
     Result<HistorySummary> summary(const HistoryFilter& filter) const;
 
+    // The listing statement as it is run, with its values written in (shown to the user, never run).
+    QString statementText(const HistoryFilter& filter) const;
+
+    // Write-backs for the rows with these record ids, in one transaction: 备注, 总费用 or 对方已签收 only. Returns
+    // how many rows changed.
+    Result<int> setColumn(const QList<int>& ids, const QString& column, const QString& value) const;
+    // Deletes, each in one transaction; they return how many rows were deleted.
+    Result<int> deleteRows(const QList<int>& ids) const;
+    Result<int> deleteListed(const HistoryFilter& filter) const;
+    Result<int> deleteAll() const;
+
     // The same search without the index: what a plain LIKE statement gives (benchmarks and tests compare the two).
     Result<QSqlQuery> rowsWithoutIndex(const HistoryFilter& filter, const QStringList& columns = {}) const;
 

@@ -236,6 +236,39 @@ private Q_SLOTS:
         QCOMPARE(s.value().sumText(), QStringLiteral("12.5"));
     }
 
+    void writeBacksAndDeletesHitTheirRowsOnly()
+    {
+        const HistoryQuery h;
+        auto changed = h.setColumn({2, 4}, "备注", "x' --");
+        QVERIFY(changed.ok());
+        QCOMPARE(changed.value(), 2);
+        HistoryFilter f;
+        f.field = "备注";
+        f.keyword = "x' --";
+        f.keywordEqual = true;
+        QCOMPARE(ids(h.rows(f, {"流水号"})), (QList<int>{4, 2}));
+        QVERIFY(!h.setColumn({1}, "快递单号; DROP TABLE dataKDDTable", "1").ok());
+        QVERIFY(!h.setColumn({1}, "收件单位", "1").ok()); // only the columns the history writes back
+        QCOMPARE(h.setColumn({999}, "总费用", "5").value(), 0); // nothing changed is said so, not hidden
+
+        QCOMPARE(h.deleteRows({1, 3, 999}).value(), 2);
+        HistoryFilter zhang;
+        zhang.receiver = "张";
+        QCOMPARE(h.deleteListed(zhang).value(), 2); // rows 2 and 5
+        QCOMPARE(ids(h.rows({}, {"流水号"})), (QList<int>{7, 6, 4}));
+        QCOMPARE(h.deleteAll().value(), 3);
+        QCOMPARE(h.summary({}).value().total, 0);
+    }
+
+    void statementTextShowsTheValues()
+    {
+        HistoryFilter f;
+        f.receiver = "O'Brien";
+        const QString text = HistoryQuery().statementText(f);
+        QVERIFY2(text.contains("'%O''Brien%'"), qPrintable(text));
+        QVERIFY(!text.contains(":v"));
+    }
+
 private:
     std::unique_ptr<TestHome> m_home;
 };

@@ -15,9 +15,9 @@
 #include "records/WaybillStore.h"
 #include "shell/Tfm_Main.h"
 #include "storage/DictionaryStore.h"
-#include "waybill/TfrmOpenCheck.h"
 #include "waybill/TfrmPrintPreview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -252,16 +252,16 @@ void TfmCheckKDD::buildUi()
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolBarCheck"));
-    connect(addToolButton(QStringLiteral("btOpenCheck"), tr("打开&O")), &QPushButton::clicked, this, [this] {
-        TfrmOpenCheck chooser(this);
-        if (m_main)
-            m_main->FormFaceLoad(&chooser);
-        const int answer = chooser.exec();
-        if (m_main)
-            m_main->FormFaceSave(&chooser);
-        if (answer == QDialog::Accepted && chooser.chosenId() > 0)
-            BrowseOldCheck(chooser.chosenTypeDescribe(), QString::number(chooser.chosenId()));
+    // 打开 finds saved waybills in the history, which shows the chosen one here.
+    QPushButton* open = addToolButton(QStringLiteral("btOpenCheck"), tr("打开&O"));
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (QAction* history = m_main ? m_main->action(QStringLiteral("actHistory")) : nullptr)
+            history->trigger();
     });
+    if (!m_main || !m_main->isCommandBuilt(QStringLiteral("actHistory"))) {
+        open->setEnabled(false);
+        open->setToolTip(tr("尚未提供"));
+    }
     connect(addToolButton(QStringLiteral("btNewCheck"), tr("新建&N")), &QPushButton::clicked, this, &TfmCheckKDD::btNewClick);
     connect(addToolButton(QStringLiteral("btCloneAs"), tr("拷贝&C")), &QPushButton::clicked, this, &TfmCheckKDD::btCloneAsClick);
     connect(addToolButton(QStringLiteral("btSaveCheck"), tr("保存&S")), &QPushButton::clicked, this,

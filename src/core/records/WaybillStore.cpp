@@ -102,36 +102,6 @@ Result<WaybillRecord> WaybillStore::load(int recordId) const
     return r;
 }
 
-Result<QList<WaybillSummary>> WaybillStore::recent(int limit, const QString& key) const
-{
-    const QString k = key.trimmed();
-    QString sql = QStringLiteral("SELECT 流水号, 寄件日期, 票据标题, 快递单号, 收件单位, 收件联系人, 收件地址 FROM dataKDDTable");
-    QList<Binding> bindings;
-    if (!k.isEmpty()) {
-        sql += QStringLiteral(" WHERE 收件单位 LIKE :k ESCAPE '\\' OR 收件联系人 LIKE :k ESCAPE '\\' "
-                              "OR 快递单号 LIKE :k ESCAPE '\\' OR 收件地址 LIKE :k ESCAPE '\\'");
-        bindings.append({QStringLiteral(":k"), QString(QLatin1Char('%') + likeLiteral(k) + QLatin1Char('%'))});
-    }
-    sql += QStringLiteral(" ORDER BY 流水号 DESC LIMIT :n");
-    bindings.append({QStringLiteral(":n"), qMax(1, limit)});
-    auto q = runSql(Database::connection(m_connection), sql, bindings);
-    if (!q)
-        return Result<QList<WaybillSummary>>::failure(q.error());
-    QList<WaybillSummary> out;
-    while (q.value().next()) {
-        WaybillSummary w;
-        w.id = q.value().value(0).toInt();
-        w.sent = QDateTime::fromString(sortableDateTime(q.value().value(1).toString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        w.typeDescribe = q.value().value(2).toString();
-        w.number = q.value().value(3).toString();
-        w.receiver = q.value().value(4).toString();
-        w.contact = q.value().value(5).toString();
-        w.address = q.value().value(6).toString();
-        out.append(w);
-    }
-    return out;
-}
-
 Status WaybillStore::setNumber(const QString& table, int id, const QString& number) const
 {
     if (number.size() > kNumberLength)

@@ -14,18 +14,6 @@ namespace qsn {
 // A saved waybill: column of dataKDDTable → value (texts as typed; 寄件日期 a date-time).
 using WaybillRecord = QHash<QString, QVariant>;
 
-// One line of the list of saved waybills.
-struct WaybillSummary
-{
-    int id = 0;
-    QDateTime sent;
-    QString typeDescribe; // 票据标题
-    QString number;       // 快递单号
-    QString receiver;     // 收件单位
-    QString contact;      // 收件联系人
-    QString address;      // 收件地址
-};
-
 // The history table of saved waybills.
 class WaybillStore final
 {
@@ -43,9 +31,6 @@ public:
     Result<bool> exists(int recordId) const;
     // Fails when the row does not exist.
     Result<WaybillRecord> load(int recordId) const;
-    // The newest waybills first; a key filters by receiver, contact, number or address (typed wild cards match
-    // themselves).
-    Result<QList<WaybillSummary>> recent(int limit, const QString& key = {}) const;
     // Writes a waybill number into dataKDDTable (by 流水号) or ReceiverList (by ID); fails when there is no such row
     // or the number is longer than the column.
     Status setNumber(const QString& table, int id, const QString& number) const;

@@ -7,7 +7,6 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
-#include "waybill/TfrmOpenCheck.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -225,30 +224,6 @@ private Q_SLOTS:
         QCOMPARE(form->recordId(), -1);
         QVERIFY(form->save());
         QVERIFY(form->recordId() != id);
-    }
-
-    void openDialogFindsSavedWaybills()
-    {
-        auto form = openForm();
-        type(*form, "zdSKR", QStringLiteral("海天'贸易"));
-        type(*form, "zdPJBH", "KD100%");
-        QVERIFY(form->save());
-        form->btNewClick();
-        type(*form, "zdSKR", QStringLiteral("义乌商行"));
-        QVERIFY(form->save());
-        TfrmOpenCheck chooser;
-        QCOMPARE(chooser.rowCount(), 2);
-        chooser.findChild<QLineEdit*>("edtKey")->setText("100%");
-        chooser.search();
-        QCOMPARE(chooser.rowCount(), 1);
-        chooser.findChild<QLineEdit*>("edtKey")->setText(QStringLiteral("'贸"));
-        chooser.search();
-        QCOMPARE(chooser.rowCount(), 1);
-        chooser.selectRow(0);
-        chooser.findChild<QPushButton*>("btOpen")->click();
-        QCOMPARE(chooser.chosenTypeDescribe(), QStringLiteral("通用标准快递单"));
-        form->BrowseOldCheck(chooser.chosenTypeDescribe(), QString::number(chooser.chosenId()));
-        QCOMPARE(form->fieldText("zdSKR"), QStringLiteral("海天'贸易"));
     }
 
     void editEntryOfADictionaryListOpensTheManager()

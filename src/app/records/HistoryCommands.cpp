@@ -1,0 +1,63 @@
+#include "records/HistoryCommands.h"
+
+#include "records/TfmSearch_KDD.h"
+#include "shell/Tfm_Main.h"
+#include "waybill/TfmCheckKDD.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace qsn {
+
+namespace {
+
+TfmCheckKDD* waybillForm(Tfm_Main& main)
+{
+    QMdiSubWindow* doc = main.documentWindow();
+    return doc ? qobject_cast<TfmCheckKDD*>(doc->widget()) : nullptr;
+}
+
+} // namespace
+
+bool openSavedWaybill(Tfm_Main& main, const QString& typeDescribe, int id)
+{
+    TfmCheckKDD* form = waybillForm(main);
+    if (main.documentWindow() && !form) {
+        if (!main.alert(QObject::tr("自动关闭已打开的单据吗？"), QObject::tr("查看历史单据"), true)) {
+            main.alert(QObject::tr("请先关闭正在编辑的单据模块！"), QObject::tr("提示"));
+            return false;
+        }
+        if (!main.closeAllDocuments())
+            return false;
+    }
+    if (!form) {
+        main.openWaybillForm();
+        form = waybillForm(main);
+        if (!form)
+            return false;
+    } else if (!form->confirmClose()) {
+        return false; // the typed waybill stays
+    }
+    form->BrowseOldCheck(typeDescribe, QString::number(id));
+    return true;
+}
+
+void installHistoryCommands(Tfm_Main& mainWindow)
+{
+    Tfm_Main* main = &mainWindow;
+    main->setCommandHandler(QStringLiteral("actHistory"), [main] {
+        // One history form at a time.
+        static QPointer<TfmSearch_KDD> open;
+        if (open) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        TfmSearch_KDD form(main, main);
+        open = &form;
+        form.setWaybillOpener([main](const QString& type, int id) { return openSavedWaybill(*main, type, id); });
+        form.exec();
+    });
+}
+
+} // namespace qsn

@@ -1,0 +1,256 @@
+#include "common/Clock.h"
+#include "records/HistoryCommands.h"
+#include "records/TfmSearch_KDD.h"
+#include "records/WaybillStore.h"
+#include "shell/Tfm_Main.h"
+#include "storage/Database.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestHome.h"
+#include "waybill/TfmCheckKDD.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QStringDecoder>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace qsn;
+using namespace qsn::test;
+
+class TstHistory : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<Tfm_Main> m_main;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
+
+    // Waybills sent on the given days before today, to the given receivers.
+    void addWaybills(const QList<std::pair<int, QString>>& rows)
+    {
+        WaybillStore store;
+        for (const auto& [daysAgo, receiver] : rows) {
+            WaybillRecord w;
+            w.insert("票据标题", QStringLiteral("通用标准快递单"));
+            w.insert("收件联系人", receiver);
+            w.insert("总费用", "10");
+            w.insert("寄件日期", m_clock.now().addDays(-daysAgo));
+            QVERIFY(store.save(-1, w).ok());
+        }
+    }
+    static QString text(TfmSearch_KDD& f, const char* label) { return f.findChild<QLabel*>(label)->text(); }
+    static QList<int> listedIds(TfmSearch_KDD& f)
+    {
+        QList<int> ids;
+        QSqlQueryModel* m = f.model();
+        while (m->canFetchMore())
+            m->fetchMore();
+        for (int r = 0; r < m->rowCount(); ++r)
+            ids << m->data(m->index(r, 0)).toInt();
+        return ids;
+    }
+    static void selectRows(TfmSearch_KDD& f, const QList<int>& rows)
+    {
+        auto* grid = f.findChild<QTableView*>("DBGrid1");
+        grid->clearSelection();
+        for (int r : rows)
+            grid->selectionModel()->select(grid->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Clock::install(&m_clock);
+        m_home = std::make_unique<TestHome>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_main = std::make_unique<Tfm_Main>();
+        QVERIFY(m_main->startUp());
+        addWaybills({{0, QStringLiteral("张三")}, {6, QStringLiteral("张三丰")}, {7, QStringLiteral("李四")},
+                     {40, QStringLiteral("O'Brien")}, {400, QStringLiteral("100%棉")}});
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_prompter.reset();
+        m_home.reset();
+        Clock::install(nullptr);
+    }
+
+    void listsFiltersAndTotals()
+    {
+        TfmSearch_KDD f(m_main.get());
+        QCOMPARE(listedIds(f), (QList<int>{5, 4, 3, 2, 1}));
+        QCOMPARE(text(f, "StatusPanel0"), QStringLiteral("当前列出[5]条"));
+        QCOMPARE(text(f, "StatusPanel1"), QStringLiteral("系统共有[5]条"));
+        QCOMPARE(text(f, "lbSumMoney"), QStringLiteral("列出费用汇总:￥50"));
+
+        f.findChild<QLineEdit*>("filterSKR")->setText(QStringLiteral("张三"));
+        QTest::mouseClick(f.findChild<QPushButton*>("btQur"), Qt::LeftButton);
+        QCOMPARE(listedIds(f), (QList<int>{2, 1}));
+        QCOMPARE(text(f, "lbSumMoney"), QStringLiteral("列出费用汇总:￥20"));
+        QVERIFY(!f.findChild<QLineEdit*>("filterSKR")->styleSheet().isEmpty()); // an active filter is marked
+        f.findChild<QRadioButton*>("rbExact")->setChecked(true); // changing the match kind queries at once
+        QCOMPARE(listedIds(f), (QList<int>{1}));
+        f.findChild<QRadioButton*>("rbFuzzy")->setChecked(true);
+        f.findChild<QLineEdit*>("filterSKR")->setText(QStringLiteral("100%"));
+        QTest::keyClick(f.findChild<QLineEdit*>("filterSKR"), Qt::Key_Return);
+        QCOMPARE(listedIds(f), (QList<int>{5}));
+
+        QTest::mouseClick(f.findChild<QPushButton*>("btAll"), Qt::LeftButton);
+        QCOMPARE(listedIds(f).size(), 5);
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    void datePresetsAndReversedDates()
+    {
+        TfmSearch_KDD f(m_main.get());
+        auto* presets = f.findChild<QTreeWidget*>("ATreeView1");
+        auto preset = [&](const QString& name) {
+            QTreeWidgetItem* item = presets->findItems(name, Qt::MatchExactly).value(0);
+            QVERIFY(item);
+            Q_EMIT presets->itemClicked(item, 0);
+        };
+        preset(QStringLiteral("最近一周")); // the last seven calendar days, today included
+        QCOMPARE(listedIds(f), (QList<int>{2, 1}));
+        preset(QStringLiteral("今天"));
+        QCOMPARE(listedIds(f), QList<int>{1});
+        preset(QStringLiteral("本年度内"));
+        QCOMPARE(listedIds(f), (QList<int>{4, 3, 2, 1}));
+        preset(QStringLiteral("其他日期"));
+        QCOMPARE(m_prompter->messages.takeLast(), QStringLiteral("请选择右侧限定的起始年月日~再点击【查询】按钮"));
+        QCOMPARE(f.findChild<QDateEdit*>("Date1")->date(), QDate(2026, 12, 13).addDays(-548));
+
+        f.findChild<QDateEdit*>("Date1")->setDate(QDate(2026, 12, 13));
+        f.findChild<QDateEdit*>("Date2")->setDate(QDate(2026, 12, 1));
+        f.findChild<QCheckBox*>("ckNomatterRQ")->setChecked(false);
+        f.btQurClick();
+        QCOMPARE(m_prompter->messages.takeLast(), QStringLiteral("日期选择有误:\"2026-12-13>2026-12-01\""));
+        QCOMPARE(m_prompter->captions.last(), QStringLiteral("日期输入"));
+        QCOMPARE(listedIds(f).size(), 5); // listed without the date condition
+    }
+
+    void writeBacksFollowTheListNotTheClicks()
+    {
+        TfmSearch_KDD f(m_main.get());
+        selectRows(f, {3, 0, 2}); // ids 2, 5 and 3, clicked out of order
+        QCOMPARE(f.selectedIds(false), (QList<int>{5, 3, 2}));
+        m_prompter->answerInput(QStringLiteral("AB0099CD"));
+        f.gridMenu()->findChild<QAction*>("nInputDH")->trigger();
+        auto number = [](int id) {
+            return scalar(Database::connection(), "SELECT 快递单号 FROM dataKDDTable WHERE 流水号 = :id", {{":id", id}})
+                .value()
+                .toString();
+        };
+        QCOMPARE(number(5), QStringLiteral("AB0099CD"));
+        QCOMPARE(number(3), QStringLiteral("AB0100CD"));
+        QCOMPARE(number(2), QStringLiteral("AB0101CD"));
+
+        selectRows(f, {0, 1});
+        f.gridMenu()->findChild<QAction*>("nStateProblem")->trigger();
+        QCOMPARE(f.model()->data(f.model()->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(252, 198, 205));
+        QCOMPARE(f.model()->data(f.model()->index(2, 0), Qt::BackgroundRole), QVariant());
+
+        f.findChild<QTableView*>("DBGrid1")->clearSelection();
+        f.gridMenu()->findChild<QAction*>("nInputRemark")->trigger();
+        QCOMPARE(m_prompter->messages.takeLast(), QStringLiteral("没有选中设置备注的条目！"));
+        selectRows(f, {4});
+        m_prompter->answerInput(QStringLiteral("易碎'品"));
+        f.gridMenu()->findChild<QAction*>("nInputRemark")->trigger();
+        QCOMPARE(scalar(Database::connection(), "SELECT 备注 FROM dataKDDTable WHERE 流水号 = 1").value().toString(),
+                 QStringLiteral("易碎'品"));
+        QCOMPARE(text(f, "StatusPanel3"), QStringLiteral("设置备注,ID=1"));
+    }
+
+    void deletesAskForTheirWord()
+    {
+        TfmSearch_KDD f(m_main.get());
+        f.findChild<QLineEdit*>("filterSKR")->setText(QStringLiteral("张"));
+        f.btQurClick();
+        m_prompter->answerInput(QStringLiteral("NXMV"));
+        QTest::mouseClick(f.findChild<QPushButton*>("btDeleteList"), Qt::LeftButton);
+        QCOMPARE(m_prompter->messages.takeLast(), QStringLiteral("删除列出操作取消，口令不正确！"));
+        QCOMPARE(f.listedCount(), 2);
+        m_prompter->answerInput(QStringLiteral("nxmv"));
+        QTest::mouseClick(f.findChild<QPushButton*>("btDeleteList"), Qt::LeftButton);
+        QCOMPARE(f.listedCount(), 0);
+        QCOMPARE(text(f, "StatusPanel1"), QStringLiteral("系统共有[3]条"));
+        QVERIFY(!f.findChild<QPushButton*>("btDel")->isEnabled());
+
+        QTest::mouseClick(f.findChild<QPushButton*>("btAll"), Qt::LeftButton);
+        m_prompter->answer(true);
+        m_prompter->answerInput(QStringLiteral("ipvm"));
+        QTest::mouseClick(f.findChild<QPushButton*>("btDelAll"), Qt::LeftButton);
+        QVERIFY(m_prompter->anyMessageContains(QStringLiteral("清空成功！共删除3条记录")));
+        QCOMPARE(text(f, "StatusPanel1"), QStringLiteral("系统共有[0]条"));
+        QVERIFY(!f.findChild<QPushButton*>("btDelAll")->isEnabled());
+    }
+
+    void exportsTheListedRows()
+    {
+        TfmSearch_KDD f(m_main.get());
+        QString chosen;
+        f.setExportFileChooser([&](const QString& suggested) {
+            chosen = suggested;
+            return m_home->file("history"); // ".csv" is added
+        });
+        f.findChild<QLineEdit*>("filterSKR")->setText(QStringLiteral("O'"));
+        f.btQurClick();
+        QTest::mouseClick(f.findChild<QPushButton*>("btExport"), Qt::LeftButton);
+        QVERIFY(chosen.endsWith(QStringLiteral("Export20261213_153000.csv")));
+        QFile csv(m_home->file("history.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QStringDecoder gb("GB18030");
+        const QString content = gb.decode(csv.readAll());
+        const QStringList lines = content.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QStringLiteral("\"流水号\",")));
+        QVERIFY(lines[1].startsWith(QStringLiteral("4,")));
+        QVERIFY(lines[1].contains(QStringLiteral("O'Brien")));
+        QVERIFY(m_prompter->messages.last().startsWith(QStringLiteral("导出成功!本次共导出 1 条记录！")));
+    }
+
+    void opensAWaybillInTheForm()
+    {
+        m_main->setDocumentFactory([](Tfm_Main* main) { return new TfmCheckKDD(main); });
+        m_main->show();
+        TfmSearch_KDD f(m_main.get());
+        f.setWaybillOpener([this](const QString& type, int id) { return openSavedWaybill(*m_main, type, id); });
+        f.show();
+        auto* grid = f.findChild<QTableView*>("DBGrid1");
+        grid->setCurrentIndex(grid->model()->index(1, 0)); // id 4
+        QTest::mouseClick(f.findChild<QPushButton*>("btOpenView"), Qt::LeftButton);
+        QVERIFY(!f.isVisible());
+        auto* form = qobject_cast<TfmCheckKDD*>(m_main->documentWindow()->widget());
+        QVERIFY(form);
+        QCOMPARE(form->recordId(), 4);
+        QCOMPARE(form->fieldText("zdSKRLXR"), QStringLiteral("O'Brien"));
+    }
+
+    void opensWithoutLoadingEveryRow()
+    {
+        QList<std::pair<int, QString>> many;
+        for (int i = 0; i < 1200; ++i)
+            many.append({i % 300, QStringLiteral("客户%1").arg(i)});
+        addWaybills(many);
+        TfmSearch_KDD f(m_main.get());
+        QVERIFY(f.model()->rowCount() < 1205);
+        QVERIFY(f.model()->canFetchMore());
+        QCOMPARE(text(f, "StatusPanel0"), QStringLiteral("当前列出[1205]条"));
+    }
+};
+
+QTEST_MAIN(TstHistory)
+#include "tst_history.moc"

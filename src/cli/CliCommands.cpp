@@ -33,7 +33,7 @@ void usage(QTextStream& err)
            "  qsnkdd-cli recognize [--home DIR] [--jsonl]      (粘贴的文本从标准输入读入)\n"
            "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n"
            "  qsnkdd-cli history --home DIR [--receiver T] [--sender T] [--number T] [--exact] [--from YYYY-MM-DD --to "
-           "YYYY-MM-DD] [--field NAME --keyword T [--equal]] [--summary] [--csv FILE [--utf8]]\n"
+           "YYYY-MM-DD] [--field NAME --keyword T [--equal]] [--summary] [--csv FILE [--utf8] | --xlsx FILE]\n"
            "  qsnkdd-cli user set-password --home DIR --name NAME  (新密码从标准输入读入，空为取消密码)\n"
            "  qsnkdd-cli user check --home DIR --name NAME         (密码从标准输入读入；正确时退出码 0，不正确时 1)\n";
 }

@@ -3,6 +3,7 @@
 #include "common/AppRoot.h"
 #include "records/HistoryQuery.h"
 #include "sheets/CsvWriter.h"
+#include "sheets/XlsxWriter.h"
 #include "storage/Database.h"
 
 #include <QFileInfo>
@@ -114,7 +115,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
     const QString csv = optionValue(args, QStringLiteral("--csv"));
-    if (!csv.isEmpty()) {
+    const QString xlsx = optionValue(args, QStringLiteral("--xlsx"));
+    if (!csv.isEmpty() || !xlsx.isEmpty()) {
         const QSqlRecord rec = q.value().record();
         QStringList titles;
         for (int i = 0; i < rec.count(); ++i)
@@ -128,7 +130,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         }
         const auto encoding = args.contains(QStringLiteral("--utf8")) ? CsvWriter::Encoding::Utf8WithBom
                                                                        : CsvWriter::Encoding::Gb18030;
-        if (Status s = CsvWriter::write(csv, titles, rows, encoding); !s.ok()) {
+        const Status s = xlsx.isEmpty() ? CsvWriter::write(csv, titles, rows, encoding)
+                                        : XlsxWriter::write(xlsx, QStringLiteral("快递单历史开票"), titles, rows);
+        if (!s.ok()) {
             err << s.error() << "\n";
             return 1;
         }
@@ -148,11 +152,7 @@ int historyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     if (home.isEmpty()) {
         err << "用法: qsnkdd-cli history --home DIR [--receiver T] [--sender T] [--number T] [--exact] "
                "[--from YYYY-MM-DD --to YYYY-MM-DD] [--field NAME --keyword T [--equal]] [--summary] "
-               "[--csv FILE [--utf8]]\n";
-        return 2;
-    }
-    if (args.contains(QStringLiteral("--xlsx"))) {
-        err << "导出 xlsx 尚未提供，请用 --csv\n";
+               "[--csv FILE [--utf8] | --xlsx FILE]\n";
         return 2;
     }
     AppRoot::setPath(QFileInfo(home).absoluteFilePath());

@@ -1,5 +1,6 @@
 #include "common/AppRoot.h"
 #include "records/WaybillStore.h"
+#include "sheets/XlsxWriter.h"
 #include "storage/Database.h"
 #include "support/TestHome.h"
 
@@ -86,6 +87,15 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY(text.contains(QStringLiteral("\"O'Brien, \"\"Ltd\"\"\"")));
         QCOMPARE(text.count("\r\n"), 4);
+
+        const QString book = home.file("h.xlsx");
+        const Run workbook = cli({"history", "--home", home.path(), "--receiver", QStringLiteral("张"), "--xlsx", book});
+        QVERIFY2(workbook.code == 0, qPrintable(workbook.err));
+        QCOMPARE(workbook.out.trimmed(), QStringLiteral("2"));
+        auto cells = qsn::readXlsxCells(book);
+        QVERIFY(cells.ok());
+        QCOMPARE(cells.value().size(), 3);
+        QCOMPARE(cells.value().at(1).value(0), QStringLiteral("3"));
 
         const Run reversed = cli({"history", "--home", home.path(), "--from", "2026-12-03", "--to", "2026-12-01"});
         QCOMPARE(reversed.code, 2);

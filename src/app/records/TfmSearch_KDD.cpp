@@ -4,7 +4,7 @@
 #include "common/Clock.h"
 #include "common/Prompter.h"
 #include "common/ServiceSite.h"
-#include "sheets/CsvWriter.h"
+#include "common/GridServices.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
 
@@ -129,9 +129,6 @@ TfmSearch_KDD::TfmSearch_KDD(Tfm_Main* mainWindow, QWidget* parent)
             m_main->setINIConfigByname(QStringLiteral("KDDView_DBLOPEN"), on ? QStringLiteral("1") : QStringLiteral("0"));
     });
 
-    m_chooseExportFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, tr("导出"), suggested, tr("CSV 文件 (*.csv)"));
-    };
 
     const QDate today = Clock::instance().now().date();
     ui->Date1->setDate(today);
@@ -194,14 +191,14 @@ void TfmSearch_KDD::buildMenu()
     }
     m_menu->addSeparator();
     add(QStringLiteral("nRefresh"), tr("刷新"), [this] { refresh(); });
-    // Column widths and visibility are the grid settings' job, which come separately.
-    for (const auto& [name, caption] : {std::pair{QStringLiteral("nRemeberWidth"), tr("【记住表格列宽】")},
-                                        std::pair{QStringLiteral("nHideShowColumn"), tr("【显示/隐藏数据列】")}}) {
-        QAction* a = m_menu->addAction(caption);
-        a->setObjectName(name);
-        a->setEnabled(false);
-        a->setToolTip(tr("尚未提供"));
-    }
+    add(QStringLiteral("nRemeberWidth"), tr("【记住表格列宽】"), [this] {
+        if (m_main)
+            GridColsWidthSave(*m_main, ui->DBGrid1, objectName());
+    });
+    add(QStringLiteral("nHideShowColumn"), tr("【显示/隐藏数据列】"), [this] {
+        if (m_main && GridColsConfigration(*m_main, ui->DBGrid1, objectName(), HistoryQuery::columnNames()))
+            refresh();
+    });
 }
 
 void TfmSearch_KDD::setStatus(int panel, const QString& text)
@@ -259,7 +256,7 @@ void TfmSearch_KDD::runQuery(bool force)
         refresh();
         return;
     }
-    auto rows = m_query.rows(f);
+    auto rows = m_query.rows(f, listColumns());
     if (!rows) {
         // The grid keeps what it listed.
         Prompter::instance().message(tr("数据库操作错误！") + QLatin1Char('\n') + rows.error(), tr("查询"),
@@ -269,6 +266,8 @@ void TfmSearch_KDD::runQuery(bool force)
     m_lastStatement = statement;
     ui->edtSQLQur->setText(statement);
     m_model->setQuery(std::move(rows.value()));
+    if (m_main)
+        GridColsWidthLoad(*m_main, ui->DBGrid1, objectName(), true);
     showTotals();
 }
 
@@ -367,6 +366,22 @@ void TfmSearch_KDD::fieldChosen()
         ui->keyEdit->addItems(kStates);
     }
     ui->keyEdit->setCurrentText(QString());
+}
+
+QStringList TfmSearch_KDD::listColumns() const
+{
+    const QString order = m_main ? GridColsWidthLoad(*m_main, ui->DBGrid1, objectName(), false) : QStringLiteral("*");
+    if (order == QLatin1String("*"))
+        return {};
+    QStringList columns;
+    for (const QString& c : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (HistoryQuery::columnNames().contains(c.trimmed()) && !columns.contains(c.trimmed()))
+            columns << c.trimmed();
+    }
+    // Rows are found by their record id, whatever the user chose to show.
+    if (!columns.contains(kIdColumn))
+        columns.prepend(kIdColumn);
+    return columns;
 }
 
 int TfmSearch_KDD::idOfRow(int row) const
@@ -537,53 +552,14 @@ void TfmSearch_KDD::deleteAll()
 
 bool TfmSearch_KDD::exportListed()
 {
-    Prompter& p = Prompter::instance();
-    HistoryFilter f = currentFilter();
-    if (f.from && f.to && *f.to < *f.from) {
-        f.from.reset();
-        f.to.reset();
-    }
-    auto q = m_query.rows(f);
-    if (!q) {
-        p.message(tr("导出失败！") + QLatin1Char('\n') + q.error(), tr("错误"), Prompter::Icon::Error);
+    if (!m_main)
         return false;
-    }
-    const QSqlRecord rec = q.value().record();
-    QStringList titles;
-    for (int i = 0; i < rec.count(); ++i)
-        titles << rec.fieldName(i);
-    QList<QStringList> rows;
-    while (q.value().next()) {
-        QStringList r;
-        for (int i = 0; i < rec.count(); ++i)
-            r << q.value().value(i).toString();
-        rows << r;
-    }
-    if (rows.isEmpty() &&
-        !p.ask(tr("没有可用条目供导出，是否要导出一个空的样本格式?"), tr("导出样本"))) {
-        p.message(tr("导出中止，没有可用条目供导出！"), tr("提示"));
-        return false;
-    }
-    const QString suggested = QDir(AppRoot::path()).filePath(
-        QStringLiteral("Export") + Clock::instance().now().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".csv"));
-    QString file = m_chooseExportFile ? m_chooseExportFile(suggested) : QString();
-    if (file.trimmed().isEmpty()) {
-        p.message(tr("无效的指定导出文件，导出操作被放弃！"), tr("提示"));
-        return false;
-    }
-    if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
-        file += QStringLiteral(".csv");
-    if (Status s = CsvWriter::write(file, titles, rows); !s.ok()) {
-        p.message(tr("导出失败！") + QLatin1Char('\n') + s.error(), tr("错误"), Prompter::Icon::Error);
-        return false;
-    }
-    const QString done = rows.isEmpty()
-                             ? QString(tr("导出表格模板结束！") + QLatin1Char('\n') + file)
-                             : QString(tr("导出成功!本次共导出 %1 条记录！").arg(rows.size()) + QLatin1Char('\n') + tr("文件路径:") + file);
-    p.message(done, tr("提示"));
-    if (m_main)
-        m_main->BrowseLocalFile(file);
-    return true;
+    TfrmExportExcel dlg(m_main, ui->DBGrid1,
+                        tr("快递单历史开票") + Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd")), this);
+    dlg.setObjectName(QStringLiteral("TfrmExportExcel"));
+    if (m_chooseExportFile)
+        dlg.setFileChooser([this](const QString& suggested, bool) { return m_chooseExportFile(suggested); });
+    return dlg.exec() == QDialog::Accepted;
 }
 
 } // namespace qsn

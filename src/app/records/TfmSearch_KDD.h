@@ -66,6 +66,7 @@ private:
     void runQuery(bool force);
     void showTotals();
     void colourFilters(const HistoryFilter& f);
+    QStringList listColumns() const;
     int idOfRow(int row) const;
     QString valueOfRow(int row, const QString& column) const;
     void setStatus(int panel, const QString& text);

@@ -16,7 +16,7 @@ QString likePattern(const QString& text)
 
 bool isKnownColumn(const QString& c)
 {
-    return c == QStringLiteral("流水号") || WaybillStore::columns().contains(c) || c == QStringLiteral("对方已签收");
+    return HistoryQuery::columnNames().contains(c);
 }
 
 // Builds the conditions with numbered placeholders.
@@ -77,6 +77,18 @@ QString HistorySummary::sumText() const
             t.chop(1);
     }
     return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+}
+
+const QStringList& HistoryQuery::columnNames()
+{
+    static const QStringList c = [] {
+        QStringList all{QStringLiteral("流水号")};
+        all << WaybillStore::columns();
+        if (!all.contains(QStringLiteral("对方已签收")))
+            all << QStringLiteral("对方已签收");
+        return all;
+    }();
+    return c;
 }
 
 const QStringList& HistoryQuery::keywordFields()

@@ -44,6 +44,8 @@ class HistoryQuery final
 public:
     explicit HistoryQuery(QString connectionName = Database::mainConnection) : m_connection(std::move(connectionName)) {}
 
+    // Every column of dataKDDTable, 流水号 first.
+    static const QStringList& columnNames();
     // The keyword filter's column entries, as the history form lists them.
     static const QStringList& keywordFields();
 

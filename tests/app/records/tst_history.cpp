@@ -2,6 +2,8 @@
 #include "records/HistoryCommands.h"
 #include "records/TfmSearch_KDD.h"
 #include "records/WaybillStore.h"
+#include "common/IniFile.h"
+#include "sheets/XlsxWriter.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
@@ -15,6 +17,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSqlRecord>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -41,6 +45,8 @@ class TstHistory : public QObject
     void addWaybills(const QList<std::pair<int, QString>>& rows)
     {
         WaybillStore store;
+        QSqlDatabase db = Database::connection();
+        db.transaction();
         for (const auto& [daysAgo, receiver] : rows) {
             WaybillRecord w;
             w.insert("票据标题", QStringLiteral("通用标准快递单"));
@@ -49,6 +55,7 @@ class TstHistory : public QObject
             w.insert("寄件日期", m_clock.now().addDays(-daysAgo));
             QVERIFY(store.save(-1, w).ok());
         }
+        db.commit();
     }
     static QString text(TfmSearch_KDD& f, const char* label) { return f.findChild<QLabel*>(label)->text(); }
     static QList<int> listedIds(TfmSearch_KDD& f)
@@ -198,28 +205,81 @@ private Q_SLOTS:
         QVERIFY(!f.findChild<QPushButton*>("btDelAll")->isEnabled());
     }
 
+    // Clicks a button of the modal dialog that opens next, once it is up.
+    static void whenModal(const char* button, std::function<void(QWidget*)> before = {})
+    {
+        QTimer::singleShot(0, [button, before] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            QVERIFY(dlg);
+            if (before)
+                before(dlg);
+            QTest::mouseClick(dlg->findChild<QPushButton*>(button), Qt::LeftButton);
+        });
+    }
+
+    void exportsTheListedRows_data()
+    {
+        QTest::addColumn<bool>("xlsx");
+        QTest::newRow("csv") << false;
+        QTest::newRow("xlsx") << true;
+    }
     void exportsTheListedRows()
     {
+        QFETCH(bool, xlsx);
         TfmSearch_KDD f(m_main.get());
         QString chosen;
         f.setExportFileChooser([&](const QString& suggested) {
             chosen = suggested;
-            return m_home->file("history"); // ".csv" is added
+            return m_home->file("history"); // the extension is added
         });
         f.findChild<QLineEdit*>("filterSKR")->setText(QStringLiteral("O'"));
         f.btQurClick();
+        whenModal("btStart", [xlsx](QWidget* dlg) { dlg->findChild<QRadioButton*>(xlsx ? "rbXlsx" : "rbCsv")->setChecked(true); });
         QTest::mouseClick(f.findChild<QPushButton*>("btExport"), Qt::LeftButton);
-        QVERIFY(chosen.endsWith(QStringLiteral("Export20261213_153000.csv")));
-        QFile csv(m_home->file("history.csv"));
-        QVERIFY(csv.open(QIODevice::ReadOnly));
-        QStringDecoder gb("GB18030");
-        const QString content = gb.decode(csv.readAll());
-        const QStringList lines = content.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY(chosen.endsWith(xlsx ? QStringLiteral("Export20261213_153000.xlsx") : QStringLiteral("Export20261213_153000.csv")));
+        QList<QStringList> lines;
+        if (xlsx) {
+            auto cells = readXlsxCells(m_home->file("history.xlsx"));
+            QVERIFY(cells.ok());
+            lines = cells.value();
+        } else {
+            QFile csv(m_home->file("history.csv"));
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            QStringDecoder gb("GB18030");
+            const QString content = gb.decode(csv.readAll());
+            for (const QString& l : content.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                lines << l.split(',');
+        }
         QCOMPARE(lines.size(), 2);
-        QVERIFY(lines[0].startsWith(QStringLiteral("\"流水号\",")));
-        QVERIFY(lines[1].startsWith(QStringLiteral("4,")));
+        QCOMPARE(lines[0].value(0), xlsx ? QStringLiteral("流水号") : QStringLiteral("\"流水号\""));
+        QCOMPARE(lines[1].value(0), QStringLiteral("4"));
         QVERIFY(lines[1].contains(QStringLiteral("O'Brien")));
         QVERIFY(m_prompter->messages.last().startsWith(QStringLiteral("导出成功!本次共导出 1 条记录！")));
+    }
+
+    void columnsStayHiddenAndWidthsAreRemembered()
+    {
+        {
+            TfmSearch_KDD f(m_main.get());
+            auto* grid = f.findChild<QTableView*>("DBGrid1");
+            const int address = f.model()->record().indexOf("收件地址");
+            whenModal("btSaveSet", [](QWidget* dlg) {
+                auto* shown = dlg->findChild<QListWidget*>("lstShow");
+                shown->findItems(QStringLiteral("收件地址"), Qt::MatchExactly).value(0)->setSelected(true);
+                QTest::mouseClick(dlg->findChild<QPushButton*>("goHidden"), Qt::LeftButton);
+            });
+            f.gridMenu()->findChild<QAction*>("nHideShowColumn")->trigger();
+            QVERIFY(grid->isColumnHidden(address));
+            grid->setColumnWidth(1, 800);
+            f.gridMenu()->findChild<QAction*>("nRemeberWidth")->trigger();
+        }
+        const IniFile ini(m_home->file("Config.ini"));
+        QCOMPARE(ini.readInteger("TFMSEARCH_KDD", "DBGRID1.W1", 0), 100); // wider than 500 is kept as 100
+        TfmSearch_KDD again(m_main.get());
+        auto* grid = again.findChild<QTableView*>("DBGrid1");
+        QVERIFY(grid->isColumnHidden(again.model()->record().indexOf("收件地址")));
+        QCOMPARE(grid->columnWidth(1), 100);
+        QCOMPARE(listedIds(again).size(), 5);
     }
 
     void opensAWaybillInTheForm()

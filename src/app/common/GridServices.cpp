@@ -1,0 +1,257 @@
+#include "common/GridServices.h"
+
+#include "common/AppRoot.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/Prompter.h"
+#include "sheets/CsvWriter.h"
+#include "sheets/GridSettings.h"
+#include "sheets/XlsxWriter.h"
+#include "shell/Tfm_Main.h"
+
+#include "ui_TfrmExportExcel.h"
+#include "ui_TfrmGridConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+
+namespace qsn {
+
+QString gridField(const QAbstractItemModel* model, int column)
+{
+    if (const auto* sql = qobject_cast<const QSqlQueryModel*>(model))
+        return sql->record().fieldName(column);
+    return model ? model->headerData(column, Qt::Horizontal).toString() : QString();
+}
+
+void GridColsWidthSave(Tfm_Main& main, QTableView* grid, const QString& section, const QString& extraField)
+{
+    if (!grid || !grid->model())
+        return;
+    if (section.trimmed().isEmpty()) {
+        main.alert(QObject::tr("保存表格列宽异常！"), QObject::tr("提示"));
+        return;
+    }
+    IniFile* ini = main.settings().userIniFile();
+    if (!ini)
+        return;
+    QList<GridSettings::Column> columns;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        columns.append({gridField(grid->model(), c), grid->columnWidth(c), grid->isColumnHidden(c)});
+    GridSettings::save(*ini, section, grid->objectName(), columns, extraField);
+    if (Status s = main.settings().flushUserIniFile(); !s.ok())
+        main.alert(QObject::tr("保存配置失败！") + s.error(), QObject::tr("错误"));
+}
+
+QString GridColsWidthLoad(Tfm_Main& main, QTableView* grid, const QString& section, bool apply)
+{
+    if (section.trimmed().isEmpty()) {
+        main.alert(QObject::tr("获取表格列宽异常！"), QObject::tr("提示"));
+        return QStringLiteral("*");
+    }
+    IniFile* ini = main.settings().userIniFile();
+    if (!ini || !grid)
+        return QStringLiteral("*");
+    const QString order = GridSettings::fieldOrder(*ini, section, grid->objectName());
+    if (apply && grid->model()) {
+        const QList<int> widths = GridSettings::widths(*ini, section, grid->objectName(), grid->model()->columnCount());
+        for (int c = 0; c < widths.size(); ++c) {
+            grid->setColumnHidden(c, widths.at(c) <= 0);
+            if (widths.at(c) > 0)
+                grid->setColumnWidth(c, widths.at(c));
+        }
+    }
+    return order;
+}
+
+bool GridColsConfigration(Tfm_Main& main, QTableView* grid, const QString& section, const QStringList& tableFields)
+{
+    if (!grid || !grid->model())
+        return false;
+    TfrmGridConfig dlg(grid, tableFields, &main);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    GridColsWidthSave(main, grid, section, dlg.extraField());
+    return true;
+}
+
+void ExportGrid2Excel(Tfm_Main& main, QTableView* grid, const QString& title)
+{
+    TfrmExportExcel dlg(&main, grid, title, &main);
+    dlg.exec();
+}
+
+// ---------------------------------------------------------------- column dialog
+
+TfrmGridConfig::TfrmGridConfig(QTableView* grid, const QStringList& tableFields, QWidget* parent)
+    : QDialog(parent), ui(new Ui::TfrmGridConfig), m_grid(grid)
+{
+    ui->setupUi(this);
+    QStringList present;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const QString f = gridField(grid->model(), c);
+        present << f;
+        (grid->isColumnHidden(c) ? ui->lstHide : ui->lstShow)->addItem(f);
+    }
+    for (const QString& f : tableFields) {
+        if (!present.contains(f))
+            ui->lstShow->addItem(f);
+    }
+    connect(ui->goHidden, &QPushButton::clicked, this, [this] { move(true); });
+    connect(ui->goShowing, &QPushButton::clicked, this, [this] { move(false); });
+    connect(ui->btSaveSet, &QPushButton::clicked, this, &TfrmGridConfig::btSaveSetClick);
+    connect(ui->btCloseSet, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmGridConfig::~TfrmGridConfig()
+{
+    delete ui;
+}
+
+void TfrmGridConfig::move(bool toHidden)
+{
+    QListWidget* from = toHidden ? ui->lstShow : ui->lstHide;
+    QListWidget* to = toHidden ? ui->lstHide : ui->lstShow;
+    for (int i = from->count() - 1; i >= 0; --i) {
+        if (from->item(i)->isSelected())
+            to->addItem(from->takeItem(i)->text());
+    }
+}
+
+void TfrmGridConfig::btSaveSetClick()
+{
+    QStringList shown;
+    for (int i = 0; i < ui->lstShow->count(); ++i)
+        shown << ui->lstShow->item(i)->text();
+    QStringList columns;
+    for (int c = 0; c < m_grid->model()->columnCount(); ++c) {
+        const QString f = gridField(m_grid->model(), c);
+        columns << f;
+        const bool visible = shown.contains(f);
+        m_grid->setColumnHidden(c, !visible);
+        if (visible && m_grid->columnWidth(c) <= 0)
+            m_grid->setColumnWidth(c, 50);
+    }
+    for (auto it = shown.crbegin(); it != shown.crend(); ++it) {
+        if (!columns.contains(*it)) {
+            m_extra = *it;
+            break;
+        }
+    }
+    Prompter::instance().message(tr("栏目显示设置成功~"), tr("提示"));
+    accept();
+}
+
+// ---------------------------------------------------------------- export dialog
+
+TfrmExportExcel::TfrmExportExcel(Tfm_Main* main, QTableView* grid, const QString& title, QWidget* parent)
+    : QDialog(parent), ui(new Ui::TfrmExportExcel), m_main(main), m_grid(grid), m_title(title)
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("青隼软件-导出-") + title);
+    if (auto* sql = grid ? qobject_cast<QSqlQueryModel*>(grid->model()) : nullptr) {
+        while (sql->canFetchMore())
+            sql->fetchMore();
+    }
+    ui->lbALL->setText(QString::number(grid && grid->model() ? grid->model()->rowCount() : 0));
+    m_chooseFile = [this](const QString& suggested, bool xlsx) {
+        return QFileDialog::getSaveFileName(this, tr("导出"), suggested, xlsx ? tr("Excel 工作簿 (*.xlsx)") : tr("CSV 文件 (*.csv)"));
+    };
+    connect(ui->btStart, &QPushButton::clicked, this, &TfrmExportExcel::btStartClick);
+    connect(ui->btAbort, &QPushButton::clicked, this, [this] {
+        m_abort = true;
+        if (!m_running)
+            reject();
+    });
+    connect(ui->btClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmExportExcel::~TfrmExportExcel()
+{
+    delete ui;
+}
+
+bool TfrmExportExcel::btStartClick()
+{
+    Prompter& p = Prompter::instance();
+    QAbstractItemModel* model = m_grid ? m_grid->model() : nullptr;
+    if (!model) {
+        p.message(tr("导出失败，没有可用的导出数据表！"), tr("提示"));
+        return false;
+    }
+    const bool xlsx = ui->rbXlsx->isChecked();
+    const int rowCount = model->rowCount();
+    if (rowCount == 0 && !p.ask(tr("没有可用条目供导出，是否要导出一个空的样本格式?"), tr("导出样本"))) {
+        p.message(tr("导出中止，没有可用条目供导出！"), tr("提示"));
+        return false;
+    }
+    QList<int> visible;
+    QStringList titles;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (!m_grid->isColumnHidden(c)) {
+            visible << c;
+            titles << gridField(model, c);
+        }
+    }
+    const QString suggested = QDir(AppRoot::path()).filePath(
+        QStringLiteral("Export") + Clock::instance().now().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+        (xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv")));
+    QString file = m_chooseFile ? m_chooseFile(suggested, xlsx) : QString();
+    if (file.trimmed().isEmpty()) {
+        p.message(tr("无效的指定导出文件，导出操作被放弃！"), tr("提示"));
+        return false;
+    }
+    const QString suffix = xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+    if (!file.endsWith(suffix, Qt::CaseInsensitive))
+        file += suffix;
+
+    m_running = true;
+    m_abort = false;
+    ui->btStart->setEnabled(false);
+    ui->lbHead->setText(tr("正在导出第:"));
+    QList<QStringList> rows;
+    rows.reserve(rowCount);
+    for (int r = 0; r < rowCount; ++r) {
+        QStringList values;
+        for (int c : visible)
+            values << model->data(model->index(r, c)).toString();
+        rows << values;
+        if (r % 50 == 49) {
+            ui->lbN->setText(QString::number(r + 1));
+            QCoreApplication::processEvents();
+            if (m_abort && p.ask(tr("确认要中止导出吗？"), tr("确认"))) {
+                p.message(tr("导出已被中止，已经导出了") + QString::number(r + 1) + tr("个."), tr("提示"));
+                m_running = false;
+                ui->btStart->setEnabled(true);
+                return false;
+            }
+            m_abort = false;
+        }
+    }
+    ui->lbN->setText(QString::number(rowCount));
+    const Status s = xlsx ? XlsxWriter::write(file, m_title, titles, rows)
+                          : CsvWriter::write(file, titles, rows,
+                                             ui->ckUtf8->isChecked() ? CsvWriter::Encoding::Utf8WithBom
+                                                                     : CsvWriter::Encoding::Gb18030);
+    m_running = false;
+    ui->btStart->setEnabled(true);
+    if (!s.ok()) {
+        p.message(tr("数据导出Excel出错,错误提示:") + s.error(), tr("错误"), Prompter::Icon::Error);
+        return false;
+    }
+    const QString done = rowCount == 0 ? QString(tr("导出表格模板结束！") + QLatin1Char('\n') + file)
+                                       : QString(tr("导出成功!本次共导出 %1 条记录！").arg(rowCount) + QLatin1Char('\n') +
+                                                 tr("文件路径:") + file);
+    p.message(done, tr("提示"));
+    if (m_main)
+        m_main->BrowseLocalFile(file);
+    accept();
+    return true;
+}
+
+} // namespace qsn

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTableView;
+class QAbstractItemModel;
+
+namespace Ui {
+class TfrmGridConfig;
+class TfrmExportExcel;
+}
+
+namespace qsn {
+
+class Tfm_Main;
+
+// The services every list window uses on its grid: remembered widths and field order, the column dialog, export.
+
+// The database field behind a grid column (the header text for models without fields).
+QString gridField(const QAbstractItemModel* model, int column);
+
+// Stores the widths and the field order of the grid in the user settings file (section upper-cased).
+void GridColsWidthSave(Tfm_Main& main, QTableView* grid, const QString& section, const QString& extraField = {});
+// The stored field order ("*" when none); with apply, the stored widths are applied and hidden columns hidden.
+QString GridColsWidthLoad(Tfm_Main& main, QTableView* grid, const QString& section, bool apply);
+// The column dialog for the grid; true when the settings were saved (the caller runs its query again).
+bool GridColsConfigration(Tfm_Main& main, QTableView* grid, const QString& section, const QStringList& tableFields);
+// The export dialog for the grid's visible columns and all its rows.
+void ExportGrid2Excel(Tfm_Main& main, QTableView* grid, const QString& title);
+
+// Shows and hides the columns of a grid.
+class TfrmGridConfig final : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmGridConfig(QTableView* grid, const QStringList& tableFields, QWidget* parent = nullptr);
+    ~TfrmGridConfig() override;
+    // The last shown field that is not a grid column yet (to be added to the query), after saving.
+    QString extraField() const { return m_extra; }
+
+private:
+    void move(bool toHidden);
+    void btSaveSetClick();
+
+    Ui::TfrmGridConfig* ui;
+    QTableView* m_grid;
+    QString m_extra;
+};
+
+// Writes the visible columns of a grid's rows to a CSV file or an .xlsx workbook, with progress and abort.
+class TfrmExportExcel final : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmExportExcel(Tfm_Main* main, QTableView* grid, const QString& title, QWidget* parent = nullptr);
+    ~TfrmExportExcel() override;
+    // Asks for the file (suggested path, ".csv" or ".xlsx") and gives an empty path when cancelled.
+    void setFileChooser(std::function<QString(const QString& suggested, bool xlsx)> chooser)
+    {
+        m_chooseFile = std::move(chooser);
+    }
+    bool btStartClick();
+
+private:
+    Ui::TfrmExportExcel* ui;
+    Tfm_Main* m_main;
+    QTableView* m_grid;
+    QString m_title;
+    bool m_abort = false;
+    bool m_running = false;
+    std::function<QString(const QString&, bool)> m_chooseFile;
+};
+
+} // namespace qsn

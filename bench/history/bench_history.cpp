@@ -6,6 +6,7 @@
 
 #include "common/AppRoot.h"
 #include "records/HistoryQuery.h"
+#include "sheets/XlsxWriter.h"
 #include "storage/Database.h"
 #include "storage/SearchIndex.h"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlRecord>
 #include <QSqlError>
 
 #include <algorithm>
@@ -191,5 +193,39 @@ int main(int argc, char* argv[])
             plain, 3);
         std::printf("%-34s %12.1f %12.1f %8d%s\n", c.name, a, b, withIndex, withIndex == plain ? "" : "  (differs!)");
     }
+
+    // Opening the history lists the newest rows (the grid fetches the rest as it scrolls) with the count and the
+    // charge sum of all.
+    int opened = 0;
+    const double open = medianMs(
+        [&] {
+            const int shown = countRows(h.rows({}, {}, 256));
+            auto s = h.summary({});
+            return s ? int(s.value().listed) : -shown;
+        },
+        opened);
+    std::printf("%-34s %12.1f %12s %8d\n", "opening (first 256 rows and totals)", open, "", opened);
+
+    // Export of 10,000 listed rows to .xlsx.
+    auto q = h.rows({}, {}, 10000);
+    QStringList titles;
+    QList<QStringList> rowsOut;
+    if (q) {
+        const QSqlRecord rec = q.value().record();
+        for (int i = 0; i < rec.count(); ++i)
+            titles << rec.fieldName(i);
+        while (q.value().next()) {
+            QStringList r;
+            for (int i = 0; i < rec.count(); ++i)
+                r << q.value().value(i).toString();
+            rowsOut << r;
+        }
+    }
+    QElapsedTimer t;
+    t.start();
+    const QString xlsx = folder + QStringLiteral("/export-10000.xlsx");
+    const bool ok = XlsxWriter::write(xlsx, QStringLiteral("快递单历史开票"), titles, rowsOut).ok();
+    std::printf("%-34s %12.1f %12s %8lld%s\n", "export to .xlsx", t.nsecsElapsed() / 1e6, "", qlonglong(rowsOut.size()),
+                ok ? "" : "  (failed!)");
     return 0;
 }

@@ -271,6 +271,16 @@ Result<HistorySummary> HistoryQuery::summary(const HistoryFilter& f) const
         return Result<HistorySummary>::failure(e);
     const QSqlDatabase db = Database::connection(m_connection);
     const Where w = where(f, true);
+    // The whole history: its running totals, without reading every row.
+    if (w.sql.isEmpty()) {
+        auto t = runSql(db, QStringLiteral("SELECT rows, fees FROM kdd_totals WHERE id = 1"));
+        if (t && t.value().next()) {
+            HistorySummary s;
+            s.listed = s.total = t.value().value(0).toLongLong();
+            s.sum = t.value().value(1).toDouble();
+            return s;
+        }
+    }
     const QString valued = QStringLiteral("总费用 IS NOT NULL AND trim(总费用) <> ''");
     auto q = runSql(db,
                     QStringLiteral("SELECT count(*), total(CASE WHEN %1 THEN val(总费用) END) FROM dataKDDTable%2")
@@ -283,7 +293,8 @@ Result<HistorySummary> HistoryQuery::summary(const HistoryFilter& f) const
         s.listed = q.value().value(0).toLongLong();
         s.sum = q.value().value(1).toDouble();
     }
-    auto all = scalar(db, QStringLiteral("SELECT count(*) FROM dataKDDTable"));
+    auto totals = scalar(db, QStringLiteral("SELECT rows FROM kdd_totals WHERE id = 1"));
+    auto all = totals && totals.value().isValid() ? totals : scalar(db, QStringLiteral("SELECT count(*) FROM dataKDDTable"));
     if (!all)
         return Result<HistorySummary>::failure(all.error());
     s.total = all.value().toLongLong();

@@ -110,14 +110,53 @@ QString SearchIndex::matchExpression(const QStringList& columnNames, QStringView
            QLatin1Char(')');
 }
 
+namespace {
+bool hasObject(const QSqlDatabase& db, const QString& name)
+{
+    auto v = scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = :n"), {{QStringLiteral(":n"), name}});
+    return v.ok() && v.value().toInt() > 0;
+}
+
+// The row count and charge sum of the whole history, kept by triggers, so that opening the history does not read
+// every row. A charge counts as the number it starts with; empty charges count nothing.
+Status ensureTotals(const QSqlDatabase& db)
+{
+    if (hasObject(db, SearchIndex::totalsTable))
+        return {};
+    const QString fee = QStringLiteral("(CASE WHEN %1.总费用 IS NOT NULL AND trim(%1.总费用) <> '' THEN val(%1.总费用) ELSE 0 END)");
+    const QStringList statements = {
+        QStringLiteral("CREATE TABLE kdd_totals (id INTEGER PRIMARY KEY CHECK (id = 1), rows INTEGER NOT NULL, fees REAL NOT NULL)"),
+        QStringLiteral("INSERT INTO kdd_totals (id, rows, fees) SELECT 1, count(*), total(%1) FROM dataKDDTable d")
+            .arg(fee.arg(QStringLiteral("d"))),
+        QStringLiteral("CREATE TRIGGER kdd_totals_ai AFTER INSERT ON dataKDDTable BEGIN UPDATE kdd_totals SET rows = rows + 1, "
+                       "fees = fees + %1; END")
+            .arg(fee.arg(QStringLiteral("new"))),
+        QStringLiteral("CREATE TRIGGER kdd_totals_ad AFTER DELETE ON dataKDDTable BEGIN UPDATE kdd_totals SET rows = rows - 1, "
+                       "fees = fees - %1; END")
+            .arg(fee.arg(QStringLiteral("old"))),
+        QStringLiteral("CREATE TRIGGER kdd_totals_au AFTER UPDATE OF 总费用 ON dataKDDTable BEGIN UPDATE kdd_totals SET "
+                       "fees = fees - %1 + %2; END")
+            .arg(fee.arg(QStringLiteral("old")), fee.arg(QStringLiteral("new"))),
+    };
+    return inTransaction(db, [&]() -> Status {
+        for (const QString& sql : statements) {
+            if (auto q = runSql(db, sql); !q)
+                return Status::failure(q.error());
+        }
+        return {};
+    });
+}
+} // namespace
+
 bool SearchIndex::exists(const QSqlDatabase& db)
 {
-    auto v = scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = :n"), {{QStringLiteral(":n"), table}});
-    return v.ok() && v.value().toInt() > 0;
+    return hasObject(db, table);
 }
 
 Status SearchIndex::ensure(const QSqlDatabase& db)
 {
+    if (Status s = ensureTotals(db); !s.ok())
+        return s;
     if (exists(db))
         return {};
     QStringList ftsCols, newGrams, oldGrams, quoted;

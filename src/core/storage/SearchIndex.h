@@ -22,8 +22,8 @@ public:
     static const QStringList& columns();
     static bool covers(const QString& column) { return columns().contains(column); }
 
-    // Creates the index and its triggers when the database has none yet, filling it from the rows already there
-    // (one transaction). Registers nothing: the connection must have the program's SQL functions.
+    // Creates the index, the running totals and their triggers when the database has none yet, filling them from
+    // the rows already there (one transaction each). Registers nothing: the connection must have the program's SQL functions.
     static Status ensure(const QSqlDatabase& db);
     static bool exists(const QSqlDatabase& db);
 
@@ -38,6 +38,8 @@ public:
     static QString matchExpression(const QStringList& columnNames, QStringView text);
 
     static inline const QString table = QStringLiteral("kdd_search");
+    // One row: the count of waybills and the sum of their charges (总费用 read as numbers), kept by triggers.
+    static inline const QString totalsTable = QStringLiteral("kdd_totals");
 };
 
 } // namespace qsn

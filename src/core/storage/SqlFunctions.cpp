@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+
 namespace qsn {
 
 double leadingNumber(const QString& text)
@@ -82,6 +84,41 @@ QString argText(sqlite3_value* v)
     return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
 
+// leadingNumber for a text of ASCII characters only, without leaving the bytes (sums run this over every row).
+// False when the text holds other characters.
+bool asciiLeadingNumber(const unsigned char* p, int n, double& out)
+{
+    char digits[64];
+    int len = 0;
+    bool seenDot = false, seenDigit = false, started = false, stopped = false;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c >= 0x80)
+            return false;
+        if (stopped)
+            continue;
+        if (c == ' ' || c == '\t')
+            continue;
+        if (len >= int(sizeof digits) - 1)
+            return false;
+        if (!started && (c == '-' || c == '+')) {
+            digits[len++] = char(c);
+            started = true;
+        } else if (c >= '0' && c <= '9') {
+            digits[len++] = char(c);
+            seenDigit = started = true;
+        } else if (c == '.' && !seenDot) {
+            digits[len++] = '.';
+            seenDot = started = true;
+        } else {
+            stopped = true;
+        }
+    }
+    digits[len] = '\0';
+    out = seenDigit ? std::strtod(digits, nullptr) : 0.0;
+    return true;
+}
+
 void sqlVal(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     const int type = sqlite3_value_type(argv[0]);
@@ -90,7 +127,10 @@ void sqlVal(sqlite3_context* ctx, int, sqlite3_value** argv)
     } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
     } else {
-        sqlite3_result_double(ctx, leadingNumber(argText(argv[0])));
+        double v = 0;
+        if (!asciiLeadingNumber(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), v))
+            v = leadingNumber(argText(argv[0]));
+        sqlite3_result_double(ctx, v);
     }
 }
 

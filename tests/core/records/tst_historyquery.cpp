@@ -182,7 +182,8 @@ private Q_SLOTS:
     {
         QSqlDatabase db = Database::connection();
         for (const char* sql : {"DROP TRIGGER kdd_search_ai", "DROP TRIGGER kdd_search_ad", "DROP TRIGGER kdd_search_au",
-                                "DROP TABLE kdd_search"})
+                                "DROP TABLE kdd_search", "DROP TRIGGER kdd_totals_ai", "DROP TRIGGER kdd_totals_ad",
+                                "DROP TRIGGER kdd_totals_au", "DROP TABLE kdd_totals"})
             QVERIFY(runSql(db, sql).ok());
         QVERIFY(!SearchIndex::exists(db));
         HistoryFilter f;
@@ -193,6 +194,7 @@ private Q_SLOTS:
         QVERIFY(SearchIndex::exists(Database::connection()));
         QCOMPARE(ids(HistoryQuery().rows(f, {"流水号"})), (QList<int>{2, 1}));
         compareWithPlainLike(f);
+        QCOMPARE(HistoryQuery().summary({}).value().sumText(), QStringLiteral("122.75"));
     }
 
     void datesSortAndPages()
@@ -251,7 +253,21 @@ private Q_SLOTS:
         QVERIFY(!h.setColumn({1}, "收件单位", "1").ok()); // only the columns the history writes back
         QCOMPARE(h.setColumn({999}, "总费用", "5").value(), 0); // nothing changed is said so, not hidden
 
+        // The running totals of the whole history agree with a sum over the rows after every change.
+        auto agrees = [&] {
+            HistoryFilter everything;
+            everything.from = QDate(1900, 1, 1); // a condition, so the rows are summed one by one
+            const HistorySummary running = h.summary({}).value();
+            const HistorySummary counted = h.summary(everything).value();
+            QCOMPARE(running.listed, counted.listed);
+            QCOMPARE(running.total, counted.listed);
+            QCOMPARE(running.sumText(), counted.sumText());
+        };
+        agrees();
+        QVERIFY(h.setColumn({1, 2}, "总费用", "20.25元").ok());
+        agrees();
         QCOMPARE(h.deleteRows({1, 3, 999}).value(), 2);
+        agrees();
         HistoryFilter zhang;
         zhang.receiver = "张";
         QCOMPARE(h.deleteListed(zhang).value(), 2); // rows 2 and 5

@@ -111,6 +111,11 @@ private Q_SLOTS:
                                     "UNION ALL SELECT ' 7 ' UNION ALL SELECT NULL)")
                      .value().toDouble(),
                  19.5);
+        // The plain-text fast path reads as the general one does.
+        for (const QString& text : {QStringLiteral(" 1 234"), QStringLiteral("-3"), QStringLiteral("1.2.3"),
+                                    QStringLiteral("+.5x9"), QStringLiteral("-"), QStringLiteral("7 kg 3"),
+                                    QStringLiteral("12.50"), QStringLiteral("１２.5")})
+            QCOMPARE(scalar(db.value(), "SELECT val(:t)", {{":t", text}}).value().toDouble(), qsn::leadingNumber(text));
         QCOMPARE(scalar(db.value(), "SELECT cdate('2026/1/5')").value().toString(), QString("2026-01-05 00:00:00"));
         QVERIFY(scalar(db.value(), "SELECT cdate('not a date')").value().isNull());
         Database::close(QStringLiteral("t_dialect"));

@@ -46,10 +46,12 @@ QListWidget* listBox(const QString& objectName, QWidget* parent)
     return l;
 }
 
+// The current entry. A mouse click makes an entry current before it selects it, so the selection is not asked:
+// the lists below must follow the click as they follow the arrow keys.
 QString selectedText(const QListWidget* list)
 {
     const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+    return item ? item->text() : QString();
 }
 
 void selectText(QListWidget* list, const QString& text)

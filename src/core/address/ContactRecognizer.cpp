@@ -34,7 +34,8 @@ struct PatternText
 };
 
 const PatternText NamePatternTexts[] = {
-    {R"re(([姓][名]|[收][货][人]|[收][件][人]|[联][系][人])[:][A-Za-z\u4e00-\u9fa5]{2,15})re", 0, u"姓名:|收货人:|收件人:|联系人:"},
+    // A name in Latin letters after the label keeps all its words (姓名:Tom Lee).
+    {R"re(([姓][名]|[收][货][人]|[收][件][人]|[联][系][人])[:](?:[A-Z][a-z]{1,12}(?: [A-Z][a-z]{1,12}){1,2}(?![A-Za-z])|[A-Za-z\u4e00-\u9fa5]{2,15}))re", 0, u"姓名:|收货人:|收件人:|联系人:"},
     // 女士 is written as often as 小姐 and 先生.
     {R"re([\u4e00-\u9fa5]{1,3}([小][姐]|[先][生]|[女][士]){1})re", 0, u"小姐|先生|女士"},
     {R"re([:|,|\r|\n][\u4e00-\u9fa5]{1}[ ][\u4e00-\u9fa5]{1}[,| |\s]{1})re"},
@@ -46,6 +47,8 @@ const PatternText NamePatternTexts[] = {
     {R"re(([李王张刘陈杨黄赵周吴徐孙朱马胡郭林何高梁郑罗宋谢唐韩曹许邓萧冯曾程蔡彭潘袁于董余苏叶吕魏蒋田杜丁沈姜范傅钟卢江汪戴崔任陆廖姚方金邱夏谭韦贾邹石熊孟秦阎薛侯雷白龙段郝孔邵史毛常万顾赖武康贺严尹钱施牛洪龚栾肖詹翁]){1}[\u4e00-\u9fa5]{1,3}(?=,|\n| |\())re"},
     {R"re([:|,|\r|\n][A-Z]{1}[a-z]{1,8}[ ]{1}[A-Z]{1}[a-z]{1,8}[,]{1})re", 0, nullptr, true},
     {R"re([:|\n][A-Z]{1}[a-z]{2,8}[,| ]{1})re", 0, nullptr, true},
+    // Names in Latin letters of two or three words wherever they stand (Lily Wang, Mary Jane Watson).
+    {R"re((?<![A-Za-z])[A-Z][a-z]{1,12}(?: [A-Z][a-z]{1,12}){1,2}(?![A-Za-z]))re", 0, nullptr, true},
 };
 
 const PatternText CountryPatternTexts[] = {
@@ -66,7 +69,7 @@ const PatternText MobilePatternTexts[] = {
 // A bare local number is looked for last, after the numbers with area codes are cut out (0451 86412345 is one
 // number).
 const PatternText PhonePatternTexts[] = {
-    {R"re([电][话][:]([0-9]|-|\(|\)|\+){7,18})re", 0, u"电话:"},
+    {R"re([电][话][:]([0-9]|-|\(|\)|\+){7,18}(?:转[0-9]{1,6})?)re", 0, u"电话:"},
     {R"re((?<![0-9])[\(]{0,1}0[1-9][0-9]{1,2}[\)]{0,1}[0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re"},
     {R"re((?<![0-9])0[1-9][0-9]{1,2}[- ][0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re"},
     {R"re([,| ]{1}[0-9]{7,8}[,| ]{1})re"},
@@ -133,7 +136,25 @@ const char* const BareNameLabelText =
     R"re((收货人|收件人)(?![:：]|电话|手机|地址|信息|姓名)(?=[\u4e00-\u9fa5]))re";
 const char* const CountryWordText = R"re(中国(?=[\r\s]))re";
 const char* const SpacedMobileText = R"re(^1[3-9][0-9][- ][0-9]{4}[- ][0-9]{4}$)re";
-const char* const LatinNameText = R"re(^[A-Z][a-z]{1,8} [A-Z][a-z]{1,8}$)re";
+const char* const LatinNameText = R"re(^[A-Z][a-z]{1,12}(?: [A-Z][a-z]{1,12}){1,2}$)re";
+// The country code in front of a mobile (+86, 0086, 86, with a blank or a minus sign or glued to it).
+const char* const MobileCountryCodeText =
+    R"re((?<![0-9A-Za-z+])(?:\+86|0086|86)[- ]?(?=1[3-9][0-9](?:[- ]?[0-9]{4}){2}(?![0-9])))re";
+// A mobile written 3-4-4 with blanks or minus signs.
+const char* const GroupedMobileText = R"re((?<![0-9-])(1[3-9][0-9])[- ]([0-9]{4})[- ]([0-9]{4})(?![0-9-]))re";
+// The extension of a landline written ext 123 or 分机 123: it becomes -123.
+const char* const ExtensionText = R"re((?<=[0-9])[ ]*(?:ext|EXT|Ext|分机)[.:：]?[ ]*([0-9]{1,6})(?![0-9]))re";
+// Label words of the copied delivery blocks, longest first.
+#define QSN_LABELS                                                                                                     \
+    "收货人姓名|收件人姓名|联系人姓名|收货人|收件人|联系人|姓名|手机号码|手机号|联系手机|手机|联系电话|电话号码|"         \
+    "固定电话|电话|座机|固话|联系方式|邮政编码|邮编|所在地区|收货地区|详细地址|收货地址|收件地址|地址"
+// A label in brackets of any kind (【收货人】, [电话], （手机）), with or without a colon after it.
+const char* const BracketLabelText = R"re([【\[（(] *()re" QSN_LABELS R"re() *[】\]）)] *[:：]? *)re";
+// A label at the start of a part, followed by its value after blanks or glued to it (手机13812345678, 姓名 张三).
+// The group is atomic: 手机号码: is a label with its colon, not 手机号 glued to 码.
+const char* const BareLabelText =
+    R"re((?<=^|[\s,，;；|/])((?>)re" QSN_LABELS R"re())(?! *[:：]) *(?=[^\s,，;；|/:：]))re";
+#undef QSN_LABELS
 const char* const OrderNumberText =
     R"re((订单编号|订单号|快递单号|运单编号|运单号|物流单号|交易单号|交易号|退货单号)[: ]{0,2}[A-Za-z0-9-]{6,40})re";
 
@@ -215,7 +236,10 @@ struct Tables
         townFallback;
     Pattern phoneAfter, phoneValue, nameReduce, nameExtra, nameFinal, cityValue, townValue, townCityCentre,
         addressValue, shopBAddress, shopBAddressValue, postcodeDigits, companyValue, houseNumber, companyAddress,
-        lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName;
+        lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName,
+        mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel;
+    std::vector<std::pair<QString, QString>> labelRows; // "收货人:" → "姓名:" …
+    std::vector<QString> directlyGoverned;
     QStringList texts;
 
     Tables();
@@ -276,6 +300,16 @@ Tables::Tables()
     countryWord = load(CountryWordText);
     spacedMobile = load(SpacedMobileText);
     latinName = load(LatinNameText);
+    mobileCountryCode = load(MobileCountryCodeText, u"86");
+    groupedMobile = load(GroupedMobileText);
+    extension = load(ExtensionText, u"ext|EXT|Ext|分机");
+    bracketLabel = load(BracketLabelText, u"【|[|（|(");
+    bareLabel = load(BareLabelText);
+    for (const Label& l : LabelRows)
+        labelRows.emplace_back(QStringView(l.from).toString() + QLatin1Char(':'),
+                               QStringView(l.to).toString() + QLatin1Char(':'));
+    for (const char16_t* word : DirectlyGovernedWords)
+        directlyGoverned.push_back(QStringView(word).toString());
 }
 
 const Tables& tables()
@@ -321,6 +355,23 @@ QString removeFirstChar(QString text, QChar c)
         text.remove(i, 1);
     return text;
 }
+
+// Which characters occur in a text, as a set of 1024 hashed bits: a character that is absent is surely absent,
+// one that is present may be a neighbour sharing its bit.
+class CharMask
+{
+public:
+    explicit CharMask(QStringView text) { add(text); }
+    void add(QStringView text)
+    {
+        for (const QChar c : text)
+            m_bits[(c.unicode() & 1023) >> 6] |= quint64(1) << (c.unicode() & 63);
+    }
+    bool has(QChar c) const { return (m_bits[(c.unicode() & 1023) >> 6] >> (c.unicode() & 63)) & 1; }
+
+private:
+    quint64 m_bits[16] = {};
+};
 
 // A found value with the text that matched it (for cutting it out of the work text).
 struct Found
@@ -424,6 +475,49 @@ QString withoutLeadingLabel(QString text)
     return text;
 }
 
+bool isPartSeparator(QChar c)
+{
+    return c == QLatin1Char(',') || c == QLatin1Char(':') || c.unicode() <= 0x20;
+}
+
+// Takes a label word left at the end of a value off it (莫干山路100号 邮编 → 莫干山路100号), with the separators
+// before it.
+QString withoutTrailingLabel(QString text)
+{
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        while (!text.isEmpty() && isPartSeparator(text.back())) {
+            text.chop(1);
+            changed = true;
+        }
+        for (const char16_t* w : LabelWords) {
+            const QStringView word(w);
+            if (text.size() > word.size() && text.endsWith(word) &&
+                isPartSeparator(text.at(text.size() - word.size() - 1))) {
+                text.chop(word.size());
+                changed = true;
+            }
+        }
+    }
+    return text;
+}
+
+// The part of an address behind the region as it was written (whatever stands in front of it, a name or a label,
+// goes with it).
+QString cutRegion(const QString& text, const QString& writtenRegion)
+{
+    if (writtenRegion.isEmpty())
+        return text;
+    const qsizetype at = text.indexOf(writtenRegion);
+    if (at < 0)
+        return text;
+    QString rest = text.mid(at + writtenRegion.size());
+    while (!rest.isEmpty() && isPartSeparator(rest.front()))
+        rest.remove(0, 1);
+    return rest;
+}
+
 // The digits of a mobile written with blanks or minus signs (138 1234 5678 → 13812345678); extensions and hidden
 // digits stay as written.
 QString mobileDigits(const QString& text)
@@ -480,6 +574,15 @@ bool takeFront(QString& text, const QString& full, const QString& shortForm, con
     return ok;
 }
 
+bool isMunicipality(const QString& province)
+{
+    for (const char16_t* m : {u"北京市", u"天津市", u"上海市", u"重庆市"}) {
+        if (province == QStringView(m))
+            return true;
+    }
+    return false;
+}
+
 QString stripLeadingSeparators(QString text)
 {
     while (!text.isEmpty() && (text.at(0) == QLatin1Char(',') || text.at(0).unicode() <= 0x20))
@@ -526,6 +629,22 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
+    // Numbers as people write them: the country code in front of a mobile goes, a mobile in groups is joined, an
+    // extension written ext becomes -123.
+    const Tables& tb = tables();
+    if (tb.mobileCountryCode.mayMatch(s, true))
+        s.remove(tb.mobileCountryCode.re);
+    s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3"));
+    if (tb.extension.mayMatch(s, true))
+        s.replace(tb.extension.re, QStringLiteral("-\\1"));
+    // Labels in brackets, glued to their value or set off by a blank become "label:"; slashes, vertical bars and
+    // semicolons separate parts like commas.
+    if (tb.bracketLabel.mayMatch(s, true))
+        s.replace(tb.bracketLabel.re, QStringLiteral(" \\1:"));
+    s.replace(tb.bareLabel.re, QStringLiteral("\\1:"));
+    for (const QChar c : {QChar(u'|'), QChar(u';'), QChar(u'；'), QChar(u'/')})
+        s.replace(c, QLatin1Char(','));
+
     // Blank lines go, except the last line.
     QStringList lines = s.split(QLatin1Char('\n'));
     QStringList kept;
@@ -537,68 +656,87 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     if (trimmed(text).isEmpty())
         return QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
 
-    replaceAll(text, QStringLiteral("\t"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("。"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("旺旺在线"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("旺旺离线"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("手机在线"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("－"), QStringLiteral("-"));
-    text.remove(QLatin1Char('"'));
-    text.remove(QChar(u'“'));
-    text.remove(QChar(u'”'));
-    replaceAll(text, QStringLiteral("："), QStringLiteral(":"));
-    replaceAll(text, QStringLiteral("  "), QStringLiteral(" "));
-    replaceAll(text, QStringLiteral(": "), QStringLiteral(":"));
-    replaceAll(text, QStringLiteral(" :"), QStringLiteral(":"));
-    replaceFirst(text, QStringLiteral("邮 编"), QStringLiteral("邮编"));
+    // The rules below are tried in order; one pass over the text notes which characters occur, and a rule whose
+    // first character does not is passed over without a search. What a rule writes is added to the note.
+    CharMask present(text);
+    const auto all = [&](const QString& from, const QString& to) {
+        if (present.has(from.front())) {
+            text.replace(from, to);
+            present.add(to);
+        }
+    };
+    const auto first = [&](const QString& from, const QString& to) {
+        if (present.has(from.front())) {
+            replaceFirst(text, from, to);
+            present.add(to);
+        }
+    };
+    const auto occurs = [&](const QString& what) { return present.has(what.front()) && text.contains(what); };
+
+    all(QStringLiteral("\t"), QStringLiteral(","));
+    all(QStringLiteral("。"), QStringLiteral(","));
+    all(QStringLiteral("旺旺在线"), QStringLiteral(","));
+    all(QStringLiteral("旺旺离线"), QStringLiteral(","));
+    all(QStringLiteral("手机在线"), QStringLiteral(","));
+    all(QStringLiteral("－"), QStringLiteral("-"));
+    for (const QChar quote : {QChar(u'"'), QChar(u'“'), QChar(u'”')}) {
+        if (present.has(quote))
+            text.remove(quote);
+    }
+    all(QStringLiteral("："), QStringLiteral(":"));
+    all(QStringLiteral("  "), QStringLiteral(" "));
+    all(QStringLiteral(": "), QStringLiteral(":"));
+    all(QStringLiteral(" :"), QStringLiteral(":"));
+    first(QStringLiteral("邮 编"), QStringLiteral("邮编"));
     // The labels of copied delivery blocks become the few the patterns know (收货人 → 姓名, 详细地址 → 地址); a
     // label is a word followed by ":".
-    const bool hasColon = text.contains(QLatin1Char(':'));
-    for (const Label& l : LabelRows) {
-        if (!hasColon)
-            break;
-        replaceAll(text, QStringView(l.from).toString() + QLatin1Char(':'),
-                   QStringView(l.to).toString() + QLatin1Char(':'));
+    if (present.has(QLatin1Char(':'))) {
+        for (const auto& [from, to] : tb.labelRows)
+            all(from, to);
     }
     // 收件人周杰: the label without its colon.
-    if (tables().bareNameLabel.mayMatch(text, true))
-        text.replace(tables().bareNameLabel.re, QStringLiteral("姓名:"));
-    if (!text.contains(QStringLiteral("地址:")))
-        replaceAll(text, QStringLiteral("地址"), QStringLiteral("地址:"));
-    if (!text.contains(QStringLiteral("姓名:")))
-        replaceAll(text, QStringLiteral("姓名"), QStringLiteral("姓名:"));
-    if (!text.contains(QStringLiteral("联系人:")))
-        replaceAll(text, QStringLiteral("联系人"), QStringLiteral("联系人:"));
-    replaceAll(text, QStringLiteral("，"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral(", "), QStringLiteral(","));
-    replaceAll(text, QStringLiteral(" ,"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("地区:"), QStringLiteral("区域:"));
-    replaceFirst(text, QStringLiteral("新疆维吾尔自治区"), QStringLiteral("新疆维吾尔族自治区"));
-    replaceFirst(text, QStringLiteral("(省)"), QStringLiteral("省,"));
-    replaceFirst(text, QStringLiteral("(市)"), QStringLiteral(","));
-    replaceFirst(text, QStringLiteral("(区)"), QStringLiteral(" "));
+    if (present.has(QChar(u'收')) && tb.bareNameLabel.mayMatch(text, true)) {
+        text.replace(tb.bareNameLabel.re, QStringLiteral("姓名:"));
+        present.add(u"姓名:");
+    }
+    if (!occurs(QStringLiteral("地址:")))
+        all(QStringLiteral("地址"), QStringLiteral("地址:"));
+    if (!occurs(QStringLiteral("姓名:")))
+        all(QStringLiteral("姓名"), QStringLiteral("姓名:"));
+    if (!occurs(QStringLiteral("联系人:")))
+        all(QStringLiteral("联系人"), QStringLiteral("联系人:"));
+    all(QStringLiteral("，"), QStringLiteral(","));
+    all(QStringLiteral(", "), QStringLiteral(","));
+    all(QStringLiteral(" ,"), QStringLiteral(","));
+    all(QStringLiteral("地区:"), QStringLiteral("区域:"));
+    first(QStringLiteral("新疆维吾尔自治区"), QStringLiteral("新疆维吾尔族自治区"));
+    first(QStringLiteral("(省)"), QStringLiteral("省,"));
+    first(QStringLiteral("(市)"), QStringLiteral(","));
+    first(QStringLiteral("(区)"), QStringLiteral(" "));
     // The pseudo-cities of the official code table are no part of an address (河南省省直辖县级行政单位济源市,
     // 北京市市辖区东城区); they go before 省省 is tidied, which would otherwise glue them to the province.
-    for (const char16_t* word : DirectlyGovernedWords)
-        replaceAll(text, QStringView(word).toString(), QString());
-    replaceFirst(text, QStringLiteral("省省"), QStringLiteral("省"));
-    replaceAll(text, QStringLiteral("津市市"), QStringLiteral("津市"));
-    replaceFirst(text, QStringLiteral("市市"), QStringLiteral("市,市"));
-    replaceFirst(text, QStringLiteral("镇,"), QStringLiteral("镇 "));
-    replaceFirst(text, QStringLiteral("村,"), QStringLiteral("村 "));
-    replaceFirst(text, QStringLiteral("街道,"), QStringLiteral("街道 "));
-    replaceFirst(text, QStringLiteral("号,"), QStringLiteral("号 "));
-    replaceAll(text, QStringLiteral("地区市"), QStringLiteral("地区"));
-    replaceAll(text, QStringLiteral("州 市"), QStringLiteral("州"));
+    for (const QString& word : tb.directlyGoverned)
+        all(word, QString());
+    first(QStringLiteral("省省"), QStringLiteral("省"));
+    all(QStringLiteral("津市市"), QStringLiteral("津市"));
+    first(QStringLiteral("市市"), QStringLiteral("市,市"));
+    first(QStringLiteral("镇,"), QStringLiteral("镇 "));
+    first(QStringLiteral("村,"), QStringLiteral("村 "));
+    first(QStringLiteral("街道,"), QStringLiteral("街道 "));
+    first(QStringLiteral("号,"), QStringLiteral("号 "));
+    all(QStringLiteral("地区市"), QStringLiteral("地区"));
+    all(QStringLiteral("州 市"), QStringLiteral("州"));
 
-    for (const TextRewrite& r : rewrites)
-        replaceAll(text, r.first, r.second);
-    replaceAll(text, QStringLiteral("姓名姓名"), QStringLiteral("姓名"));
-    replaceAll(text, QStringLiteral("电话电话"), QStringLiteral("电话"));
-    if (!text.contains(QStringLiteral("\r\n地址:")))
-        replaceAll(text, QStringLiteral("地址:"), QStringLiteral("\r\n地址:"));
-    if (!text.contains(QStringLiteral("\r\n电话:")))
-        replaceAll(text, QStringLiteral("电话:"), QStringLiteral("\r\n电话:"));
+    for (const TextRewrite& r : rewrites) {
+        if (!r.first.isEmpty())
+            all(r.first, r.second);
+    }
+    all(QStringLiteral("姓名姓名"), QStringLiteral("姓名"));
+    all(QStringLiteral("电话电话"), QStringLiteral("电话"));
+    if (!occurs(QStringLiteral("\r\n地址:")))
+        all(QStringLiteral("地址:"), QStringLiteral("\r\n地址:"));
+    if (!occurs(QStringLiteral("\r\n电话:")))
+        all(QStringLiteral("电话:"), QStringLiteral("\r\n电话:"));
     MatchAddress::ShortenAutonomousRegions(text);
     MatchAddress::ShortenAutonomousPrefectures(text);
     MatchAddress::ShortenAutonomousCounties(text);
@@ -772,13 +910,23 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
     }
 
+    // The region as the table reads it: names written short (河南周口郸城县, 广东台山), a county-level city
+    // without its prefecture (义乌市), towns and functional zones the table knows (松山湖, 苏州工业园区). The
+    // table's reading wins over the patterns' whenever it finds a city; the patterns' town stays when the table
+    // knows none and both agree on the city. When the table has read the whole region (down to the town, or a
+    // district of a municipality), the patterns are not asked at all.
+    const RegionIndex::Place place = index.isEmpty() ? RegionIndex::Place{} : index.findPlace(w);
+    const bool tableReadAll = place.start >= 0 && (!place.town.isEmpty() || isMunicipality(place.province));
+
     // 6. Region by the splitter.
-    QString region = MatchAddress::ExtractRegionText(w);
+    QString region = tableReadAll ? QString() : MatchAddress::ExtractRegionText(w);
     for (const QChar c : {QChar(u'市'), QChar(u'县'), QChar(u'州')}) {
         if (region.startsWith(c))
             region.remove(0, 1);
     }
-    if (!region.isEmpty()) {
+    if (tableReadAll) {
+        // Taken from the table below.
+    } else if (!region.isEmpty()) {
         r.regionFound = true;
         const MatchAddress::Region split = MatchAddress::SplitRegion(region);
         r.province.text = split.province;
@@ -806,9 +954,26 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         r.town.text = r.town.items.value(0);
     }
 
-    // The region table settles what the text leaves open: a city standing in the province's place (深圳市南山区),
-    // a city without its province, a text whose region no pattern found, and the town of a city without counties.
-    if (!index.isEmpty()) {
+    QString writtenRegion;  // the region as written in the text, to be cut off the street address
+    QString regionLineRest; // what follows the region on a labelled region line (所在地区:…西溪街道)
+    if (place.start >= 0) {
+        const QString splitterTown = place.city == r.city.text ? r.town.text : QString();
+        r.regionFound = true;
+        r.province.text = place.province;
+        r.city.text = place.city;
+        r.town.text = !place.town.isEmpty() ? place.town : splitterTown;
+        writtenRegion = w.mid(place.start, place.end - place.start);
+        const qsizetype lineStart = w.lastIndexOf(QLatin1Char('\n'), place.start) + 1;
+        if (QStringView(w).mid(lineStart).startsWith(QStringLiteral("区域:"))) {
+            qsizetype lineEnd = place.end;
+            while (lineEnd < w.size() && w.at(lineEnd) != QLatin1Char('\r') && w.at(lineEnd) != QLatin1Char('\n') &&
+                   w.at(lineEnd) != QLatin1Char(','))
+                ++lineEnd;
+            regionLineRest = trimmed(QStringView(w).mid(place.end, lineEnd - place.end));
+            if (!r.town.text.isEmpty() && regionLineRest.startsWith(r.town.text))
+                regionLineRest = trimmed(QStringView(regionLineRest).mid(r.town.text.size()));
+        }
+    } else if (!index.isEmpty()) {
         const auto provincesOf = [&](const QString& city) { return index.provincesOfCity(city); };
         if (!r.province.text.isEmpty() && !index.isProvince(r.province.text) &&
             provincesOf(r.province.text).size() == 1) {
@@ -894,7 +1059,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
     }
     for (qsizetype i = r.address.items.size() - 1; i >= 0; --i) {
-        QString item = withoutLeadingLabel(r.address.items.at(i));
+        QString item = withoutTrailingLabel(cutRegion(withoutLeadingLabel(r.address.items.at(i)), writtenRegion));
         if (item.isEmpty() || item == r.province.text || item == r.city.text || item == r.town.text ||
             isLabelWord(item))
             r.address.items.removeAt(i);
@@ -957,6 +1122,9 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         stripLeadingSeparators(r.company.text.mid(r.province.text.size())).startsWith(r.city.text))
         r.company.text = addressWithRegion(r.company.text, r.province.text, r.city.text, r.town.text, false);
     if (isLabelWord(r.company.text))
+        r.company.text.clear();
+    // What is left after the region is only the kind of organisation (大学 of 赛罕区大学西路, a street): no company.
+    if (textWidth(r.company.text) <= 4)
         r.company.text.clear();
     // A company standing as a word of its own in the address line is no part of the street address; one inside
     // it (湖南大学南校区) is.
@@ -1032,6 +1200,10 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     for (QString& item : r.address.items)
         dropTrailingComma(item);
     dropTrailingComma(r.address.text);
+    r.address.text = withoutTrailingLabel(r.address.text);
+    // A town or street office written on the region line after the district stays with the street address.
+    if (!regionLineRest.isEmpty() && !r.address.text.contains(regionLineRest) && regionLineRest != r.town.text)
+        r.address.text = regionLineRest + r.address.text;
     if (!r.company.text.isEmpty() && r.address.text.isEmpty())
         r.address.text = r.company.text;
 

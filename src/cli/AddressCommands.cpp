@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace qsn::cli {
@@ -23,43 +24,81 @@ namespace {
 
 using Pairs = QList<std::pair<const char*, QString>>;
 
-QString jsonString(const QString& s)
+// Appends s as a JSON string: runs of plain characters are copied in one go, only quotes, backslashes and control
+// characters are escaped.
+void appendJsonString(QString& out, QStringView s)
 {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case '"':
-            out += QStringLiteral("\\\"");
+    out += QLatin1Char('"');
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out += s.mid(plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case u'"':
+            out += QLatin1String("\\\"");
             break;
-        case '\\':
-            out += QStringLiteral("\\\\");
+        case u'\\':
+            out += QLatin1String("\\\\");
             break;
-        case '\n':
-            out += QStringLiteral("\\n");
+        case u'\n':
+            out += QLatin1String("\\n");
             break;
-        case '\r':
-            out += QStringLiteral("\\r");
+        case u'\r':
+            out += QLatin1String("\\r");
             break;
-        case '\t':
-            out += QStringLiteral("\\t");
+        case u'\t':
+            out += QLatin1String("\\t");
             break;
         default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
         }
     }
-    return out + QLatin1Char('"');
+    out += s.mid(plain);
+    out += QLatin1Char('"');
 }
 
 // One JSON object on one line, keys in the given order.
 QString jsonObject(const Pairs& pairs)
 {
-    QStringList parts;
-    for (const auto& [key, value] : pairs)
-        parts << jsonString(QString::fromLatin1(key)) + QLatin1Char(':') + jsonString(value);
-    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    QString out;
+    out.reserve(256);
+    out += QLatin1Char('{');
+    for (const auto& [key, value] : pairs) {
+        if (out.size() > 1)
+            out += QLatin1Char(',');
+        appendJsonString(out, QString::fromLatin1(key));
+        out += QLatin1Char(':');
+        appendJsonString(out, value);
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
+// The string of a line holding one JSON string. A string without escapes is taken as it stands; others are
+// decoded by the JSON reader. Nothing when the line is no JSON string.
+std::optional<QString> jsonStringLine(const QString& line)
+{
+    const QStringView t = QStringView(line).trimmed();
+    if (t.size() >= 2 && t.front() == QLatin1Char('"') && t.back() == QLatin1Char('"')) {
+        const QStringView inner = t.mid(1, t.size() - 2);
+        bool plain = true;
+        for (const QChar c : inner) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() < 0x20) {
+                plain = false;
+                break;
+            }
+        }
+        if (plain)
+            return inner.toString();
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + line.toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1 || !doc.array().at(0).isString())
+        return std::nullopt;
+    return doc.array().at(0).toString();
 }
 
 struct Setup
@@ -101,14 +140,13 @@ int forEachText(QTextStream& in, QTextStream& out, bool jsonl, const std::functi
     while (in.readLineInto(&line)) {
         if (line.trimmed().isEmpty())
             continue;
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + line.toUtf8() + "]", &error);
-        if (error.error != QJsonParseError::NoError || doc.array().size() != 1 || !doc.array().at(0).isString()) {
+        const std::optional<QString> text = jsonStringLine(line);
+        if (!text) {
             out << jsonObject({{"error", QStringLiteral("不是一个 JSON 字符串")}}) << "\n";
             rc = 1;
             continue;
         }
-        out << work(doc.array().at(0).toString()) << "\n";
+        out << work(*text) << "\n";
     }
     return rc;
 }

@@ -208,6 +208,23 @@ const char16_t* const NotTownParts[] = {u"小区", u"自治区", u"风景区", u
 
 // ---------------------------------------------------------------------------------------------------------------
 
+// Which characters occur in a text, as a set of 1024 hashed bits: a character that is absent is surely absent,
+// one that is present may be a neighbour sharing its bit.
+class CharMask
+{
+public:
+    explicit CharMask(QStringView text) { add(text); }
+    void add(QStringView text)
+    {
+        for (const QChar c : text)
+            m_bits[(c.unicode() & 1023) >> 6] |= quint64(1) << (c.unicode() & 63);
+    }
+    bool has(QChar c) const { return (m_bits[(c.unicode() & 1023) >> 6] >> (c.unicode() & 63)) & 1; }
+
+private:
+    quint64 m_bits[16] = {};
+};
+
 struct Pattern
 {
     QRegularExpression re;
@@ -215,15 +232,16 @@ struct Pattern
     QStringList needs;
     bool upper = false;
 
-    // Whether the pattern can match the text at all (cheap checks before the expression runs).
-    bool mayMatch(const QString& text, bool textHasUpper) const
+    // Whether the pattern can match the text at all (cheap checks before the expression runs). A mask of the
+    // text's characters, when given, passes over the needed words whose first character is absent.
+    bool mayMatch(const QString& text, bool textHasUpper, const CharMask* mask = nullptr) const
     {
         if (upper && !textHasUpper)
             return false;
         if (needs.isEmpty())
             return true;
         for (const QString& n : needs) {
-            if (text.contains(n))
+            if ((!mask || mask->has(n.front())) && text.contains(n))
                 return true;
         }
         return false;
@@ -356,23 +374,6 @@ QString removeFirstChar(QString text, QChar c)
     return text;
 }
 
-// Which characters occur in a text, as a set of 1024 hashed bits: a character that is absent is surely absent,
-// one that is present may be a neighbour sharing its bit.
-class CharMask
-{
-public:
-    explicit CharMask(QStringView text) { add(text); }
-    void add(QStringView text)
-    {
-        for (const QChar c : text)
-            m_bits[(c.unicode() & 1023) >> 6] |= quint64(1) << (c.unicode() & 63);
-    }
-    bool has(QChar c) const { return (m_bits[(c.unicode() & 1023) >> 6] >> (c.unicode() & 63)) & 1; }
-
-private:
-    quint64 m_bits[16] = {};
-};
-
 // A found value with the text that matched it (for cutting it out of the work text).
 struct Found
 {
@@ -403,10 +404,12 @@ bool hasCapital(const QString& text)
     return false;
 }
 
-std::vector<Found> findAll(const QString& text, const Pattern& p, const Pattern* sub = nullptr)
+// mask, when given, holds (at least) the characters of text; hasUpper tells whether text has a capital letter.
+std::vector<Found> findAll(const QString& text, const Pattern& p, const Pattern* sub = nullptr,
+                           const CharMask* mask = nullptr, const bool* hasUpper = nullptr)
 {
     std::vector<Found> out;
-    if (!p.mayMatch(text, !p.upper || hasCapital(text)))
+    if (!p.mayMatch(text, !p.upper || (hasUpper ? *hasUpper : hasCapital(text)), mask))
         return out;
     auto it = p.re.globalMatch(text);
     while (it.hasNext()) {
@@ -822,14 +825,19 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     if (tb.orderNumber.mayMatch(w, true))
         w.replace(tb.orderNumber.re, QStringLiteral(","));
 
+    // The work text only loses parts from here on (they become blanks or commas), so one note of its characters
+    // serves every pattern below.
+    const CharMask wm(w);
+    const bool wUpper = hasCapital(w);
+    const auto findW = [&](const Pattern& p, const Pattern* sub = nullptr) { return findAll(w, p, sub, &wm, &wUpper); };
+
     // 1. Goods description, cut out of the work text.
     const QString prefix = m_options.aheadText.trimmed();
     QString remark;
     if (prefix != NoGoodsRecognition) {
         r.remarkRecognized = true;
-        const auto found = prefix.isEmpty()
-                               ? findAll(w, tb.goodsDefault)
-                               : findAll(w, Pattern{m_goods, 0, {prefix, QStringLiteral("物品内容:")}, false});
+        const auto found = prefix.isEmpty() ? findW(tb.goodsDefault)
+                                            : findW(Pattern{m_goods, 0, {prefix, QStringLiteral("物品内容:")}, false});
         if (!found.empty()) {
             remark = found.front().value;
             replaceFirst(remark, prefix, QString());
@@ -843,7 +851,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 2. Mobile. Every number found is cut out, so that none of them is taken for anything else.
     for (const Pattern& p : tb.mobile) {
-        const auto found = findAll(w, p);
+        const auto found = findW(p);
         QStringList vals;
         for (const Found& f : found) {
             const QString v = mobileDigits(f.value);
@@ -860,7 +868,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 3. Telephone.
     for (const Pattern& p : tb.phone) {
-        if (fill(r.phone, values(findAll(w, p, &tb.phoneValue)))) {
+        if (fill(r.phone, values(findW(p, &tb.phoneValue)))) {
             replaceAll(w, QStringLiteral("电话:") + r.phone.text, QStringLiteral(" "));
             replaceAll(w, r.phone.text, QStringLiteral(" "));
         }
@@ -868,7 +876,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 4. Name candidates.
     for (const Pattern& p : tb.name)
-        r.name.items << values(findAll(w, p));
+        r.name.items << values(findW(p));
     {
         const QString key = !r.mobile.text.isEmpty() ? r.mobile.text : r.phone.text;
         for (qsizetype i = r.name.items.size() - 1; i >= 0; --i) {
@@ -890,9 +898,9 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
     }
     // A name after a name label (姓名:, 收货人:, 联系人:) is the one the text means.
-    const QStringList labelledNames = values(findAll(w, tb.name[0]));
+    const QStringList labelledNames = values(findW(tb.name[0]));
     if (r.name.items.isEmpty()) {
-        for (const QString& v : values(findAll(w, tb.nameExtra))) {
+        for (const QString& v : values(findW(tb.nameExtra))) {
             if (!isLabelWord(v))
                 r.name.items << v;
         }
@@ -902,7 +910,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     r.name.items.removeAll(QString());
 
     // 5. Country.
-    if (fill(r.country, values(findAll(w, tb.country[0]))) | fill(r.country, values(findAll(w, tb.country[1])))) {
+    if (fill(r.country, values(findW(tb.country[0]))) | fill(r.country, values(findW(tb.country[1])))) {
         if (!r.country.text.isEmpty()) {
             replaceAll(w, QStringLiteral("国家:") + r.country.text, QStringLiteral(" "));
             if (r.country.text == QStringLiteral("中国"))
@@ -935,14 +943,14 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     } else {
         // 7. Fallback patterns.
         for (const Pattern& p : tb.provinceFallback)
-            fill(r.province, values(findAll(w, p)));
+            fill(r.province, values(findW(p)));
         for (const Pattern& p : tb.cityFallback) {
-            if (fill(r.city, values(findAll(w, p, &tb.cityValue))) && textWidth(r.city.text) > 6)
+            if (fill(r.city, values(findW(p, &tb.cityValue))) && textWidth(r.city.text) > 6)
                 replaceFirst(r.city.text, r.province.text, QString());
         }
         const bool cityCentre = w.contains(QStringLiteral("市中区"));
         for (const Pattern& p : tb.townFallback)
-            r.town.items << values(findAll(w, p, cityCentre ? &tb.townCityCentre : &tb.townValue));
+            r.town.items << values(findW(p, cityCentre ? &tb.townCityCentre : &tb.townValue));
         for (qsizetype i = r.town.items.size() - 1; i >= 0; --i) {
             const QString& item = r.town.items.at(i);
             bool drop = item == QStringLiteral("区");
@@ -1047,11 +1055,11 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 9. Street address.
     for (const Pattern& p : tb.address) {
-        for (const QString& v : values(findAll(w, p, &tb.addressValue)))
+        for (const QString& v : values(findW(p, &tb.addressValue)))
             r.address.items << v;
     }
     if (m_options.secondMarketplace) {
-        for (const QString& v : values(findAll(w, tb.shopBAddress, &tb.shopBAddressValue))) {
+        for (const QString& v : values(findW(tb.shopBAddress, &tb.shopBAddressValue))) {
             if (textWidth(v) > 6) {
                 r.address.items << v;
                 r.address.text = v;
@@ -1097,7 +1105,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 10. Postcode.
     for (const Pattern& p : tb.postcode) {
-        const auto found = findAll(w, p);
+        const auto found = findW(p);
         if (!found.empty())
             fill(r.zip, values(findAll(found.front().value, tb.postcodeDigits)));
     }
@@ -1109,7 +1117,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 11. Company.
     for (const Pattern& p : tb.company) {
-        if (fill(r.company, values(findAll(w, p, &tb.companyValue)))) {
+        if (fill(r.company, values(findW(p, &tb.companyValue)))) {
             const QString number = findOne(r.company.text, tb.houseNumber);
             if (!number.isEmpty())
                 r.company.text = wt::after(r.company.text, number);
@@ -1137,13 +1145,13 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
     }
     if (!r.company.text.isEmpty() && r.address.text.isEmpty()) {
-        for (const QString& v : values(findAll(w, tb.companyAddress))) {
+        for (const QString& v : values(findW(tb.companyAddress))) {
             if (v != r.phone.text && v != r.mobile.text && !isLabelWord(withoutLeadingLabel(v)))
                 r.address.items << withoutLeadingLabel(v);
         }
     }
     if (r.address.items.isEmpty()) {
-        for (const QString& v : values(findAll(w, tb.lastAddress))) {
+        for (const QString& v : values(findW(tb.lastAddress))) {
             const QString item = withoutLeadingLabel(v);
             if (!item.isEmpty() && !isLabelWord(item) && !has(item, r.phone.text) && !has(item, r.mobile.text) &&
                 !has(item, r.zip.text))
@@ -1179,7 +1187,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     if (has(r.mobile.text, r.phone.text))
         r.phone.text = r.mobile.text;
     if (r.phone.text.isEmpty()) {
-        fill(r.phone, values(findAll(w, tb.phoneAfter)));
+        fill(r.phone, values(findW(tb.phoneAfter)));
     }
     if (!r.zip.text.isEmpty()) {
         replaceAll(r.address.text, QLatin1Char('(') + r.zip.text + QLatin1Char(')'), QString());

@@ -168,6 +168,7 @@ void TfrmMatchAddr::buildUi()
     m_edtTown = resultBox(QStringLiteral("edtTown"), main);
     m_edtAddress = resultBox(QStringLiteral("edtAddress"), main);
     m_edtBigArea = resultBox(QStringLiteral("edtBigArea"), main);
+    m_edtBigArea->lineEdit()->setMaxLength(RegionStore::MaxBigAreaChars);
     int row = 0;
     const auto add = [&](const QString& label, QWidget* w, int col, int span = 1) {
         results->addWidget(new QLabel(label, main), row, col * 2);

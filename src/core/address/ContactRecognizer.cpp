@@ -752,7 +752,8 @@ QString ContactRecognizer::destinationText(const QString& province, const QStrin
     p = removeFirstChar(p, QChar(u'市'));
     QString d = p + QLatin1Char(' ') + city + QLatin1Char(' ') + town;
     d.remove(QStringLiteral("  "));
-    return d.trimmed();
+    // The 大头笔 column holds 50 characters.
+    return d.trimmed().left(50);
 }
 
 QString ContactRecognizer::addressWithRegion(const QString& address, const QString& province, const QString& city,
@@ -1046,6 +1047,9 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         // A name in Latin letters keeps both its words (Tom Smith); others are cut to 2-6 characters.
         if (!r.name.text.isEmpty() && !tb.latinName.re.match(r.name.text).hasMatch())
             r.name.text = findOne(r.name.text, tb.nameFinal);
+        // A bracket or separator that followed the name (李雷(先生)) is no part of it.
+        while (!r.name.text.isEmpty() && QStringView(u"(（[【,;:/| ").contains(r.name.text.back()))
+            r.name.text.chop(1);
         // The chosen name is cut out, so that it does not stay in the street address.
         if (!r.name.text.isEmpty()) {
             replaceFirst(w, QStringLiteral("姓名:") + r.name.text, QStringLiteral(","));
@@ -1219,6 +1223,31 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     if (r.city.text.isEmpty() && r.town.text.contains(QChar(u'市'))) {
         r.city.text = r.town.text;
         r.town.text.clear();
+    }
+    // Address items that start with the name and a bracket (李雷(先生) 广东省…) are the name's line, not an
+    // address to offer. The box's first item is the address chosen: the widest, cleaned one stays chosen (taking
+    // the raw first item instead would bring back the name and the region just taken off); only when the chosen
+    // one was such a name line does the first remaining item take its place.
+    if (!r.name.text.isEmpty()) {
+        const QString nameBracket = r.name.text + QLatin1Char('(');
+        const QString nameFullWidthBracket = r.name.text + QChar(u'（');
+        bool chosenGone = false;
+        for (qsizetype i = r.address.items.size() - 1; i >= 0; --i) {
+            const QString item = trimmed(r.address.items.at(i));
+            if (item.startsWith(nameBracket) || item.startsWith(nameFullWidthBracket)) {
+                chosenGone = chosenGone || r.address.text == r.address.items.at(i);
+                r.address.items.removeAt(i);
+            }
+        }
+        if (chosenGone)
+            r.address.text = r.address.items.isEmpty()
+                                 ? QString()
+                                 : addressWithRegion(r.address.items.first(), r.province.text, r.city.text, r.town.text,
+                                                     m_options.containProvinceCity);
+    }
+    if (!r.address.text.isEmpty()) {
+        r.address.items.removeAll(r.address.text);
+        r.address.items.prepend(r.address.text);
     }
     if (r.company.text == QStringLiteral("物流公司") || r.company.text == QStringLiteral("未选物流公司"))
         r.company.text.clear();

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -126,6 +127,18 @@ private Q_SLOTS:
         QCOMPARE(box("edtHandset")->currentText(), u"13812345678"_s);
         QCOMPARE(box("edtAddress")->currentText(), u"麓山南路932号"_s);
         QCOMPARE(box("edtProvince")->currentText(), u"广东省"_s);
+    }
+
+    // The 大头笔 handed over fits its 50-character column, however much the user types into the box.
+    void destinationHandedOverFitsItsColumn()
+    {
+        paste(kBlock);
+        QLineEdit* edit = box("edtBigArea")->lineEdit();
+        edit->clear();
+        edit->insert(QString(60, QChar(u'粤'))); // as typed or pasted: the box takes what fits
+        button("btPasteToSJR")->click();
+        QCOMPARE(m_handed.size(), 1);
+        QCOMPARE(m_handed[0].fields.destination, QString(50, QChar(u'粤')));
     }
 
     void clipboardOfWidth20IsTaken()

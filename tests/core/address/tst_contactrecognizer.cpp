@@ -355,6 +355,37 @@ private Q_SLOTS:
         }
     }
 
+    // The address box offers no line that starts with the name and a bracket, and its first item is the address
+    // chosen (cleaned of the name and the region).
+    void addressBoxStartsWithTheChosenAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("name with a bracket on the address line")
+            << u"李雷(先生) 广东省深圳市南山区科技园科苑路15号 13800138000"_s << u"李雷"_s << u"科技园科苑路15号"_s;
+        QTest::newRow("name with a full-width bracket")
+            << u"王芳（女士） 湖南省长沙市岳麓区麓山南路932号 13900139000"_s << u"王芳"_s << u"麓山南路932号"_s;
+        QTest::newRow("name phone address") << u"张伟 13912345678 浙江省杭州市西湖区文三路90号东部软件园3号楼"_s
+                                            << u"张伟"_s << u"文三路90号东部软件园3号楼"_s;
+    }
+    void addressBoxStartsWithTheChosenAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        RecognizeOptions options;
+        options.regions = m_regions;
+        const Recognition r = ContactRecognizer(options).recognizeText(text);
+        QCOMPARE(r.fields.name, name);
+        QCOMPARE(r.fields.address, address);
+        QVERIFY(!r.address.items.isEmpty());
+        QCOMPARE(r.address.items.first(), address);
+        for (const QString& item : r.address.items) {
+            QVERIFY2(!item.startsWith(name + u'(') && !item.startsWith(name + u'（'), qPrintable(item));
+        }
+    }
+
     // Without the region table, a city stays where the splitter put it; the table is what settles the province.
     void withoutRegionTable()
     {

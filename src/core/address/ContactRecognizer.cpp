@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct PatternText
     int group = 0;
     const char16_t* needs = nullptr;
     bool upper = false;
+    int digits = 0; // the pattern wants a run of at least this many digits
 };
 
 const PatternText NamePatternTexts[] = {
@@ -41,7 +43,7 @@ const PatternText NamePatternTexts[] = {
     {R"re([:|,|\r|\n][\u4e00-\u9fa5]{1}[ ][\u4e00-\u9fa5]{1}[,| |\s]{1})re"},
     {R"re([:|,|\r|\n][\u4e00-\u9fa5]{2,5}[,| |\s|\(]{1})re"},
     {R"re([0-9 ]{6,7}[A-Za-z\u4e00-\u9fa5]{2,15}[0-9 \-]{7,36})re"},
-    {R"re([0-9]{6}[ |,]{1}[\u4e00-\u9fa5]{2,5}(?=[,| ]{1}))re"},
+    {R"re([0-9]{6}[ |,]{1}[\u4e00-\u9fa5]{2,5}(?=[,| ]{1}))re", 0, nullptr, false, 6},
     {R"re([ |,]{1}[\u4e00-\u9fa5]{2,5}(?=[,| |\r]{1}))re"},
     // The family names most often met, as one class (the same as an alternation of one-character classes).
     {R"re(([李王张刘陈杨黄赵周吴徐孙朱马胡郭林何高梁郑罗宋谢唐韩曹许邓萧冯曾程蔡彭潘袁于董余苏叶吕魏蒋田杜丁沈姜范傅钟卢江汪戴崔任陆廖姚方金邱夏谭韦贾邹石熊孟秦阎薛侯雷白龙段郝孔邵史毛常万顾赖武康贺严尹钱施牛洪龚栾肖詹翁]){1}[\u4e00-\u9fa5]{1,3}(?=,|\n| |\())re"},
@@ -60,9 +62,9 @@ const PatternText CountryPatternTexts[] = {
 // digits), possibly after +86, possibly written 3-4-4 with blanks or minus signs, possibly hidden by the shop
 // (138****5678) or followed by the extension of a relayed number (13812345678-1234, 13812345678转1234).
 const PatternText MobilePatternTexts[] = {
-    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9]{9}(?:(?:-|转)[0-9]{1,6})?)(?![0-9]))re", 1},
-    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9](?:-| )[0-9]{4}(?:-| )[0-9]{4})(?![0-9]))re", 1},
-    {R"re((?<![0-9A-Za-z*])(1[3-9][0-9][*]{4}[0-9]{4})(?![0-9]))re", 1, u"****"},
+    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9]{9}(?:(?:-|转)[0-9]{1,6})?)(?![0-9]))re", 1, nullptr, false, 11},
+    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9](?:-| )[0-9]{4}(?:-| )[0-9]{4})(?![0-9]))re", 1, nullptr, false, 4},
+    {R"re((?<![0-9A-Za-z*])(1[3-9][0-9][*]{4}[0-9]{4})(?![0-9]))re", 1, u"****", false, 3},
 };
 
 // A landline's area code starts with 0, and the number stands alone; an extension may follow (-8001, 转8001).
@@ -70,16 +72,16 @@ const PatternText MobilePatternTexts[] = {
 // number).
 const PatternText PhonePatternTexts[] = {
     {R"re([电][话][:]([0-9]|-|\(|\)|\+){7,18}(?:转[0-9]{1,6})?)re", 0, u"电话:"},
-    {R"re((?<![0-9])[\(]{0,1}0[1-9][0-9]{1,2}[\)]{0,1}[0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re"},
-    {R"re((?<![0-9])0[1-9][0-9]{1,2}[- ][0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re"},
-    {R"re([,| ]{1}[0-9]{7,8}[,| ]{1})re"},
+    {R"re((?<![0-9])[\(]{0,1}0[1-9][0-9]{1,2}[\)]{0,1}[0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re", 0, nullptr, false, 7},
+    {R"re((?<![0-9])0[1-9][0-9]{1,2}[- ][0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re", 0, nullptr, false, 7},
+    {R"re([,| ]{1}[0-9]{7,8}[,| ]{1})re", 0, nullptr, false, 7},
 };
 
 // A postcode is six digits on their own: not joined to other digits by a minus sign or bracket, and not the number
 // behind a landline's area code.
 const PatternText PostcodePatternTexts[] = {
-    {R"re(([邮][编][:]){1}([0-9]{6})(?![0-9]))re", 2, u"邮编:"},
-    {R"re((?:^|(?<=[:(\[ ,\r\n]))(?<!0[0-9]{2}[- ])(?<!0[0-9]{3}[- ])([0-9]{6})(?![0-9])(?!-[0-9])(?=[) ,\s]|$))re", 1},
+    {R"re(([邮][编][:]){1}([0-9]{6})(?![0-9]))re", 2, u"邮编:", false, 6},
+    {R"re((?:^|(?<=[:(\[ ,\r\n]))(?<!0[0-9]{2}[- ])(?<!0[0-9]{3}[- ])([0-9]{6})(?![0-9])(?!-[0-9])(?=[) ,\s]|$))re", 1, nullptr, false, 6},
 };
 
 const PatternText AddressPatternTexts[] = {
@@ -87,7 +89,7 @@ const PatternText AddressPatternTexts[] = {
     {R"re([ |,|:]{1}[^\n,:]{2,4}([省]|[自][治][区]|[盟]){1}[^\n,:]{2,5}([市]|[县]|[旗]){1}[^\n,:]{4,60}[,|\s|\n]{0,1})re", 0, u"省|自治区|盟"},
 };
 
-const PatternText PhoneAfterPatternText = {R"re((?<![0-9])[0-9]{7,8}-[0-9]{4,6}(?![0-9]))re"};
+const PatternText PhoneAfterPatternText = {R"re((?<![0-9])[0-9]{7,8}-[0-9]{4,6}(?![0-9]))re", 0, nullptr, false, 7};
 
 const PatternText CompanyPatternTexts[] = {
     {R"re(([ ]|[:]|\n|\r|,){1}[^:, \s]{2,15}(([分][公][司])|([公][司])|([检][察][院])|([分][校])|([分][院])|([分][局])|([法][院])|([医][院])|([公][安][局])|([税][务][局])))re", 0, u"公司|检察院|分校|分院|分局|法院|医院|公安局|税务局"},
@@ -231,6 +233,7 @@ struct Pattern
     int group = 0;
     QStringList needs;
     bool upper = false;
+    int digits = 0;
 
     // Whether the pattern can match the text at all (cheap checks before the expression runs). A mask of the
     // text's characters, when given, passes over the needed words whose first character is absent.
@@ -267,7 +270,7 @@ private:
     {
         const QString written = QString::fromUtf8(p.text);
         texts << written;
-        Pattern out{QRegularExpression(MatchAddress::toPcrePattern(written)), p.group, {}, p.upper};
+        Pattern out{QRegularExpression(MatchAddress::toPcrePattern(written)), p.group, {}, p.upper, p.digits};
         if (p.needs)
             out.needs = QStringView(p.needs).toString().split(QLatin1Char('|'));
         out.re.optimize();
@@ -404,12 +407,25 @@ bool hasCapital(const QString& text)
     return false;
 }
 
+int longestDigitRun(QStringView text)
+{
+    int longest = 0;
+    int run = 0;
+    for (const QChar c : text) {
+        run = (c.unicode() >= '0' && c.unicode() <= '9') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 // mask, when given, holds (at least) the characters of text; hasUpper tells whether text has a capital letter.
 std::vector<Found> findAll(const QString& text, const Pattern& p, const Pattern* sub = nullptr,
                            const CharMask* mask = nullptr, const bool* hasUpper = nullptr)
 {
     std::vector<Found> out;
     if (!p.mayMatch(text, !p.upper || (hasUpper ? *hasUpper : hasCapital(text)), mask))
+        return out;
+    if (p.digits > 0 && longestDigitRun(text) < p.digits)
         return out;
     auto it = p.re.globalMatch(text);
     while (it.hasNext()) {
@@ -635,16 +651,22 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     // Numbers as people write them: the country code in front of a mobile goes, a mobile in groups is joined, an
     // extension written ext becomes -123.
     const Tables& tb = tables();
+    const CharMask pastedChars(s);
     if (tb.mobileCountryCode.mayMatch(s, true))
         s.remove(tb.mobileCountryCode.re);
-    s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3"));
+    if (pastedChars.has(QLatin1Char(' ')) || pastedChars.has(QLatin1Char('-')))
+        s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3"));
     if (tb.extension.mayMatch(s, true))
         s.replace(tb.extension.re, QStringLiteral("-\\1"));
     // Labels in brackets, glued to their value or set off by a blank become "label:"; slashes, vertical bars and
     // semicolons separate parts like commas.
     if (tb.bracketLabel.mayMatch(s, true))
         s.replace(tb.bracketLabel.re, QStringLiteral(" \\1:"));
-    s.replace(tb.bareLabel.re, QStringLiteral("\\1:"));
+    bool mayHaveLabel = false;
+    for (const QChar c : QStringView(u"收姓联手电固座邮所详地"))
+        mayHaveLabel = mayHaveLabel || pastedChars.has(c);
+    if (mayHaveLabel)
+        s.replace(tb.bareLabel.re, QStringLiteral("\\1:"));
     for (const QChar c : {QChar(u'|'), QChar(u';'), QChar(u'；'), QChar(u'/')})
         s.replace(c, QLatin1Char(','));
 

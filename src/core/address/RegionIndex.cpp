@@ -79,35 +79,39 @@ QString without(const QString& name, QStringView ending)
 
 void RegionIndex::addName(NameTable& table, const QString& text, int entry, int sub)
 {
-    if (text.size() < 2)
-        return;
-    std::vector<Name>& names = table[keyOf(text.at(0), text.at(1))];
-    for (const Name& n : names) {
-        if (n.text == text && n.entry == entry)
-            return;
-    }
-    names.push_back(Name{text, entry, sub});
+    if (text.size() >= 2)
+        table.push_back(Name{text, entry, sub, keyOf(text.at(0), text.at(1))});
 }
 
 void RegionIndex::sortNames(NameTable& table)
 {
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        std::stable_sort(it.value().begin(), it.value().end(),
-                         [](const Name& a, const Name& b) { return a.text.size() > b.text.size(); });
-    }
+    std::sort(table.begin(), table.end(), [](const Name& a, const Name& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.text.size() != b.text.size())
+            return a.text.size() > b.text.size();
+        if (a.text != b.text)
+            return a.text < b.text;
+        return a.entry != b.entry ? a.entry < b.entry : a.sub < b.sub;
+    });
+    table.erase(std::unique(table.begin(), table.end(),
+                            [](const Name& a, const Name& b) {
+                                return a.entry == b.entry && a.sub == b.sub && a.text == b.text;
+                            }),
+                table.end());
+    table.shrink_to_fit();
 }
 
 const RegionIndex::Name* RegionIndex::nameAt(QStringView text, qsizetype at, const NameTable& table)
 {
-    if (at + 1 >= text.size())
+    if (at + 1 >= text.size() || table.empty())
         return nullptr;
-    const auto it = table.constFind(keyOf(text.at(at), text.at(at + 1)));
-    if (it == table.cend())
-        return nullptr;
+    const quint32 key = keyOf(text.at(at), text.at(at + 1));
+    auto it = std::lower_bound(table.begin(), table.end(), key, [](const Name& n, quint32 k) { return n.key < k; });
     const QStringView rest = text.mid(at);
-    for (const Name& n : it.value()) {
-        if (rest.startsWith(n.text))
-            return &n;
+    for (; it != table.end() && it->key == key; ++it) {
+        if (rest.startsWith(it->text))
+            return &*it;
     }
     return nullptr;
 }

@@ -77,9 +77,10 @@ private:
         QString text; // a way of writing it (full or short)
         int entry;    // province, city or town number
         int sub = -1; // the town's number within its city (town tables only)
+        quint32 key;  // the first two characters
     };
-    // Spellings by their first two characters, longest first within each key.
-    using NameTable = QHash<quint32, std::vector<Name>>;
+    // Spellings sorted by their first two characters, longest first among equal ones; built once, then searched.
+    using NameTable = std::vector<Name>;
     void buildPlaceTables(const QList<Row>& rows);
     static void addName(NameTable& table, const QString& text, int entry, int sub = -1);
     static void sortNames(NameTable& table);

@@ -110,6 +110,9 @@ private Q_SLOTS:
     void listsFollowTheSelection()
     {
         QCOMPARE(m_prov->count(), 34);
+        // In pinyin order: 安徽 (an), 澳门 (ao), 北京 (bei) … 浙江 (zhe).
+        QCOMPARE(items(m_prov).mid(0, 3), (QStringList{u"安徽省"_s, u"澳门"_s, u"北京"_s}));
+        QCOMPARE(items(m_prov).last(), u"浙江省"_s);
         openOn(u"湖南省"_s, u"长沙市"_s);
         QVERIFY(items(m_town).contains(u"岳麓区"_s));
         QCOMPARE(m_form->findChild<QLabel*>(u"lbProvTitle1"_s)->text(), u"湖南省\\"_s);

@@ -157,6 +157,11 @@ const char* const BracketLabelText = R"re([【\[（(] *()re" QSN_LABELS R"re() *
 const char* const BareLabelText =
     R"re((?<=^|[\s,，;；|/])((?>)re" QSN_LABELS R"re())(?! *[:：]) *(?=[^\s,，;；|/:：]))re";
 #undef QSN_LABELS
+// A slash between blanks, or right before or after a run of seven digits or more.
+const char* const SeparatingSlashText = R"re((?<= )/(?= )|(?<=[0-9]{7})/|/(?=[0-9]{7}))re";
+// A name of the minorities written with a middle dot (阿卜杜拉·艾力).
+const char* const DottedNameText =
+    R"re((?<![\u4e00-\u9fa5])[\u4e00-\u9fa5]{1,8}[·•．][\u4e00-\u9fa5]{1,8}(?![\u4e00-\u9fa5]))re";
 const char* const OrderNumberText =
     R"re((订单编号|订单号|快递单号|运单编号|运单号|物流单号|交易单号|交易号|退货单号)[: ]{0,2}[A-Za-z0-9-]{6,40})re";
 
@@ -258,7 +263,7 @@ struct Tables
     Pattern phoneAfter, phoneValue, nameReduce, nameExtra, nameFinal, cityValue, townValue, townCityCentre,
         addressValue, shopBAddress, shopBAddressValue, postcodeDigits, companyValue, houseNumber, companyAddress,
         lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName,
-        mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel;
+        mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel, separatingSlash, dottedName;
     std::vector<std::pair<QString, QString>> labelRows; // "收货人:" → "姓名:" …
     std::vector<QString> directlyGoverned;
     QStringList texts;
@@ -326,6 +331,8 @@ Tables::Tables()
     extension = load(ExtensionText, u"ext|EXT|Ext|分机");
     bracketLabel = load(BracketLabelText, u"【|[|（|(");
     bareLabel = load(BareLabelText);
+    separatingSlash = load(SeparatingSlashText);
+    dottedName = load(DottedNameText, u"·|•|．");
     for (const Label& l : LabelRows)
         labelRows.emplace_back(QStringView(l.from).toString() + QLatin1Char(':'),
                                QStringView(l.to).toString() + QLatin1Char(':'));
@@ -667,8 +674,12 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
         mayHaveLabel = mayHaveLabel || pastedChars.has(c);
     if (mayHaveLabel)
         s.replace(tb.bareLabel.re, QStringLiteral("\\1:"));
-    for (const QChar c : {QChar(u'|'), QChar(u';'), QChar(u'；'), QChar(u'/')})
+    for (const QChar c : {QChar(u'|'), QChar(u';'), QChar(u'；')})
         s.replace(c, QLatin1Char(','));
+    // A slash separates parts when it stands between blanks or next to a number (张三/13812345678/广东省…); inside
+    // an address (3号楼/2单元) it stays.
+    if (pastedChars.has(QLatin1Char('/')))
+        s.replace(tb.separatingSlash.re, QStringLiteral(","));
 
     // Blank lines go, except the last line.
     QStringList lines = s.split(QLatin1Char('\n'));
@@ -1059,6 +1070,14 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             if (at > 0)
                 items.move(at, 0);
         }
+        // A name with a middle dot is whole only with both its parts; the pieces found alone give way to it.
+        for (const QString& dotted : values(findW(tb.dottedName))) {
+            if (labelledNames.isEmpty() || labelledNames.contains(dotted)) {
+                items.removeIf([&](const QString& item) { return dotted.contains(item); });
+                items.prepend(dotted);
+                break;
+            }
+        }
         r.name.text = items.value(0);
         if (items.size() >= 2 && items.at(1).contains(items.at(0))) {
             items.removeFirst();
@@ -1066,8 +1085,10 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
         if (r.name.text == r.province.text || r.name.text == r.city.text || r.name.text == r.town.text)
             r.name.text.clear();
-        // A name in Latin letters keeps both its words (Tom Smith); others are cut to 2-6 characters.
-        if (!r.name.text.isEmpty() && !tb.latinName.re.match(r.name.text).hasMatch())
+        // A name in Latin letters keeps both its words (Tom Smith), a name with a middle dot both its parts
+        // (阿卜杜拉·艾力); others are cut to 2-6 characters.
+        if (!r.name.text.isEmpty() && !tb.latinName.re.match(r.name.text).hasMatch() &&
+            !tb.dottedName.re.match(r.name.text).hasMatch())
             r.name.text = findOne(r.name.text, tb.nameFinal);
         // A bracket or separator that followed the name (李雷(先生)) is no part of it.
         while (!r.name.text.isEmpty() && QStringView(u"(（[【,;:/| ").contains(r.name.text.back()))

@@ -26,7 +26,8 @@ void usage(QTextStream& err)
     err << "用法:\n"
            "  qsnkdd-cli version\n"
            "  qsnkdd-cli db-check --home DIR\n"
-           "  qsnkdd-cli print --home DIR --type NAME --values FILE.json [--pdf OUT.pdf | --printer QUEUE] [--copies N]\n"
+           "  qsnkdd-cli print --home DIR --type NAME --values FILE.json [--pdf OUT.pdf | --printer QUEUE] [--copies "
+           "N]\n"
            "  qsnkdd-cli recognize [--home DIR] [--jsonl]      (粘贴的文本从标准输入读入)\n"
            "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n";
 }

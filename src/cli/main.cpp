@@ -1,17 +1,16 @@
 #include "CliCommands.h"
+#include "PrintModule.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QTextStream>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
 
-// Only printing draws text and so needs fonts (a GUI application); every other command starts without one.
-bool needsGui(int argc, char* argv[])
+// Only printing draws text and so needs fonts (a GUI application); it runs from its own module. Every other command
+// starts without the GUI libraries.
+bool isPrint(int argc, char* argv[])
 {
     return argc > 1 && std::strcmp(argv[1], "print") == 0;
 }
@@ -33,15 +32,9 @@ void dropRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& context, 
 int main(int argc, char* argv[])
 {
     g_previousHandler = qInstallMessageHandler(dropRuntimeFolderNotice);
-    std::unique_ptr<QCoreApplication> app;
-    if (needsGui(argc, argv)) {
-        // Printing needs fonts, not a screen.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    if (isPrint(argc, argv))
+        return qsn::cli::runPrintModule(argc, argv);
+    QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     const int rc = qsn::cli::run(QCoreApplication::arguments().mid(1), out, err);

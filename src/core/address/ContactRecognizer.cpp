@@ -278,7 +278,8 @@ private:
         Pattern out{QRegularExpression(MatchAddress::toPcrePattern(written)), p.group, {}, p.upper, p.digits};
         if (p.needs)
             out.needs = QStringView(p.needs).toString().split(QLatin1Char('|'));
-        out.re.optimize();
+        // Compiled on first use: a pattern that a text never reaches (fallbacks, the second marketplace) costs
+        // nothing at start.
         return out;
     }
     Pattern load(const char* text, const char16_t* needs = nullptr) { return load(PatternText{text, 0, needs}); }

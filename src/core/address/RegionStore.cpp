@@ -208,8 +208,8 @@ RegionIndex RegionStore::loadIndex() const
         RegionIndex::Row r;
         r.province = q.value().value(0).toString();
         r.city = q.value().value(1).toString();
-        if (withTowns)
-            r.towns = RegionXml::townList(q.value().value(2).toString());
+        if (withTowns) // the stored lists are clean; the index drops repeated names itself
+            r.towns = q.value().value(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
         rows << r;
     }
     return RegionIndex(rows);

@@ -185,7 +185,7 @@ const Label LabelRows[] = {
 };
 
 // Words that are labels, never a value of their own.
-const char16_t* const LabelWords[] = {
+constexpr QStringView LabelWords[] = {
     u"收货人", u"收件人", u"联系人", u"姓名", u"手机号码", u"手机号", u"手机", u"电话号码", u"联系电话", u"电话",
     u"所在地区", u"地区", u"区域", u"详细地址", u"收货地址", u"地址", u"邮编", u"邮政编码", u"联系方式", u"备注",
     u"物品内容", u"国家",
@@ -197,19 +197,19 @@ const char16_t* const DirectlyGovernedWords[] = {
 };
 
 // Last characters of organisations and places, never of a person's name (采购部, 财务处).
-const char16_t NotNameEndings[] = u"部处科室厅局司院校馆店楼号路街区市县省镇村";
+constexpr QStringView NotNameEndings = u"部处科室厅局司院校馆店楼号路街区市县省镇村";
 
 // Name candidates that are pieces of region names or words of the order page.
-const char16_t* const NotNames[] = {u"龙江省", u"江区", u"江省", u"江镇", u"江市", u"联系", u"送货", u"收货"};
+constexpr QStringView NotNames[] = {u"龙江省", u"江区", u"江省", u"江镇", u"江市", u"联系", u"送货", u"收货"};
 
 // Words of chat messages that stand between commas like a name does.
-const char16_t* const ChatWords[] = {
+constexpr QStringView ChatWords[] = {
     u"你好", u"您好", u"谢谢", u"多谢", u"麻烦", u"麻烦了", u"发货", u"快递", u"老板", u"亲", u"收件", u"寄件",
     u"尽快发货", u"谢谢老板", u"在吗", u"好的",
 };
 
 // Town candidates that are no towns.
-const char16_t* const NotTownParts[] = {u"小区", u"自治区", u"风景区", u"名胜区", u"工业区", u"工业园区", u"行政区"};
+constexpr QStringView NotTownParts[] = {u"小区", u"自治区", u"风景区", u"名胜区", u"工业区", u"工业园区", u"行政区"};
 
 // clang-format on
 
@@ -478,8 +478,8 @@ bool isLabelWord(const QString& text)
     QString t = text;
     if (t.endsWith(QLatin1Char(':')))
         t.chop(1);
-    for (const char16_t* w : LabelWords) {
-        if (t == QStringView(w))
+    for (const QStringView w : LabelWords) {
+        if (t == w)
             return true;
     }
     return false;
@@ -491,8 +491,7 @@ QString withoutLeadingLabel(QString text)
     bool changed = true;
     while (changed) {
         changed = false;
-        for (const char16_t* w : LabelWords) {
-            const QStringView word(w);
+        for (const QStringView word : LabelWords) {
             if (text.startsWith(word) && text.size() > word.size() && text.at(word.size()) == QLatin1Char(':')) {
                 text = trimmed(QStringView(text).mid(word.size() + 1));
                 changed = true;
@@ -518,8 +517,7 @@ QString withoutTrailingLabel(QString text)
             text.chop(1);
             changed = true;
         }
-        for (const char16_t* w : LabelWords) {
-            const QStringView word(w);
+        for (const QStringView word : LabelWords) {
             if (text.size() > word.size() && text.endsWith(word) &&
                 isPartSeparator(text.at(text.size() - word.size() - 1))) {
                 text.chop(word.size());
@@ -921,11 +919,11 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             item.remove(QLatin1Char(','));
             item = trimmed(item);
             bool drop = item.isEmpty() || isLabelWord(item) || item.contains(QLatin1Char(':'));
-            for (const char16_t* n : NotNames)
-                drop = drop || item == QStringView(n);
-            for (const char16_t* n : ChatWords)
-                drop = drop || item == QStringView(n);
-            drop = drop || (!item.isEmpty() && QStringView(NotNameEndings).contains(item.back()));
+            for (const QStringView n : NotNames)
+                drop = drop || item == n;
+            for (const QStringView n : ChatWords)
+                drop = drop || item == n;
+            drop = drop || (!item.isEmpty() && NotNameEndings.contains(item.back()));
             if (drop)
                 r.name.items.removeAt(i);
             else
@@ -959,7 +957,20 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     // knows none and both agree on the city. When the table has read the whole region (down to the town, or a
     // district of a municipality), the patterns are not asked at all.
     const RegionIndex::Place place = index.isEmpty() ? RegionIndex::Place{} : index.findPlace(w);
-    const bool tableReadAll = place.start >= 0 && (!place.town.isEmpty() || isMunicipality(place.province));
+    // The patterns' town is only wanted when it follows the table's city: with no district word (区, 县, 旗, 市)
+    // right after the city there is none to find.
+    const auto districtWordFollows = [&] {
+        const QStringView after = QStringView(w).mid(place.end, 12);
+        for (const QChar c : after) {
+            if (c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                return false;
+            if (c == QChar(u'区') || c == QChar(u'县') || c == QChar(u'旗') || c == QChar(u'市'))
+                return true;
+        }
+        return false;
+    };
+    const bool tableReadAll =
+        place.start >= 0 && (!place.town.isEmpty() || isMunicipality(place.province) || !districtWordFollows());
 
     // 6. Region by the splitter.
     QString region = tableReadAll ? QString() : MatchAddress::ExtractRegionText(w);
@@ -989,8 +1000,8 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         for (qsizetype i = r.town.items.size() - 1; i >= 0; --i) {
             const QString& item = r.town.items.at(i);
             bool drop = item == QStringLiteral("区");
-            for (const char16_t* part : NotTownParts)
-                drop = drop || item.contains(QStringView(part));
+            for (const QStringView part : NotTownParts)
+                drop = drop || item.contains(part);
             if (drop)
                 r.town.items.removeAt(i);
         }

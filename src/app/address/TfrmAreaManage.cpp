@@ -352,8 +352,12 @@ void TfrmAreaManage::reloadTowns(const QString& selectTown)
     m_lstTown->clear();
     const QString p = currentProvince();
     const QString c = currentCity();
-    if (!p.isEmpty() && !c.isEmpty())
-        m_lstTown->addItems(m_store.loadTownsByProvAndCity(p, c));
+    // The manager adds the town column itself when it opens, so it reads the list without the upgrade question.
+    if (!p.isEmpty() && !c.isEmpty()) {
+        QStringList towns = m_store.townsByProvAndCity(p, c).valueOr({});
+        RegionStore::sortChinese(towns);
+        m_lstTown->addItems(towns);
+    }
     selectText(m_lstTown, selectTown);
 }
 

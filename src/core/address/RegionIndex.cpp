@@ -118,6 +118,7 @@ const RegionIndex::Name* RegionIndex::nameAt(QStringView text, qsizetype at, con
 
 void RegionIndex::buildPlaceTables(const QList<Row>& rows)
 {
+    m_cities.reserve(size_t(rows.size()));
     QHash<QString, int> provinceNumbers;
     QHash<QString, int> cityNumbers; // province + "|" + city
     for (const Row& r : rows) {
@@ -147,6 +148,8 @@ void RegionIndex::buildPlaceTables(const QList<Row>& rows)
                 addName(prov.cityNames, without(city, QStringView(ending)), c);
         }
         CityEntry& entry = m_cities[size_t(c)];
+        entry.towns.reserve(entry.towns.size() + r.towns.size());
+        entry.townNames.reserve(entry.townNames.size() + 2 * size_t(r.towns.size()));
         for (const QString& t : r.towns) {
             const QString town = t.trimmed();
             if (town.isEmpty() || entry.towns.contains(town))

@@ -357,9 +357,10 @@ QString trimmed(QStringView s)
 
 // Looking for the first character alone is much cheaper than a search for the whole needle, and most needles do not
 // occur.
+// A plain search first: replacing sets up a matcher even when the needle does not occur.
 void replaceAll(QString& text, const QString& from, const QString& to)
 {
-    if (!from.isEmpty() && text.contains(from.front()))
+    if (!from.isEmpty() && text.contains(from.front()) && text.contains(from))
         text.replace(from, to);
 }
 
@@ -658,15 +659,15 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     // extension written ext becomes -123.
     const Tables& tb = tables();
     const CharMask pastedChars(s);
-    if (tb.mobileCountryCode.mayMatch(s, true))
+    if (tb.mobileCountryCode.mayMatch(s, true, &pastedChars))
         s.remove(tb.mobileCountryCode.re);
     if (pastedChars.has(QLatin1Char(' ')) || pastedChars.has(QLatin1Char('-')))
         s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3"));
-    if (tb.extension.mayMatch(s, true))
+    if (tb.extension.mayMatch(s, true, &pastedChars))
         s.replace(tb.extension.re, QStringLiteral("-\\1"));
     // Labels in brackets, glued to their value or set off by a blank become "label:"; slashes, vertical bars and
     // semicolons separate parts like commas.
-    if (tb.bracketLabel.mayMatch(s, true))
+    if (tb.bracketLabel.mayMatch(s, true, &pastedChars))
         s.replace(tb.bracketLabel.re, QStringLiteral(" \\1:"));
     bool mayHaveLabel = false;
     for (const QChar c : QStringView(u"收姓联手电固座邮所详地"))
@@ -695,7 +696,7 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     // first character does not is passed over without a search. What a rule writes is added to the note.
     CharMask present(text);
     const auto all = [&](const QString& from, const QString& to) {
-        if (present.has(from.front())) {
+        if (present.has(from.front()) && text.contains(from)) {
             text.replace(from, to);
             present.add(to);
         }

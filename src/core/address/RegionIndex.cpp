@@ -77,10 +77,10 @@ QString without(const QString& name, QStringView ending)
 
 } // namespace
 
-void RegionIndex::addName(NameTable& table, const QString& text, int entry, int sub)
+void RegionIndex::addName(NameTable& table, const QString& text, int entry, int sub, bool shortForm)
 {
     if (text.size() >= 2)
-        table.push_back(Name{text, entry, sub, keyOf(text.at(0), text.at(1))});
+        table.push_back(Name{text, entry, sub, keyOf(text.at(0), text.at(1)), shortForm});
 }
 
 void RegionIndex::sortNames(NameTable& table)
@@ -110,8 +110,13 @@ const RegionIndex::Name* RegionIndex::nameAt(QStringView text, qsizetype at, con
     auto it = std::lower_bound(table.begin(), table.end(), key, [](const Name& n, quint32 k) { return n.key < k; });
     const QStringView rest = text.mid(at);
     for (; it != table.end() && it->key == key; ++it) {
-        if (rest.startsWith(it->text))
-            return &*it;
+        if (!rest.startsWith(it->text))
+            continue;
+        // A short name followed by another ending is a different place (库车 of 库车县 is not 库车市).
+        if (it->shortForm && rest.size() > it->text.size() &&
+            QStringView(u"市县区旗州盟镇乡").contains(rest.at(it->text.size())))
+            continue;
+        return &*it;
     }
     return nullptr;
 }
@@ -145,7 +150,7 @@ void RegionIndex::buildPlaceTables(const QList<Row>& rows)
             ProvinceEntry& prov = m_provinces[size_t(p)];
             addName(prov.cityNames, city, c);
             for (const char16_t* ending : {u"市", u"地区", u"盟", u"州"})
-                addName(prov.cityNames, without(city, QStringView(ending)), c);
+                addName(prov.cityNames, without(city, QStringView(ending)), c, -1, true);
         }
         CityEntry& entry = m_cities[size_t(c)];
         entry.towns.reserve(entry.towns.size() + r.towns.size());
@@ -158,7 +163,7 @@ void RegionIndex::buildPlaceTables(const QList<Row>& rows)
             entry.towns << town;
             addName(entry.townNames, town, c, sub);
             for (const char16_t* ending : {u"市", u"县"})
-                addName(entry.townNames, without(town, QStringView(ending)), c, sub);
+                addName(entry.townNames, without(town, QStringView(ending)), c, sub, true);
         }
     }
     // Names that only one place of the table has, for texts without a province.

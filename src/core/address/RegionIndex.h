@@ -74,15 +74,16 @@ private:
     static QString cityKey(const QString& name);
     struct Name
     {
-        QString text; // a way of writing it (full or short)
-        int entry;    // province, city or town number
-        int sub = -1; // the town's number within its city (town tables only)
-        quint32 key;  // the first two characters
+        QString text;           // a way of writing it (full or short)
+        int entry;              // province, city or town number
+        int sub = -1;           // the town's number within its city (town tables only)
+        quint32 key;            // the first two characters
+        bool shortForm = false; // the name without its ending (台山 for 台山市)
     };
     // Spellings sorted by their first two characters, longest first among equal ones; built once, then searched.
     using NameTable = std::vector<Name>;
     void buildPlaceTables(const QList<Row>& rows);
-    static void addName(NameTable& table, const QString& text, int entry, int sub = -1);
+    static void addName(NameTable& table, const QString& text, int entry, int sub = -1, bool shortForm = false);
     static void sortNames(NameTable& table);
     // The longest spelling of the table that the text has at position at; nullptr when none.
     static const Name* nameAt(QStringView text, qsizetype at, const NameTable& table);

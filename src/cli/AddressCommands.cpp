@@ -13,10 +13,15 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace qsn::cli {
 
@@ -125,8 +130,20 @@ Setup parseArgs(const QStringList& args, const QString& command, QTextStream& er
     return s;
 }
 
+// The cores this process may run on (taskset and container limits included).
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return CPU_COUNT(&set);
+    return int(std::thread::hardware_concurrency());
+}
+
 // Runs one text or, with --jsonl, one JSON string per line through work; a line that is not a JSON string gives
-// an object with "error" and exit code 1.
+// an object with "error" and exit code 1. Lines are read in batches; the lines of a batch are shared among the
+// machine's cores (work must be safe to run on several threads: the recognizer and the splitter are), and the
+// results are written in the order of the lines.
 int forEachText(QTextStream& in, QTextStream& out, bool jsonl, const std::function<QString(const QString&)>& work)
 {
     in.setEncoding(QStringConverter::Utf8);
@@ -135,19 +152,48 @@ int forEachText(QTextStream& in, QTextStream& out, bool jsonl, const std::functi
         out << work(in.readAll()) << "\n";
         return 0;
     }
+    constexpr qsizetype BatchLines = 2048;
+    constexpr qsizetype LinesPerThread = 256; // fewer lines are not worth a thread
+    const qsizetype cores = std::clamp<qsizetype>(usableCores(), 1, 4);
     int rc = 0;
+    QStringList batch;
+    std::vector<std::optional<QString>> results;
+    const auto runBatch = [&] {
+        results.assign(size_t(batch.size()), std::nullopt);
+        const auto runLines = [&](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                if (const std::optional<QString> text = jsonStringLine(batch.at(i)))
+                    results[size_t(i)] = work(*text);
+            }
+        };
+        const qsizetype parts = std::clamp<qsizetype>(batch.size() / LinesPerThread, 1, cores);
+        const qsizetype share = (batch.size() + parts - 1) / parts;
+        std::vector<std::thread> helpers;
+        for (qsizetype p = 1; p < parts; ++p)
+            helpers.emplace_back(runLines, p * share, std::min(batch.size(), (p + 1) * share));
+        runLines(0, std::min(batch.size(), share));
+        for (std::thread& t : helpers)
+            t.join();
+        for (const std::optional<QString>& r : results) {
+            if (r) {
+                out << *r << "\n";
+            } else {
+                out << jsonObject({{"error", QStringLiteral("不是一个 JSON 字符串")}}) << "\n";
+                rc = 1;
+            }
+        }
+        batch.clear();
+    };
     QString line;
     while (in.readLineInto(&line)) {
         if (line.trimmed().isEmpty())
             continue;
-        const std::optional<QString> text = jsonStringLine(line);
-        if (!text) {
-            out << jsonObject({{"error", QStringLiteral("不是一个 JSON 字符串")}}) << "\n";
-            rc = 1;
-            continue;
-        }
-        out << work(*text) << "\n";
+        batch << line;
+        if (batch.size() >= BatchLines)
+            runBatch();
     }
+    if (!batch.isEmpty())
+        runBatch();
     return rc;
 }
 

@@ -1,6 +1,9 @@
 // Times the contact string recognizer (adjustment and recognition, with the shipped region table) and the address
 // splitter over the same pasted texts, on one core.
-// Usage: bench_recognize [rounds]   (default 20000 recognitions and as many splits)
+// Usage: bench_recognize [rounds]         (default 20000 recognitions and as many splits)
+//        bench_recognize --table [FILE]   counts the right fields of a table of pastes with their expected fields
+//                                         (default tests/data/recognize_pastes.tsv) and lists the wrong ones
+// The timed texts are the pastes below and those of the table.
 
 #include "address/ContactRecognizer.h"
 #include "address/MatchAddress.h"
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -97,18 +101,84 @@ QList<qsn::RegionIndex::Row> regionRows()
     return rows;
 }
 
+const QString DefaultTable = QStringLiteral(QSN_SOURCE_DIR "/tests/data/recognize_pastes.tsv");
+
+struct TableRow
+{
+    QString label;
+    QString text;
+    QStringList expected; // name, mobile, phone, postcode, province, city, district, address, company
+};
+
+QList<TableRow> readTable(const QString& path)
+{
+    QList<TableRow> rows;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList c = line.split(QLatin1Char('\t'));
+        if (c.size() != 11)
+            continue;
+        QString text = c.at(1);
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\n")).replace(QStringLiteral("\\t"), QStringLiteral("\t"));
+        rows << TableRow{c.at(0), text, c.mid(2)};
+    }
+    return rows;
+}
+
+int countTable(const qsn::ContactRecognizer& recognizer, const QString& path)
+{
+    const QList<TableRow> rows = readTable(path);
+    if (rows.isEmpty()) {
+        std::fprintf(stderr, "no rows in %s\n", qPrintable(path));
+        return 1;
+    }
+    const char* const names[] = {"name", "mobile",   "phone",   "postcode", "province",
+                                 "city", "district", "address", "company"};
+    int right[9] = {};
+    int allRight = 0;
+    for (const TableRow& row : rows) {
+        const qsn::ContactFields f = recognizer.recognizeText(row.text).fields;
+        const QStringList got = {f.name, f.mobile,   f.phone,   f.zip,    f.province,
+                                 f.city, f.district, f.address, f.company};
+        bool all = true;
+        for (int i = 0; i < 9; ++i) {
+            if (got.at(i) == row.expected.at(i)) {
+                ++right[i];
+            } else {
+                all = false;
+                std::printf("WRONG %-10s %s: got [%s] want [%s]\n", names[i], qPrintable(row.label),
+                            qPrintable(got.at(i)), qPrintable(row.expected.at(i)));
+            }
+        }
+        allRight += all ? 1 : 0;
+    }
+    for (int i = 0; i < 9; ++i)
+        std::printf("%-10s %d/%lld right\n", names[i], right[i], static_cast<long long>(rows.size()));
+    std::printf("all fields %d/%lld rows right\n", allRight, static_cast<long long>(rows.size()));
+    return allRight == rows.size() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    qsn::RecognizeOptions options;
+    options.regions = qsn::RegionIndex(regionRows());
+    const qsn::ContactRecognizer recognizer(options);
+
+    if (argc > 1 && std::strcmp(argv[1], "--table") == 0)
+        return countTable(recognizer, argc > 2 ? QString::fromLocal8Bit(argv[2]) : DefaultTable);
+
     const long rounds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
     QStringList pastes;
     for (const char* p : Pastes)
         pastes << QString::fromUtf8(p);
-
-    qsn::RecognizeOptions options;
-    options.regions = qsn::RegionIndex(regionRows());
-    const qsn::ContactRecognizer recognizer(options);
+    for (const TableRow& row : readTable(DefaultTable))
+        pastes << row.text;
 
     // First use compiles the patterns; keep that out of the timing.
     qsizetype checksum = recognizer.recognizeText(pastes.first()).fields.name.size();

@@ -13,9 +13,15 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace qsn::cli {
 
@@ -23,43 +29,81 @@ namespace {
 
 using Pairs = QList<std::pair<const char*, QString>>;
 
-QString jsonString(const QString& s)
+// Appends s as a JSON string: runs of plain characters are copied in one go, only quotes, backslashes and control
+// characters are escaped.
+void appendJsonString(QString& out, QStringView s)
 {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case '"':
-            out += QStringLiteral("\\\"");
+    out += QLatin1Char('"');
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out += s.mid(plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case u'"':
+            out += QLatin1String("\\\"");
             break;
-        case '\\':
-            out += QStringLiteral("\\\\");
+        case u'\\':
+            out += QLatin1String("\\\\");
             break;
-        case '\n':
-            out += QStringLiteral("\\n");
+        case u'\n':
+            out += QLatin1String("\\n");
             break;
-        case '\r':
-            out += QStringLiteral("\\r");
+        case u'\r':
+            out += QLatin1String("\\r");
             break;
-        case '\t':
-            out += QStringLiteral("\\t");
+        case u'\t':
+            out += QLatin1String("\\t");
             break;
         default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
         }
     }
-    return out + QLatin1Char('"');
+    out += s.mid(plain);
+    out += QLatin1Char('"');
 }
 
 // One JSON object on one line, keys in the given order.
 QString jsonObject(const Pairs& pairs)
 {
-    QStringList parts;
-    for (const auto& [key, value] : pairs)
-        parts << jsonString(QString::fromLatin1(key)) + QLatin1Char(':') + jsonString(value);
-    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    QString out;
+    out.reserve(256);
+    out += QLatin1Char('{');
+    for (const auto& [key, value] : pairs) {
+        if (out.size() > 1)
+            out += QLatin1Char(',');
+        appendJsonString(out, QString::fromLatin1(key));
+        out += QLatin1Char(':');
+        appendJsonString(out, value);
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
+// The string of a line holding one JSON string. A string without escapes is taken as it stands; others are
+// decoded by the JSON reader. Nothing when the line is no JSON string.
+std::optional<QString> jsonStringLine(const QString& line)
+{
+    const QStringView t = QStringView(line).trimmed();
+    if (t.size() >= 2 && t.front() == QLatin1Char('"') && t.back() == QLatin1Char('"')) {
+        const QStringView inner = t.mid(1, t.size() - 2);
+        bool plain = true;
+        for (const QChar c : inner) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() < 0x20) {
+                plain = false;
+                break;
+            }
+        }
+        if (plain)
+            return inner.toString();
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + line.toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1 || !doc.array().at(0).isString())
+        return std::nullopt;
+    return doc.array().at(0).toString();
 }
 
 struct Setup
@@ -86,8 +130,20 @@ Setup parseArgs(const QStringList& args, const QString& command, QTextStream& er
     return s;
 }
 
+// The cores this process may run on (taskset and container limits included).
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return CPU_COUNT(&set);
+    return int(std::thread::hardware_concurrency());
+}
+
 // Runs one text or, with --jsonl, one JSON string per line through work; a line that is not a JSON string gives
-// an object with "error" and exit code 1.
+// an object with "error" and exit code 1. Lines are read in batches; the lines of a batch are shared among the
+// machine's cores (work must be safe to run on several threads: the recognizer and the splitter are), and the
+// results are written in the order of the lines.
 int forEachText(QTextStream& in, QTextStream& out, bool jsonl, const std::function<QString(const QString&)>& work)
 {
     in.setEncoding(QStringConverter::Utf8);
@@ -96,20 +152,48 @@ int forEachText(QTextStream& in, QTextStream& out, bool jsonl, const std::functi
         out << work(in.readAll()) << "\n";
         return 0;
     }
+    constexpr qsizetype BatchLines = 2048;
+    constexpr qsizetype LinesPerThread = 256; // fewer lines are not worth a thread
+    const qsizetype cores = std::clamp<qsizetype>(usableCores(), 1, 4);
     int rc = 0;
+    QStringList batch;
+    std::vector<std::optional<QString>> results;
+    const auto runBatch = [&] {
+        results.assign(size_t(batch.size()), std::nullopt);
+        const auto runLines = [&](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                if (const std::optional<QString> text = jsonStringLine(batch.at(i)))
+                    results[size_t(i)] = work(*text);
+            }
+        };
+        const qsizetype parts = std::clamp<qsizetype>(batch.size() / LinesPerThread, 1, cores);
+        const qsizetype share = (batch.size() + parts - 1) / parts;
+        std::vector<std::thread> helpers;
+        for (qsizetype p = 1; p < parts; ++p)
+            helpers.emplace_back(runLines, p * share, std::min(batch.size(), (p + 1) * share));
+        runLines(0, std::min(batch.size(), share));
+        for (std::thread& t : helpers)
+            t.join();
+        for (const std::optional<QString>& r : results) {
+            if (r) {
+                out << *r << "\n";
+            } else {
+                out << jsonObject({{"error", QStringLiteral("不是一个 JSON 字符串")}}) << "\n";
+                rc = 1;
+            }
+        }
+        batch.clear();
+    };
     QString line;
     while (in.readLineInto(&line)) {
         if (line.trimmed().isEmpty())
             continue;
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + line.toUtf8() + "]", &error);
-        if (error.error != QJsonParseError::NoError || doc.array().size() != 1 || !doc.array().at(0).isString()) {
-            out << jsonObject({{"error", QStringLiteral("不是一个 JSON 字符串")}}) << "\n";
-            rc = 1;
-            continue;
-        }
-        out << work(doc.array().at(0).toString()) << "\n";
+        batch << line;
+        if (batch.size() >= BatchLines)
+            runBatch();
     }
+    if (!batch.isEmpty())
+        runBatch();
     return rc;
 }
 

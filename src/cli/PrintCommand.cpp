@@ -119,7 +119,8 @@ int printWith(const QStringList& args, QTextStream& out, QTextStream& err)
             return std::nullopt;
         if (isTick.value(key)) {
             const QString v = it->trimmed();
-            const bool ticked = !v.isEmpty() && v != QLatin1String("0") && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+            const bool ticked =
+                !v.isEmpty() && v != QLatin1String("0") && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
             return ticked ? mark : QString();
         }
         return *it;

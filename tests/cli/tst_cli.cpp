@@ -20,9 +20,13 @@ struct Run
     QString err;
 };
 
+// Runs the program as a service would: without a login session's runtime folder.
 Run cli(const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(QSN_CLI), args);
     p.write(input);
     p.closeWriteChannel();
@@ -156,6 +160,34 @@ private Q_SLOTS:
         QCOMPARE(cli({"no-such-command"}).code, 2);
     }
 
+    // Commands that succeed write their result to stdout and nothing to stderr, also without a runtime folder;
+    // recognising needs no GUI application, printing has one for its fonts.
+    void nothingOnStderrWhenAllGoesWell()
+    {
+        TestHome home;
+        const Run v = cli({"version"});
+        QCOMPARE(v.err, QString());
+        const Run r = cli({"recognize", "--home", home.path(), "--jsonl"},
+                          QStringLiteral("\"张三 13812345678 广东省深圳市南山区科技园1号\"\n").toUtf8());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        const QJsonObject fields = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(fields.value("name").toString(), QStringLiteral("张三"));
+        QCOMPARE(fields.value("district").toString(), QStringLiteral("南山区"));
+        const Run bad = cli({"recognize", "--home", home.path(), "--jsonl"}, "not json\n");
+        QCOMPARE(bad.code, 1);
+
+        QFile f(home.file("v.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"zdSKR", QStringLiteral("浙江省义乌市")}}).toJson());
+        f.close();
+        const Run print = cli({"print", "--home", home.path(), "--type", QStringLiteral("通用标准快递单"), "--values",
+                               home.file("v.json"), "--pdf", home.file("out.pdf")});
+        QCOMPARE(print.code, 0);
+        QCOMPARE(print.err, QString());
+        QVERIFY(QFileInfo(home.file("out.pdf")).size() > 0);
+    }
+
     void printsAWaybillIntoAPdf()
     {
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
@@ -178,16 +210,17 @@ private Q_SLOTS:
         p.start("pdftotext", {pdf, "-"});
         p.waitForFinished(30000);
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        for (const QString& expected : {QStringLiteral("浙江省义乌市福田商贸城"), QStringLiteral("26.5kg"), QStringLiteral("K01"),
-                                        QStringLiteral("√")})
+        for (const QString& expected : {QStringLiteral("浙江省义乌市福田商贸城"), QStringLiteral("26.5kg"),
+                                        QStringLiteral("K01"), QStringLiteral("√")})
             QVERIFY2(text.contains(expected), qPrintable(text));
         QCOMPARE(text.count(QStringLiteral("√")), 1);
 
-        const Run unknown = cli({"print", "--home", home.path(), "--type", "nope", "--values", home.file("v.json"),
-                                 "--pdf", pdf});
+        const Run unknown =
+            cli({"print", "--home", home.path(), "--type", "nope", "--values", home.file("v.json"), "--pdf", pdf});
         QCOMPARE(unknown.code, 1);
         QVERIFY(unknown.err.contains(QStringLiteral("没有找到快递单类型")));
-        const Run both = cli({"print", "--home", home.path(), "--type", "x", "--values", "v", "--pdf", "a", "--printer", "b"});
+        const Run both =
+            cli({"print", "--home", home.path(), "--type", "x", "--values", "v", "--pdf", "a", "--printer", "b"});
         QCOMPARE(both.code, 2);
     }
 };

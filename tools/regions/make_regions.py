@@ -10,12 +10,13 @@ districts, counties and towns (at most 255 characters).
 
 - Provinces keep 省 (广东省); the municipalities and autonomous regions go by their short names without 市
   (北京, 内蒙古, 广西), as the region lookups expect.
-- A prefecture-level city lists its county-level divisions. The statistical zones that are no divisions (经济技术开发区
-  and the like, codes xx70-xx79) are left out.
-- A city without counties (东莞市, 中山市, 儋州市, 嘉峪关市) lists its towns, townships and streets; the town-like
-  statistical units (开发区, 农场, 林场 …, codes from 400 on) are left out.
+- A prefecture-level city lists its county-level divisions and its functional zones (经济技术开发区, 高新技术产业开发区,
+  新区 and the like, codes xx70-xx79): addresses name them as they name a district.
+- A city without counties (东莞市, 中山市, 儋州市, 嘉峪关市) lists its towns, townships and streets, and the town-like
+  units (松山湖, 开发区, 农场, 林场 …, codes from 400 on).
 - The districts and counties of a municipality, and the county-level cities and counties a province governs directly
   (仙桃市, 济源市, 石河子市, 琼海市 …), are cities of their own that list their towns and streets.
+- 香港, 澳门 and 台湾省 come from the package's HK-MO-TW.json: their main areas as cities, their districts as towns.
 - Names are written as the address splitter writes them: autonomous prefectures and counties take the short names of
   the splitter's tables (延边州, 长白县), which this script reads from the splitter's source so that both stay in step.
 """
@@ -78,6 +79,33 @@ def load(package, name):
         return json.load(f)
 
 
+# 香港 and 澳门 go by their short names like the autonomous regions; 台湾 is a province.
+SPECIAL_REGIONS = {"香港特别行政区": "香港", "澳门特别行政区": "澳门", "台湾省": "台湾省"}
+# Macao's islands by their own names (the package groups them as one 澳门外岛 with the island in brackets).
+MACAO_ISLANDS = {"嘉模堂区（氹仔）": ("氹仔", "嘉模堂区"), "圣方济各堂区（路环）": ("路环", "圣方济各堂区")}
+
+
+def special_regions(package):
+    """Rows of 香港, 澳门 and 台湾: the main areas (香港岛, 九龙, 新界; 澳门半岛, 氹仔, 路环; the cities and counties of
+    台湾) with their districts, townships and towns."""
+    data = load(package, "HK-MO-TW.json")
+    rows = []
+    for full, short in SPECIAL_REGIONS.items():
+        if full not in data:
+            fail("%s missing in HK-MO-TW.json" % full)
+        for area, towns in data[full].items():
+            plain = []
+            for t in towns:
+                if t in MACAO_ISLANDS:
+                    island, parish = MACAO_ISLANDS[t]
+                    rows.append((short, island, parish))
+                else:
+                    plain.append(t)
+            if plain:
+                rows.append((short, area, ",".join(sorted(set(plain)))))
+    return rows
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.normpath(os.path.join(here, "..", ".."))
@@ -107,10 +135,11 @@ def main():
     area_names = {a["code"]: a["name"] for a in areas}
     streets_of = collections.defaultdict(list)
     for s in streets:
-        # Towns (镇), townships (乡) and streets (街道); the town-like statistical units from code 400 on (开发区,
-        # 农场, 林场 …) and the village groups (直辖村级区划) are no divisions.
-        name = s["name"]
-        if s["code"][6:9] >= "400" or name.endswith("直辖村级区划"):
+        # Towns (镇), townships (乡), streets (街道) and the town-like units from code 400 on (松山湖, 开发区, 农场,
+        # 林场 …); the village groups (直辖村级区划) are no places of an address.
+        # A note in brackets (天津经济技术开发区（其他片区）) is no part of the name.
+        name = re.sub(r"（[^）]*）", "", s["name"])
+        if not name or name.endswith("直辖村级区划"):
             continue
         # Some towns carry their county's name in front (济源市沁园街道).
         prefix = area_names.get(s["areaCode"], "")
@@ -126,7 +155,7 @@ def main():
         return ",".join(clean)
 
     def is_division(area):
-        return not ("70" <= area["code"][4:6] <= "79")
+        return True
 
     rows = []
     for p in provinces:
@@ -145,6 +174,8 @@ def main():
             else:
                 towns = [division_name(a["name"]) for a in own]
                 rows.append((prov, prefectures.get(c["name"], c["name"]), town_list(t for t in towns if t)))
+
+    rows.extend(special_regions(args.package))
 
     seen = set()
     for prov, city, towns in rows:

@@ -1,5 +1,6 @@
 #include "address/AddressCommands.h"
 
+#include "address/RegionStore.h"
 #include "address/TfrmAreaManage.h"
 #include "common/ServiceSite.h"
 #include "shell/Tfm_Main.h"
@@ -65,6 +66,11 @@ void installAddressCommands(Tfm_Main& mainWindow)
         dialog.setSitePageOpener([main](const QString& path) {
             main->BrowseURL(ServiceSite::page(path).toString(), main->getProductInfoUrlParam());
         });
+        dialog.exec();
+    });
+    // A town list asked for while the table lacks its town column offers the upgrade; a yes opens the manager.
+    RegionStore::setTownColumnUpgrade([main] {
+        TfrmAreaManage dialog(main);
         dialog.exec();
     });
     main->setCommandHandler(QStringLiteral("actPostcode"), [main] {

@@ -46,10 +46,12 @@ QListWidget* listBox(const QString& objectName, QWidget* parent)
     return l;
 }
 
+// The current entry. A mouse click makes an entry current before it selects it, so the selection is not asked:
+// the lists below must follow the click as they follow the arrow keys.
 QString selectedText(const QListWidget* list)
 {
     const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+    return item ? item->text() : QString();
 }
 
 void selectText(QListWidget* list, const QString& text)
@@ -350,8 +352,12 @@ void TfrmAreaManage::reloadTowns(const QString& selectTown)
     m_lstTown->clear();
     const QString p = currentProvince();
     const QString c = currentCity();
-    if (!p.isEmpty() && !c.isEmpty())
-        m_lstTown->addItems(m_store.loadTownsByProvAndCity(p, c));
+    // The manager adds the town column itself when it opens, so it reads the list without the upgrade question.
+    if (!p.isEmpty() && !c.isEmpty()) {
+        QStringList towns = m_store.townsByProvAndCity(p, c).valueOr({});
+        RegionStore::sortChinese(towns);
+        m_lstTown->addItems(towns);
+    }
     selectText(m_lstTown, selectTown);
 }
 

@@ -56,6 +56,8 @@ TfrmCheckMatchResult::TfrmCheckMatchResult(QWidget* parent) : QDialog(parent)
     m_cbSelect = new QComboBox(m_grid->viewport());
     m_cbSelect->setObjectName(QStringLiteral("cbSelect"));
     m_cbSelect->setEditable(true);
+    m_cbSelect->lineEdit()->setMaxLength(RegionStore::MaxBigAreaChars);
+    m_cbSelect->setEditable(true);
     m_cbSelect->setInsertPolicy(QComboBox::NoInsert);
     m_cbSelect->hide();
     m_cbSelect->installEventFilter(this);
@@ -214,8 +216,10 @@ void TfrmCheckMatchResult::commitDestination()
     QTableWidgetItem* cell = m_grid->item(row, DestinationColumn);
     if (text == cell->text())
         return;
-    cell->setText(text);
     const Status s = RegionStore().setBigArea(m_grid->item(row, IdColumn)->text(), text);
+    // The cell shows what is stored: a text the column refuses leaves the old one in place.
+    if (s)
+        cell->setText(text);
     m_panel0->setText(s ? tr("已保存大头笔-") + text : s.error());
 }
 

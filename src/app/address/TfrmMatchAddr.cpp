@@ -168,6 +168,7 @@ void TfrmMatchAddr::buildUi()
     m_edtTown = resultBox(QStringLiteral("edtTown"), main);
     m_edtAddress = resultBox(QStringLiteral("edtAddress"), main);
     m_edtBigArea = resultBox(QStringLiteral("edtBigArea"), main);
+    m_edtBigArea->lineEdit()->setMaxLength(RegionStore::MaxBigAreaChars);
     int row = 0;
     const auto add = [&](const QString& label, QWidget* w, int col, int span = 1) {
         results->addWidget(new QLabel(label, main), row, col * 2);
@@ -411,15 +412,19 @@ ContactRecognizer TfrmMatchAddr::recognizer() const
 
 void TfrmMatchAddr::pasteClipboard()
 {
-    m_memoFrom->clear();
+    // A clipboard that holds no address, or more than can be handled, is said so in a message; the text box and the
+    // results keep what the user has (a warning is never recognised as an address).
     const QString pasted = QApplication::clipboard()->text();
     const int width = textWidth(pasted);
-    if (pasted.isEmpty() || width < 20)
-        m_memoFrom->setPlainText(tr("剪切板中没有复制地址内容~"));
-    else if (width > 2048)
-        m_memoFrom->setPlainText(tr("剪切板数据过长，青隼处理不了！"));
-    else
-        m_memoFrom->setPlainText(pasted);
+    if (pasted.trimmed().isEmpty() || width < 20) {
+        message(tr("剪切板中没有复制地址内容~"));
+        return;
+    }
+    if (width > 2048) {
+        message(tr("剪切板数据过长，青隼处理不了！"));
+        return;
+    }
+    m_memoFrom->setPlainText(pasted);
     adjustText();
     match();
 }
@@ -544,26 +549,10 @@ void TfrmMatchAddr::enterTown()
             m_edtTown->clear();
     } else {
         m_edtTown->clear();
-        m_edtTown->addItems(townsWithUpgrade(text(m_edtProvince), city));
+        m_edtTown->addItems(RegionStore().loadTownsByProvAndCity(text(m_edtProvince), city));
         m_edtTown->addItem(QString());
     }
     m_edtTown->setEditText(keep);
-}
-
-QStringList TfrmMatchAddr::townsWithUpgrade(const QString& province, const QString& city)
-{
-    RegionStore store;
-    for (;;) {
-        const auto towns = store.townsByProvAndCity(province, city);
-        if (towns)
-            return towns.value();
-        if (!towns.error().contains(QStringLiteral("三级代码")))
-            return {};
-        if (!Prompter::instance().ask(tr("镇区数据需要同步升级,现在升级吗？"), tr("提示")))
-            return {};
-        TfrmAreaManage manager(this);
-        manager.exec();
-    }
 }
 
 ContactFields TfrmMatchAddr::currentFields() const

@@ -94,7 +94,6 @@ private:
     void enterProvince();
     void enterCity();
     void enterTown();
-    QStringList townsWithUpgrade(const QString& province, const QString& city);
     void loadSideList(int tab);
     void addRemarkToDictionary();
     void message(const QString& text, const QString& caption = {});

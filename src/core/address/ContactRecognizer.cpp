@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -31,21 +32,25 @@ struct PatternText
     int group = 0;
     const char16_t* needs = nullptr;
     bool upper = false;
+    int digits = 0; // the pattern wants a run of at least this many digits
 };
 
 const PatternText NamePatternTexts[] = {
-    {R"re(([姓][名]|[收][货][人]|[收][件][人]|[联][系][人])[:][A-Za-z\u4e00-\u9fa5]{2,15})re", 0, u"姓名:|收货人:|收件人:|联系人:"},
+    // A name in Latin letters after the label keeps all its words (姓名:Tom Lee).
+    {R"re(([姓][名]|[收][货][人]|[收][件][人]|[联][系][人])[:](?:[A-Z][a-z]{1,12}(?: [A-Z][a-z]{1,12}){1,2}(?![A-Za-z])|[A-Za-z\u4e00-\u9fa5]{2,15}))re", 0, u"姓名:|收货人:|收件人:|联系人:"},
     // 女士 is written as often as 小姐 and 先生.
     {R"re([\u4e00-\u9fa5]{1,3}([小][姐]|[先][生]|[女][士]){1})re", 0, u"小姐|先生|女士"},
     {R"re([:|,|\r|\n][\u4e00-\u9fa5]{1}[ ][\u4e00-\u9fa5]{1}[,| |\s]{1})re"},
     {R"re([:|,|\r|\n][\u4e00-\u9fa5]{2,5}[,| |\s|\(]{1})re"},
     {R"re([0-9 ]{6,7}[A-Za-z\u4e00-\u9fa5]{2,15}[0-9 \-]{7,36})re"},
-    {R"re([0-9]{6}[ |,]{1}[\u4e00-\u9fa5]{2,5}(?=[,| ]{1}))re"},
+    {R"re([0-9]{6}[ |,]{1}[\u4e00-\u9fa5]{2,5}(?=[,| ]{1}))re", 0, nullptr, false, 6},
     {R"re([ |,]{1}[\u4e00-\u9fa5]{2,5}(?=[,| |\r]{1}))re"},
     // The family names most often met, as one class (the same as an alternation of one-character classes).
     {R"re(([李王张刘陈杨黄赵周吴徐孙朱马胡郭林何高梁郑罗宋谢唐韩曹许邓萧冯曾程蔡彭潘袁于董余苏叶吕魏蒋田杜丁沈姜范傅钟卢江汪戴崔任陆廖姚方金邱夏谭韦贾邹石熊孟秦阎薛侯雷白龙段郝孔邵史毛常万顾赖武康贺严尹钱施牛洪龚栾肖詹翁]){1}[\u4e00-\u9fa5]{1,3}(?=,|\n| |\())re"},
     {R"re([:|,|\r|\n][A-Z]{1}[a-z]{1,8}[ ]{1}[A-Z]{1}[a-z]{1,8}[,]{1})re", 0, nullptr, true},
     {R"re([:|\n][A-Z]{1}[a-z]{2,8}[,| ]{1})re", 0, nullptr, true},
+    // Names in Latin letters of two or three words wherever they stand (Lily Wang, Mary Jane Watson).
+    {R"re((?<![A-Za-z])[A-Z][a-z]{1,12}(?: [A-Z][a-z]{1,12}){1,2}(?![A-Za-z]))re", 0, nullptr, true},
 };
 
 const PatternText CountryPatternTexts[] = {
@@ -57,26 +62,26 @@ const PatternText CountryPatternTexts[] = {
 // digits), possibly after +86, possibly written 3-4-4 with blanks or minus signs, possibly hidden by the shop
 // (138****5678) or followed by the extension of a relayed number (13812345678-1234, 13812345678转1234).
 const PatternText MobilePatternTexts[] = {
-    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9]{9}(?:(?:-|转)[0-9]{1,6})?)(?![0-9]))re", 1},
-    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9](?:-| )[0-9]{4}(?:-| )[0-9]{4})(?![0-9]))re", 1},
-    {R"re((?<![0-9A-Za-z*])(1[3-9][0-9][*]{4}[0-9]{4})(?![0-9]))re", 1, u"****"},
+    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9]{9}(?:(?:-|转)[0-9]{1,6})?)(?![0-9]))re", 1, nullptr, false, 11},
+    {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9](?:-| )[0-9]{4}(?:-| )[0-9]{4})(?![0-9]))re", 1, nullptr, false, 4},
+    {R"re((?<![0-9A-Za-z*])(1[3-9][0-9][*]{4}[0-9]{4})(?![0-9]))re", 1, u"****", false, 3},
 };
 
 // A landline's area code starts with 0, and the number stands alone; an extension may follow (-8001, 转8001).
 // A bare local number is looked for last, after the numbers with area codes are cut out (0451 86412345 is one
 // number).
 const PatternText PhonePatternTexts[] = {
-    {R"re([电][话][:]([0-9]|-|\(|\)|\+){7,18})re", 0, u"电话:"},
-    {R"re((?<![0-9])[\(]{0,1}0[1-9][0-9]{1,2}[\)]{0,1}[0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re"},
-    {R"re((?<![0-9])0[1-9][0-9]{1,2}[- ][0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re"},
-    {R"re([,| ]{1}[0-9]{7,8}[,| ]{1})re"},
+    {R"re([电][话][:]([0-9]|-|\(|\)|\+){7,18}(?:转[0-9]{1,6})?)re", 0, u"电话:"},
+    {R"re((?<![0-9])[\(]{0,1}0[1-9][0-9]{1,2}[\)]{0,1}[0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re", 0, nullptr, false, 7},
+    {R"re((?<![0-9])0[1-9][0-9]{1,2}[- ][0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re", 0, nullptr, false, 7},
+    {R"re([,| ]{1}[0-9]{7,8}[,| ]{1})re", 0, nullptr, false, 7},
 };
 
 // A postcode is six digits on their own: not joined to other digits by a minus sign or bracket, and not the number
 // behind a landline's area code.
 const PatternText PostcodePatternTexts[] = {
-    {R"re(([邮][编][:]){1}([0-9]{6})(?![0-9]))re", 2, u"邮编:"},
-    {R"re((?:^|(?<=[:(\[ ,\r\n]))(?<!0[0-9]{2}[- ])(?<!0[0-9]{3}[- ])([0-9]{6})(?![0-9])(?!-[0-9])(?=[) ,\s]|$))re", 1},
+    {R"re(([邮][编][:]){1}([0-9]{6})(?![0-9]))re", 2, u"邮编:", false, 6},
+    {R"re((?:^|(?<=[:(\[ ,\r\n]))(?<!0[0-9]{2}[- ])(?<!0[0-9]{3}[- ])([0-9]{6})(?![0-9])(?!-[0-9])(?=[) ,\s]|$))re", 1, nullptr, false, 6},
 };
 
 const PatternText AddressPatternTexts[] = {
@@ -84,7 +89,7 @@ const PatternText AddressPatternTexts[] = {
     {R"re([ |,|:]{1}[^\n,:]{2,4}([省]|[自][治][区]|[盟]){1}[^\n,:]{2,5}([市]|[县]|[旗]){1}[^\n,:]{4,60}[,|\s|\n]{0,1})re", 0, u"省|自治区|盟"},
 };
 
-const PatternText PhoneAfterPatternText = {R"re((?<![0-9])[0-9]{7,8}-[0-9]{4,6}(?![0-9]))re"};
+const PatternText PhoneAfterPatternText = {R"re((?<![0-9])[0-9]{7,8}-[0-9]{4,6}(?![0-9]))re", 0, nullptr, false, 7};
 
 const PatternText CompanyPatternTexts[] = {
     {R"re(([ ]|[:]|\n|\r|,){1}[^:, \s]{2,15}(([分][公][司])|([公][司])|([检][察][院])|([分][校])|([分][院])|([分][局])|([法][院])|([医][院])|([公][安][局])|([税][务][局])))re", 0, u"公司|检察院|分校|分院|分局|法院|医院|公安局|税务局"},
@@ -133,7 +138,30 @@ const char* const BareNameLabelText =
     R"re((收货人|收件人)(?![:：]|电话|手机|地址|信息|姓名)(?=[\u4e00-\u9fa5]))re";
 const char* const CountryWordText = R"re(中国(?=[\r\s]))re";
 const char* const SpacedMobileText = R"re(^1[3-9][0-9][- ][0-9]{4}[- ][0-9]{4}$)re";
-const char* const LatinNameText = R"re(^[A-Z][a-z]{1,8} [A-Z][a-z]{1,8}$)re";
+const char* const LatinNameText = R"re(^[A-Z][a-z]{1,12}(?: [A-Z][a-z]{1,12}){1,2}$)re";
+// The country code in front of a mobile (+86, 0086, 86, with a blank or a minus sign or glued to it).
+const char* const MobileCountryCodeText =
+    R"re((?<![0-9A-Za-z+])(?:\+86|0086|86)[- ]?(?=1[3-9][0-9](?:[- ]?[0-9]{4}){2}(?![0-9])))re";
+// A mobile written 3-4-4 with blanks or minus signs.
+const char* const GroupedMobileText = R"re((?<![0-9-])(1[3-9][0-9])[- ]([0-9]{4})[- ]([0-9]{4})(?![0-9-]))re";
+// The extension of a landline written ext 123 or 分机 123: it becomes -123.
+const char* const ExtensionText = R"re((?<=[0-9])[ ]*(?:ext|EXT|Ext|分机)[.:：]?[ ]*([0-9]{1,6})(?![0-9]))re";
+// Label words of the copied delivery blocks, longest first.
+#define QSN_LABELS                                                                                                     \
+    "收货人姓名|收件人姓名|联系人姓名|收货人|收件人|联系人|姓名|手机号码|手机号|联系手机|手机|联系电话|电话号码|"         \
+    "固定电话|电话|座机|固话|联系方式|邮政编码|邮编|所在地区|收货地区|详细地址|收货地址|收件地址|地址"
+// A label in brackets of any kind (【收货人】, [电话], （手机）), with or without a colon after it.
+const char* const BracketLabelText = R"re([【\[（(] *()re" QSN_LABELS R"re() *[】\]）)] *[:：]? *)re";
+// A label at the start of a part, followed by its value after blanks or glued to it (手机13812345678, 姓名 张三).
+// The group is atomic: 手机号码: is a label with its colon, not 手机号 glued to 码.
+const char* const BareLabelText =
+    R"re((?<=^|[\s,，;；|/])((?>)re" QSN_LABELS R"re())(?! *[:：]) *(?=[^\s,，;；|/:：]))re";
+#undef QSN_LABELS
+// A slash between blanks, or right before or after a run of seven digits or more.
+const char* const SeparatingSlashText = R"re((?<= )/(?= )|(?<=[0-9]{7})/|/(?=[0-9]{7}))re";
+// A name of the minorities written with a middle dot (阿卜杜拉·艾力).
+const char* const DottedNameText =
+    R"re((?<![\u4e00-\u9fa5])[\u4e00-\u9fa5]{1,8}[·•．][\u4e00-\u9fa5]{1,8}(?![\u4e00-\u9fa5]))re";
 const char* const OrderNumberText =
     R"re((订单编号|订单号|快递单号|运单编号|运单号|物流单号|交易单号|交易号|退货单号)[: ]{0,2}[A-Za-z0-9-]{6,40})re";
 
@@ -157,7 +185,7 @@ const Label LabelRows[] = {
 };
 
 // Words that are labels, never a value of their own.
-const char16_t* const LabelWords[] = {
+constexpr QStringView LabelWords[] = {
     u"收货人", u"收件人", u"联系人", u"姓名", u"手机号码", u"手机号", u"手机", u"电话号码", u"联系电话", u"电话",
     u"所在地区", u"地区", u"区域", u"详细地址", u"收货地址", u"地址", u"邮编", u"邮政编码", u"联系方式", u"备注",
     u"物品内容", u"国家",
@@ -169,23 +197,40 @@ const char16_t* const DirectlyGovernedWords[] = {
 };
 
 // Last characters of organisations and places, never of a person's name (采购部, 财务处).
-const char16_t NotNameEndings[] = u"部处科室厅局司院校馆店楼号路街区市县省镇村";
+constexpr QStringView NotNameEndings = u"部处科室厅局司院校馆店楼号路街区市县省镇村";
 
 // Name candidates that are pieces of region names or words of the order page.
-const char16_t* const NotNames[] = {u"龙江省", u"江区", u"江省", u"江镇", u"江市", u"联系", u"送货", u"收货"};
+constexpr QStringView NotNames[] = {u"龙江省", u"江区", u"江省", u"江镇", u"江市", u"联系", u"送货", u"收货"};
 
 // Words of chat messages that stand between commas like a name does.
-const char16_t* const ChatWords[] = {
+constexpr QStringView ChatWords[] = {
     u"你好", u"您好", u"谢谢", u"多谢", u"麻烦", u"麻烦了", u"发货", u"快递", u"老板", u"亲", u"收件", u"寄件",
     u"尽快发货", u"谢谢老板", u"在吗", u"好的",
 };
 
 // Town candidates that are no towns.
-const char16_t* const NotTownParts[] = {u"小区", u"自治区", u"风景区", u"名胜区", u"工业区", u"工业园区", u"行政区"};
+constexpr QStringView NotTownParts[] = {u"小区", u"自治区", u"风景区", u"名胜区", u"工业区", u"工业园区", u"行政区"};
 
 // clang-format on
 
 // ---------------------------------------------------------------------------------------------------------------
+
+// Which characters occur in a text, as a set of 1024 hashed bits: a character that is absent is surely absent,
+// one that is present may be a neighbour sharing its bit.
+class CharMask
+{
+public:
+    explicit CharMask(QStringView text) { add(text); }
+    void add(QStringView text)
+    {
+        for (const QChar c : text)
+            m_bits[(c.unicode() & 1023) >> 6] |= quint64(1) << (c.unicode() & 63);
+    }
+    bool has(QChar c) const { return (m_bits[(c.unicode() & 1023) >> 6] >> (c.unicode() & 63)) & 1; }
+
+private:
+    quint64 m_bits[16] = {};
+};
 
 struct Pattern
 {
@@ -193,16 +238,18 @@ struct Pattern
     int group = 0;
     QStringList needs;
     bool upper = false;
+    int digits = 0;
 
-    // Whether the pattern can match the text at all (cheap checks before the expression runs).
-    bool mayMatch(const QString& text, bool textHasUpper) const
+    // Whether the pattern can match the text at all (cheap checks before the expression runs). A mask of the
+    // text's characters, when given, passes over the needed words whose first character is absent.
+    bool mayMatch(const QString& text, bool textHasUpper, const CharMask* mask = nullptr) const
     {
         if (upper && !textHasUpper)
             return false;
         if (needs.isEmpty())
             return true;
         for (const QString& n : needs) {
-            if (text.contains(n))
+            if ((!mask || mask->has(n.front())) && text.contains(n))
                 return true;
         }
         return false;
@@ -215,7 +262,10 @@ struct Tables
         townFallback;
     Pattern phoneAfter, phoneValue, nameReduce, nameExtra, nameFinal, cityValue, townValue, townCityCentre,
         addressValue, shopBAddress, shopBAddressValue, postcodeDigits, companyValue, houseNumber, companyAddress,
-        lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName;
+        lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName,
+        mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel, separatingSlash, dottedName;
+    std::vector<std::pair<QString, QString>> labelRows; // "收货人:" → "姓名:" …
+    std::vector<QString> directlyGoverned;
     QStringList texts;
 
     Tables();
@@ -225,10 +275,11 @@ private:
     {
         const QString written = QString::fromUtf8(p.text);
         texts << written;
-        Pattern out{QRegularExpression(MatchAddress::toPcrePattern(written)), p.group, {}, p.upper};
+        Pattern out{QRegularExpression(MatchAddress::toPcrePattern(written)), p.group, {}, p.upper, p.digits};
         if (p.needs)
             out.needs = QStringView(p.needs).toString().split(QLatin1Char('|'));
-        out.re.optimize();
+        // Compiled on first use: a pattern that a text never reaches (fallbacks, the second marketplace) costs
+        // nothing at start.
         return out;
     }
     Pattern load(const char* text, const char16_t* needs = nullptr) { return load(PatternText{text, 0, needs}); }
@@ -276,6 +327,18 @@ Tables::Tables()
     countryWord = load(CountryWordText);
     spacedMobile = load(SpacedMobileText);
     latinName = load(LatinNameText);
+    mobileCountryCode = load(MobileCountryCodeText, u"86");
+    groupedMobile = load(GroupedMobileText);
+    extension = load(ExtensionText, u"ext|EXT|Ext|分机");
+    bracketLabel = load(BracketLabelText, u"【|[|（|(");
+    bareLabel = load(BareLabelText);
+    separatingSlash = load(SeparatingSlashText);
+    dottedName = load(DottedNameText, u"·|•|．");
+    for (const Label& l : LabelRows)
+        labelRows.emplace_back(QStringView(l.from).toString() + QLatin1Char(':'),
+                               QStringView(l.to).toString() + QLatin1Char(':'));
+    for (const char16_t* word : DirectlyGovernedWords)
+        directlyGoverned.push_back(QStringView(word).toString());
 }
 
 const Tables& tables()
@@ -294,9 +357,10 @@ QString trimmed(QStringView s)
 
 // Looking for the first character alone is much cheaper than a search for the whole needle, and most needles do not
 // occur.
+// A plain search first: replacing sets up a matcher even when the needle does not occur.
 void replaceAll(QString& text, const QString& from, const QString& to)
 {
-    if (!from.isEmpty() && text.contains(from.front()))
+    if (!from.isEmpty() && text.contains(from.front()) && text.contains(from))
         text.replace(from, to);
 }
 
@@ -352,10 +416,25 @@ bool hasCapital(const QString& text)
     return false;
 }
 
-std::vector<Found> findAll(const QString& text, const Pattern& p, const Pattern* sub = nullptr)
+int longestDigitRun(QStringView text)
+{
+    int longest = 0;
+    int run = 0;
+    for (const QChar c : text) {
+        run = (c.unicode() >= '0' && c.unicode() <= '9') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// mask, when given, holds (at least) the characters of text; hasUpper tells whether text has a capital letter.
+std::vector<Found> findAll(const QString& text, const Pattern& p, const Pattern* sub = nullptr,
+                           const CharMask* mask = nullptr, const bool* hasUpper = nullptr)
 {
     std::vector<Found> out;
-    if (!p.mayMatch(text, !p.upper || hasCapital(text)))
+    if (!p.mayMatch(text, !p.upper || (hasUpper ? *hasUpper : hasCapital(text)), mask))
+        return out;
+    if (p.digits > 0 && longestDigitRun(text) < p.digits)
         return out;
     auto it = p.re.globalMatch(text);
     while (it.hasNext()) {
@@ -400,8 +479,8 @@ bool isLabelWord(const QString& text)
     QString t = text;
     if (t.endsWith(QLatin1Char(':')))
         t.chop(1);
-    for (const char16_t* w : LabelWords) {
-        if (t == QStringView(w))
+    for (const QStringView w : LabelWords) {
+        if (t == w)
             return true;
     }
     return false;
@@ -413,8 +492,7 @@ QString withoutLeadingLabel(QString text)
     bool changed = true;
     while (changed) {
         changed = false;
-        for (const char16_t* w : LabelWords) {
-            const QStringView word(w);
+        for (const QStringView word : LabelWords) {
             if (text.startsWith(word) && text.size() > word.size() && text.at(word.size()) == QLatin1Char(':')) {
                 text = trimmed(QStringView(text).mid(word.size() + 1));
                 changed = true;
@@ -422,6 +500,48 @@ QString withoutLeadingLabel(QString text)
         }
     }
     return text;
+}
+
+bool isPartSeparator(QChar c)
+{
+    return c == QLatin1Char(',') || c == QLatin1Char(':') || c.unicode() <= 0x20;
+}
+
+// Takes a label word left at the end of a value off it (莫干山路100号 邮编 → 莫干山路100号), with the separators
+// before it.
+QString withoutTrailingLabel(QString text)
+{
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        while (!text.isEmpty() && isPartSeparator(text.back())) {
+            text.chop(1);
+            changed = true;
+        }
+        for (const QStringView word : LabelWords) {
+            if (text.size() > word.size() && text.endsWith(word) &&
+                isPartSeparator(text.at(text.size() - word.size() - 1))) {
+                text.chop(word.size());
+                changed = true;
+            }
+        }
+    }
+    return text;
+}
+
+// The part of an address behind the region as it was written (whatever stands in front of it, a name or a label,
+// goes with it).
+QString cutRegion(const QString& text, const QString& writtenRegion)
+{
+    if (writtenRegion.isEmpty())
+        return text;
+    const qsizetype at = text.indexOf(writtenRegion);
+    if (at < 0)
+        return text;
+    QString rest = text.mid(at + writtenRegion.size());
+    while (!rest.isEmpty() && isPartSeparator(rest.front()))
+        rest.remove(0, 1);
+    return rest;
 }
 
 // The digits of a mobile written with blanks or minus signs (138 1234 5678 → 13812345678); extensions and hidden
@@ -480,6 +600,15 @@ bool takeFront(QString& text, const QString& full, const QString& shortForm, con
     return ok;
 }
 
+bool isMunicipality(const QString& province)
+{
+    for (const char16_t* m : {u"北京市", u"天津市", u"上海市", u"重庆市"}) {
+        if (province == QStringView(m))
+            return true;
+    }
+    return false;
+}
+
 QString stripLeadingSeparators(QString text)
 {
     while (!text.isEmpty() && (text.at(0) == QLatin1Char(',') || text.at(0).unicode() <= 0x20))
@@ -526,6 +655,32 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
+    // Numbers as people write them: the country code in front of a mobile goes, a mobile in groups is joined, an
+    // extension written ext becomes -123.
+    const Tables& tb = tables();
+    const CharMask pastedChars(s);
+    if (tb.mobileCountryCode.mayMatch(s, true, &pastedChars))
+        s.remove(tb.mobileCountryCode.re);
+    if (pastedChars.has(QLatin1Char(' ')) || pastedChars.has(QLatin1Char('-')))
+        s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3"));
+    if (tb.extension.mayMatch(s, true, &pastedChars))
+        s.replace(tb.extension.re, QStringLiteral("-\\1"));
+    // Labels in brackets, glued to their value or set off by a blank become "label:"; slashes, vertical bars and
+    // semicolons separate parts like commas.
+    if (tb.bracketLabel.mayMatch(s, true, &pastedChars))
+        s.replace(tb.bracketLabel.re, QStringLiteral(" \\1:"));
+    bool mayHaveLabel = false;
+    for (const QChar c : QStringView(u"收姓联手电固座邮所详地"))
+        mayHaveLabel = mayHaveLabel || pastedChars.has(c);
+    if (mayHaveLabel)
+        s.replace(tb.bareLabel.re, QStringLiteral("\\1:"));
+    for (const QChar c : {QChar(u'|'), QChar(u';'), QChar(u'；')})
+        s.replace(c, QLatin1Char(','));
+    // A slash separates parts when it stands between blanks or next to a number (张三/13812345678/广东省…); inside
+    // an address (3号楼/2单元) it stays.
+    if (pastedChars.has(QLatin1Char('/')))
+        s.replace(tb.separatingSlash.re, QStringLiteral(","));
+
     // Blank lines go, except the last line.
     QStringList lines = s.split(QLatin1Char('\n'));
     QStringList kept;
@@ -537,68 +692,87 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     if (trimmed(text).isEmpty())
         return QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
 
-    replaceAll(text, QStringLiteral("\t"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("。"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("旺旺在线"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("旺旺离线"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("手机在线"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("－"), QStringLiteral("-"));
-    text.remove(QLatin1Char('"'));
-    text.remove(QChar(u'“'));
-    text.remove(QChar(u'”'));
-    replaceAll(text, QStringLiteral("："), QStringLiteral(":"));
-    replaceAll(text, QStringLiteral("  "), QStringLiteral(" "));
-    replaceAll(text, QStringLiteral(": "), QStringLiteral(":"));
-    replaceAll(text, QStringLiteral(" :"), QStringLiteral(":"));
-    replaceFirst(text, QStringLiteral("邮 编"), QStringLiteral("邮编"));
+    // The rules below are tried in order; one pass over the text notes which characters occur, and a rule whose
+    // first character does not is passed over without a search. What a rule writes is added to the note.
+    CharMask present(text);
+    const auto all = [&](const QString& from, const QString& to) {
+        if (present.has(from.front()) && text.contains(from)) {
+            text.replace(from, to);
+            present.add(to);
+        }
+    };
+    const auto first = [&](const QString& from, const QString& to) {
+        if (present.has(from.front())) {
+            replaceFirst(text, from, to);
+            present.add(to);
+        }
+    };
+    const auto occurs = [&](const QString& what) { return present.has(what.front()) && text.contains(what); };
+
+    all(QStringLiteral("\t"), QStringLiteral(","));
+    all(QStringLiteral("。"), QStringLiteral(","));
+    all(QStringLiteral("旺旺在线"), QStringLiteral(","));
+    all(QStringLiteral("旺旺离线"), QStringLiteral(","));
+    all(QStringLiteral("手机在线"), QStringLiteral(","));
+    all(QStringLiteral("－"), QStringLiteral("-"));
+    for (const QChar quote : {QChar(u'"'), QChar(u'“'), QChar(u'”')}) {
+        if (present.has(quote))
+            text.remove(quote);
+    }
+    all(QStringLiteral("："), QStringLiteral(":"));
+    all(QStringLiteral("  "), QStringLiteral(" "));
+    all(QStringLiteral(": "), QStringLiteral(":"));
+    all(QStringLiteral(" :"), QStringLiteral(":"));
+    first(QStringLiteral("邮 编"), QStringLiteral("邮编"));
     // The labels of copied delivery blocks become the few the patterns know (收货人 → 姓名, 详细地址 → 地址); a
     // label is a word followed by ":".
-    const bool hasColon = text.contains(QLatin1Char(':'));
-    for (const Label& l : LabelRows) {
-        if (!hasColon)
-            break;
-        replaceAll(text, QStringView(l.from).toString() + QLatin1Char(':'),
-                   QStringView(l.to).toString() + QLatin1Char(':'));
+    if (present.has(QLatin1Char(':'))) {
+        for (const auto& [from, to] : tb.labelRows)
+            all(from, to);
     }
     // 收件人周杰: the label without its colon.
-    if (tables().bareNameLabel.mayMatch(text, true))
-        text.replace(tables().bareNameLabel.re, QStringLiteral("姓名:"));
-    if (!text.contains(QStringLiteral("地址:")))
-        replaceAll(text, QStringLiteral("地址"), QStringLiteral("地址:"));
-    if (!text.contains(QStringLiteral("姓名:")))
-        replaceAll(text, QStringLiteral("姓名"), QStringLiteral("姓名:"));
-    if (!text.contains(QStringLiteral("联系人:")))
-        replaceAll(text, QStringLiteral("联系人"), QStringLiteral("联系人:"));
-    replaceAll(text, QStringLiteral("，"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral(", "), QStringLiteral(","));
-    replaceAll(text, QStringLiteral(" ,"), QStringLiteral(","));
-    replaceAll(text, QStringLiteral("地区:"), QStringLiteral("区域:"));
-    replaceFirst(text, QStringLiteral("新疆维吾尔自治区"), QStringLiteral("新疆维吾尔族自治区"));
-    replaceFirst(text, QStringLiteral("(省)"), QStringLiteral("省,"));
-    replaceFirst(text, QStringLiteral("(市)"), QStringLiteral(","));
-    replaceFirst(text, QStringLiteral("(区)"), QStringLiteral(" "));
+    if (present.has(QChar(u'收')) && tb.bareNameLabel.mayMatch(text, true)) {
+        text.replace(tb.bareNameLabel.re, QStringLiteral("姓名:"));
+        present.add(u"姓名:");
+    }
+    if (!occurs(QStringLiteral("地址:")))
+        all(QStringLiteral("地址"), QStringLiteral("地址:"));
+    if (!occurs(QStringLiteral("姓名:")))
+        all(QStringLiteral("姓名"), QStringLiteral("姓名:"));
+    if (!occurs(QStringLiteral("联系人:")))
+        all(QStringLiteral("联系人"), QStringLiteral("联系人:"));
+    all(QStringLiteral("，"), QStringLiteral(","));
+    all(QStringLiteral(", "), QStringLiteral(","));
+    all(QStringLiteral(" ,"), QStringLiteral(","));
+    all(QStringLiteral("地区:"), QStringLiteral("区域:"));
+    first(QStringLiteral("新疆维吾尔自治区"), QStringLiteral("新疆维吾尔族自治区"));
+    first(QStringLiteral("(省)"), QStringLiteral("省,"));
+    first(QStringLiteral("(市)"), QStringLiteral(","));
+    first(QStringLiteral("(区)"), QStringLiteral(" "));
     // The pseudo-cities of the official code table are no part of an address (河南省省直辖县级行政单位济源市,
     // 北京市市辖区东城区); they go before 省省 is tidied, which would otherwise glue them to the province.
-    for (const char16_t* word : DirectlyGovernedWords)
-        replaceAll(text, QStringView(word).toString(), QString());
-    replaceFirst(text, QStringLiteral("省省"), QStringLiteral("省"));
-    replaceAll(text, QStringLiteral("津市市"), QStringLiteral("津市"));
-    replaceFirst(text, QStringLiteral("市市"), QStringLiteral("市,市"));
-    replaceFirst(text, QStringLiteral("镇,"), QStringLiteral("镇 "));
-    replaceFirst(text, QStringLiteral("村,"), QStringLiteral("村 "));
-    replaceFirst(text, QStringLiteral("街道,"), QStringLiteral("街道 "));
-    replaceFirst(text, QStringLiteral("号,"), QStringLiteral("号 "));
-    replaceAll(text, QStringLiteral("地区市"), QStringLiteral("地区"));
-    replaceAll(text, QStringLiteral("州 市"), QStringLiteral("州"));
+    for (const QString& word : tb.directlyGoverned)
+        all(word, QString());
+    first(QStringLiteral("省省"), QStringLiteral("省"));
+    all(QStringLiteral("津市市"), QStringLiteral("津市"));
+    first(QStringLiteral("市市"), QStringLiteral("市,市"));
+    first(QStringLiteral("镇,"), QStringLiteral("镇 "));
+    first(QStringLiteral("村,"), QStringLiteral("村 "));
+    first(QStringLiteral("街道,"), QStringLiteral("街道 "));
+    first(QStringLiteral("号,"), QStringLiteral("号 "));
+    all(QStringLiteral("地区市"), QStringLiteral("地区"));
+    all(QStringLiteral("州 市"), QStringLiteral("州"));
 
-    for (const TextRewrite& r : rewrites)
-        replaceAll(text, r.first, r.second);
-    replaceAll(text, QStringLiteral("姓名姓名"), QStringLiteral("姓名"));
-    replaceAll(text, QStringLiteral("电话电话"), QStringLiteral("电话"));
-    if (!text.contains(QStringLiteral("\r\n地址:")))
-        replaceAll(text, QStringLiteral("地址:"), QStringLiteral("\r\n地址:"));
-    if (!text.contains(QStringLiteral("\r\n电话:")))
-        replaceAll(text, QStringLiteral("电话:"), QStringLiteral("\r\n电话:"));
+    for (const TextRewrite& r : rewrites) {
+        if (!r.first.isEmpty())
+            all(r.first, r.second);
+    }
+    all(QStringLiteral("姓名姓名"), QStringLiteral("姓名"));
+    all(QStringLiteral("电话电话"), QStringLiteral("电话"));
+    if (!occurs(QStringLiteral("\r\n地址:")))
+        all(QStringLiteral("地址:"), QStringLiteral("\r\n地址:"));
+    if (!occurs(QStringLiteral("\r\n电话:")))
+        all(QStringLiteral("电话:"), QStringLiteral("\r\n电话:"));
     MatchAddress::ShortenAutonomousRegions(text);
     MatchAddress::ShortenAutonomousPrefectures(text);
     MatchAddress::ShortenAutonomousCounties(text);
@@ -611,7 +785,8 @@ QString ContactRecognizer::destinationText(const QString& province, const QStrin
     p = removeFirstChar(p, QChar(u'市'));
     QString d = p + QLatin1Char(' ') + city + QLatin1Char(' ') + town;
     d.remove(QStringLiteral("  "));
-    return d.trimmed();
+    // The 大头笔 column holds 50 characters.
+    return d.trimmed().left(50);
 }
 
 QString ContactRecognizer::addressWithRegion(const QString& address, const QString& province, const QString& city,
@@ -684,14 +859,19 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     if (tb.orderNumber.mayMatch(w, true))
         w.replace(tb.orderNumber.re, QStringLiteral(","));
 
+    // The work text only loses parts from here on (they become blanks or commas), so one note of its characters
+    // serves every pattern below.
+    const CharMask wm(w);
+    const bool wUpper = hasCapital(w);
+    const auto findW = [&](const Pattern& p, const Pattern* sub = nullptr) { return findAll(w, p, sub, &wm, &wUpper); };
+
     // 1. Goods description, cut out of the work text.
     const QString prefix = m_options.aheadText.trimmed();
     QString remark;
     if (prefix != NoGoodsRecognition) {
         r.remarkRecognized = true;
-        const auto found = prefix.isEmpty()
-                               ? findAll(w, tb.goodsDefault)
-                               : findAll(w, Pattern{m_goods, 0, {prefix, QStringLiteral("物品内容:")}, false});
+        const auto found = prefix.isEmpty() ? findW(tb.goodsDefault)
+                                            : findW(Pattern{m_goods, 0, {prefix, QStringLiteral("物品内容:")}, false});
         if (!found.empty()) {
             remark = found.front().value;
             replaceFirst(remark, prefix, QString());
@@ -705,7 +885,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 2. Mobile. Every number found is cut out, so that none of them is taken for anything else.
     for (const Pattern& p : tb.mobile) {
-        const auto found = findAll(w, p);
+        const auto found = findW(p);
         QStringList vals;
         for (const Found& f : found) {
             const QString v = mobileDigits(f.value);
@@ -722,7 +902,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 3. Telephone.
     for (const Pattern& p : tb.phone) {
-        if (fill(r.phone, values(findAll(w, p, &tb.phoneValue)))) {
+        if (fill(r.phone, values(findW(p, &tb.phoneValue)))) {
             replaceAll(w, QStringLiteral("电话:") + r.phone.text, QStringLiteral(" "));
             replaceAll(w, r.phone.text, QStringLiteral(" "));
         }
@@ -730,7 +910,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 4. Name candidates.
     for (const Pattern& p : tb.name)
-        r.name.items << values(findAll(w, p));
+        r.name.items << values(findW(p));
     {
         const QString key = !r.mobile.text.isEmpty() ? r.mobile.text : r.phone.text;
         for (qsizetype i = r.name.items.size() - 1; i >= 0; --i) {
@@ -740,11 +920,11 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             item.remove(QLatin1Char(','));
             item = trimmed(item);
             bool drop = item.isEmpty() || isLabelWord(item) || item.contains(QLatin1Char(':'));
-            for (const char16_t* n : NotNames)
-                drop = drop || item == QStringView(n);
-            for (const char16_t* n : ChatWords)
-                drop = drop || item == QStringView(n);
-            drop = drop || (!item.isEmpty() && QStringView(NotNameEndings).contains(item.back()));
+            for (const QStringView n : NotNames)
+                drop = drop || item == n;
+            for (const QStringView n : ChatWords)
+                drop = drop || item == n;
+            drop = drop || (!item.isEmpty() && NotNameEndings.contains(item.back()));
             if (drop)
                 r.name.items.removeAt(i);
             else
@@ -752,9 +932,9 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
     }
     // A name after a name label (姓名:, 收货人:, 联系人:) is the one the text means.
-    const QStringList labelledNames = values(findAll(w, tb.name[0]));
+    const QStringList labelledNames = values(findW(tb.name[0]));
     if (r.name.items.isEmpty()) {
-        for (const QString& v : values(findAll(w, tb.nameExtra))) {
+        for (const QString& v : values(findW(tb.nameExtra))) {
             if (!isLabelWord(v))
                 r.name.items << v;
         }
@@ -764,7 +944,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     r.name.items.removeAll(QString());
 
     // 5. Country.
-    if (fill(r.country, values(findAll(w, tb.country[0]))) | fill(r.country, values(findAll(w, tb.country[1])))) {
+    if (fill(r.country, values(findW(tb.country[0]))) | fill(r.country, values(findW(tb.country[1])))) {
         if (!r.country.text.isEmpty()) {
             replaceAll(w, QStringLiteral("国家:") + r.country.text, QStringLiteral(" "));
             if (r.country.text == QStringLiteral("中国"))
@@ -772,13 +952,36 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
     }
 
+    // The region as the table reads it: names written short (河南周口郸城县, 广东台山), a county-level city
+    // without its prefecture (义乌市), towns and functional zones the table knows (松山湖, 苏州工业园区). The
+    // table's reading wins over the patterns' whenever it finds a city; the patterns' town stays when the table
+    // knows none and both agree on the city. When the table has read the whole region (down to the town, or a
+    // district of a municipality), the patterns are not asked at all.
+    const RegionIndex::Place place = index.isEmpty() ? RegionIndex::Place{} : index.findPlace(w);
+    // The patterns' town is only wanted when it follows the table's city: with no district word (区, 县, 旗, 市)
+    // right after the city there is none to find.
+    const auto districtWordFollows = [&] {
+        const QStringView after = QStringView(w).mid(place.end, 12);
+        for (const QChar c : after) {
+            if (c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                return false;
+            if (c == QChar(u'区') || c == QChar(u'县') || c == QChar(u'旗') || c == QChar(u'市'))
+                return true;
+        }
+        return false;
+    };
+    const bool tableReadAll =
+        place.start >= 0 && (!place.town.isEmpty() || isMunicipality(place.province) || !districtWordFollows());
+
     // 6. Region by the splitter.
-    QString region = MatchAddress::ExtractRegionText(w);
+    QString region = tableReadAll ? QString() : MatchAddress::ExtractRegionText(w);
     for (const QChar c : {QChar(u'市'), QChar(u'县'), QChar(u'州')}) {
         if (region.startsWith(c))
             region.remove(0, 1);
     }
-    if (!region.isEmpty()) {
+    if (tableReadAll) {
+        // Taken from the table below.
+    } else if (!region.isEmpty()) {
         r.regionFound = true;
         const MatchAddress::Region split = MatchAddress::SplitRegion(region);
         r.province.text = split.province;
@@ -787,28 +990,45 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     } else {
         // 7. Fallback patterns.
         for (const Pattern& p : tb.provinceFallback)
-            fill(r.province, values(findAll(w, p)));
+            fill(r.province, values(findW(p)));
         for (const Pattern& p : tb.cityFallback) {
-            if (fill(r.city, values(findAll(w, p, &tb.cityValue))) && textWidth(r.city.text) > 6)
+            if (fill(r.city, values(findW(p, &tb.cityValue))) && textWidth(r.city.text) > 6)
                 replaceFirst(r.city.text, r.province.text, QString());
         }
         const bool cityCentre = w.contains(QStringLiteral("市中区"));
         for (const Pattern& p : tb.townFallback)
-            r.town.items << values(findAll(w, p, cityCentre ? &tb.townCityCentre : &tb.townValue));
+            r.town.items << values(findW(p, cityCentre ? &tb.townCityCentre : &tb.townValue));
         for (qsizetype i = r.town.items.size() - 1; i >= 0; --i) {
             const QString& item = r.town.items.at(i);
             bool drop = item == QStringLiteral("区");
-            for (const char16_t* part : NotTownParts)
-                drop = drop || item.contains(QStringView(part));
+            for (const QStringView part : NotTownParts)
+                drop = drop || item.contains(part);
             if (drop)
                 r.town.items.removeAt(i);
         }
         r.town.text = r.town.items.value(0);
     }
 
-    // The region table settles what the text leaves open: a city standing in the province's place (深圳市南山区),
-    // a city without its province, a text whose region no pattern found, and the town of a city without counties.
-    if (!index.isEmpty()) {
+    QString writtenRegion;  // the region as written in the text, to be cut off the street address
+    QString regionLineRest; // what follows the region on a labelled region line (所在地区:…西溪街道)
+    if (place.start >= 0) {
+        const QString splitterTown = place.city == r.city.text ? r.town.text : QString();
+        r.regionFound = true;
+        r.province.text = place.province;
+        r.city.text = place.city;
+        r.town.text = !place.town.isEmpty() ? place.town : splitterTown;
+        writtenRegion = w.mid(place.start, place.end - place.start);
+        const qsizetype lineStart = w.lastIndexOf(QLatin1Char('\n'), place.start) + 1;
+        if (QStringView(w).mid(lineStart).startsWith(QStringLiteral("区域:"))) {
+            qsizetype lineEnd = place.end;
+            while (lineEnd < w.size() && w.at(lineEnd) != QLatin1Char('\r') && w.at(lineEnd) != QLatin1Char('\n') &&
+                   w.at(lineEnd) != QLatin1Char(','))
+                ++lineEnd;
+            regionLineRest = trimmed(QStringView(w).mid(place.end, lineEnd - place.end));
+            if (!r.town.text.isEmpty() && regionLineRest.startsWith(r.town.text))
+                regionLineRest = trimmed(QStringView(regionLineRest).mid(r.town.text.size()));
+        }
+    } else if (!index.isEmpty()) {
         const auto provincesOf = [&](const QString& city) { return index.provincesOfCity(city); };
         if (!r.province.text.isEmpty() && !index.isProvince(r.province.text) &&
             provincesOf(r.province.text).size() == 1) {
@@ -863,6 +1083,14 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             if (at > 0)
                 items.move(at, 0);
         }
+        // A name with a middle dot is whole only with both its parts; the pieces found alone give way to it.
+        for (const QString& dotted : values(findW(tb.dottedName))) {
+            if (labelledNames.isEmpty() || labelledNames.contains(dotted)) {
+                items.removeIf([&](const QString& item) { return dotted.contains(item); });
+                items.prepend(dotted);
+                break;
+            }
+        }
         r.name.text = items.value(0);
         if (items.size() >= 2 && items.at(1).contains(items.at(0))) {
             items.removeFirst();
@@ -870,9 +1098,14 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
         if (r.name.text == r.province.text || r.name.text == r.city.text || r.name.text == r.town.text)
             r.name.text.clear();
-        // A name in Latin letters keeps both its words (Tom Smith); others are cut to 2-6 characters.
-        if (!r.name.text.isEmpty() && !tb.latinName.re.match(r.name.text).hasMatch())
+        // A name in Latin letters keeps both its words (Tom Smith), a name with a middle dot both its parts
+        // (阿卜杜拉·艾力); others are cut to 2-6 characters.
+        if (!r.name.text.isEmpty() && !tb.latinName.re.match(r.name.text).hasMatch() &&
+            !tb.dottedName.re.match(r.name.text).hasMatch())
             r.name.text = findOne(r.name.text, tb.nameFinal);
+        // A bracket or separator that followed the name (李雷(先生)) is no part of it.
+        while (!r.name.text.isEmpty() && QStringView(u"(（[【,;:/| ").contains(r.name.text.back()))
+            r.name.text.chop(1);
         // The chosen name is cut out, so that it does not stay in the street address.
         if (!r.name.text.isEmpty()) {
             replaceFirst(w, QStringLiteral("姓名:") + r.name.text, QStringLiteral(","));
@@ -882,11 +1115,11 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 9. Street address.
     for (const Pattern& p : tb.address) {
-        for (const QString& v : values(findAll(w, p, &tb.addressValue)))
+        for (const QString& v : values(findW(p, &tb.addressValue)))
             r.address.items << v;
     }
     if (m_options.secondMarketplace) {
-        for (const QString& v : values(findAll(w, tb.shopBAddress, &tb.shopBAddressValue))) {
+        for (const QString& v : values(findW(tb.shopBAddress, &tb.shopBAddressValue))) {
             if (textWidth(v) > 6) {
                 r.address.items << v;
                 r.address.text = v;
@@ -894,7 +1127,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
     }
     for (qsizetype i = r.address.items.size() - 1; i >= 0; --i) {
-        QString item = withoutLeadingLabel(r.address.items.at(i));
+        QString item = withoutTrailingLabel(cutRegion(withoutLeadingLabel(r.address.items.at(i)), writtenRegion));
         if (item.isEmpty() || item == r.province.text || item == r.city.text || item == r.town.text ||
             isLabelWord(item))
             r.address.items.removeAt(i);
@@ -932,7 +1165,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 10. Postcode.
     for (const Pattern& p : tb.postcode) {
-        const auto found = findAll(w, p);
+        const auto found = findW(p);
         if (!found.empty())
             fill(r.zip, values(findAll(found.front().value, tb.postcodeDigits)));
     }
@@ -944,7 +1177,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
 
     // 11. Company.
     for (const Pattern& p : tb.company) {
-        if (fill(r.company, values(findAll(w, p, &tb.companyValue)))) {
+        if (fill(r.company, values(findW(p, &tb.companyValue)))) {
             const QString number = findOne(r.company.text, tb.houseNumber);
             if (!number.isEmpty())
                 r.company.text = wt::after(r.company.text, number);
@@ -958,6 +1191,9 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         r.company.text = addressWithRegion(r.company.text, r.province.text, r.city.text, r.town.text, false);
     if (isLabelWord(r.company.text))
         r.company.text.clear();
+    // What is left after the region is only the kind of organisation (大学 of 赛罕区大学西路, a street): no company.
+    if (textWidth(r.company.text) <= 4)
+        r.company.text.clear();
     // A company standing as a word of its own in the address line is no part of the street address; one inside
     // it (湖南大学南校区) is.
     if (!r.company.text.isEmpty() && r.address.text != r.company.text) {
@@ -969,13 +1205,13 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
     }
     if (!r.company.text.isEmpty() && r.address.text.isEmpty()) {
-        for (const QString& v : values(findAll(w, tb.companyAddress))) {
+        for (const QString& v : values(findW(tb.companyAddress))) {
             if (v != r.phone.text && v != r.mobile.text && !isLabelWord(withoutLeadingLabel(v)))
                 r.address.items << withoutLeadingLabel(v);
         }
     }
     if (r.address.items.isEmpty()) {
-        for (const QString& v : values(findAll(w, tb.lastAddress))) {
+        for (const QString& v : values(findW(tb.lastAddress))) {
             const QString item = withoutLeadingLabel(v);
             if (!item.isEmpty() && !isLabelWord(item) && !has(item, r.phone.text) && !has(item, r.mobile.text) &&
                 !has(item, r.zip.text))
@@ -1011,7 +1247,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     if (has(r.mobile.text, r.phone.text))
         r.phone.text = r.mobile.text;
     if (r.phone.text.isEmpty()) {
-        fill(r.phone, values(findAll(w, tb.phoneAfter)));
+        fill(r.phone, values(findW(tb.phoneAfter)));
     }
     if (!r.zip.text.isEmpty()) {
         replaceAll(r.address.text, QLatin1Char('(') + r.zip.text + QLatin1Char(')'), QString());
@@ -1032,6 +1268,10 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     for (QString& item : r.address.items)
         dropTrailingComma(item);
     dropTrailingComma(r.address.text);
+    r.address.text = withoutTrailingLabel(r.address.text);
+    // A town or street office written on the region line after the district stays with the street address.
+    if (!regionLineRest.isEmpty() && !r.address.text.contains(regionLineRest) && regionLineRest != r.town.text)
+        r.address.text = regionLineRest + r.address.text;
     if (!r.company.text.isEmpty() && r.address.text.isEmpty())
         r.address.text = r.company.text;
 
@@ -1039,6 +1279,31 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     if (r.city.text.isEmpty() && r.town.text.contains(QChar(u'市'))) {
         r.city.text = r.town.text;
         r.town.text.clear();
+    }
+    // Address items that start with the name and a bracket (李雷(先生) 广东省…) are the name's line, not an
+    // address to offer. The box's first item is the address chosen: the widest, cleaned one stays chosen (taking
+    // the raw first item instead would bring back the name and the region just taken off); only when the chosen
+    // one was such a name line does the first remaining item take its place.
+    if (!r.name.text.isEmpty()) {
+        const QString nameBracket = r.name.text + QLatin1Char('(');
+        const QString nameFullWidthBracket = r.name.text + QChar(u'（');
+        bool chosenGone = false;
+        for (qsizetype i = r.address.items.size() - 1; i >= 0; --i) {
+            const QString item = trimmed(r.address.items.at(i));
+            if (item.startsWith(nameBracket) || item.startsWith(nameFullWidthBracket)) {
+                chosenGone = chosenGone || r.address.text == r.address.items.at(i);
+                r.address.items.removeAt(i);
+            }
+        }
+        if (chosenGone)
+            r.address.text = r.address.items.isEmpty()
+                                 ? QString()
+                                 : addressWithRegion(r.address.items.first(), r.province.text, r.city.text, r.town.text,
+                                                     m_options.containProvinceCity);
+    }
+    if (!r.address.text.isEmpty()) {
+        r.address.items.removeAll(r.address.text);
+        r.address.items.prepend(r.address.text);
     }
     if (r.company.text == QStringLiteral("物流公司") || r.company.text == QStringLiteral("未选物流公司"))
         r.company.text.clear();

@@ -229,8 +229,8 @@ private:
     Pattern load(const QString& written, int nameGroup = 0)
     {
         texts << written;
+        // Compiled on first use, so that a caller that only shortens names pays for no pattern.
         Pattern p{QRegularExpression(toPcrePattern(written)), nameGroup};
-        p.re.optimize();
         return p;
     }
 };

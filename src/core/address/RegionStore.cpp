@@ -1,9 +1,15 @@
 #include "address/RegionStore.h"
 
+#include "common/Prompter.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <optional>
 
 namespace qsn {
@@ -12,12 +18,19 @@ namespace {
 
 const QString Kind = QStringLiteral("省市");
 
-// The distinct values of the first column, in the order read.
+// The distinct values of the first column, in Chinese order.
 QStringList column(Result<QSqlQuery> q)
 {
     QStringList out = textColumn(std::move(q)).valueOr({});
     out.removeDuplicates();
+    RegionStore::sortChinese(out);
     return out;
+}
+
+std::function<void()>& townColumnUpgrade()
+{
+    static std::function<void()> upgrade;
+    return upgrade;
 }
 
 QString withoutFirst(QString text, QChar c)
@@ -37,6 +50,46 @@ Status tooLong(const QString& province, const QString& city)
 } // namespace
 
 RegionStore::RegionStore(QString connectionName) : m_connection(std::move(connectionName)) {}
+
+void RegionStore::sortChinese(QStringList& names)
+{
+    // One collator for the program: building one loads the locale's rules.
+    static const QCollator collator = [] {
+        QCollator c{QLocale(QLocale::Chinese, QLocale::China)};
+        c.setNumericMode(true);
+        return c;
+    }();
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+}
+
+void RegionStore::setTownColumnUpgrade(std::function<void()> upgrade)
+{
+    townColumnUpgrade() = std::move(upgrade);
+}
+
+QStringList RegionStore::loadTownsByProvAndCity(const QString& province, const QString& city) const
+{
+    for (;;) {
+        auto towns = townsByProvAndCity(province, city);
+        if (towns) {
+            QStringList list = towns.value();
+            sortChinese(list);
+            return list;
+        }
+        if (!towns.error().contains(QStringLiteral("三级代码")))
+            return {};
+        if (!Prompter::instance().ask(QCoreApplication::translate("RegionStore", "镇区数据需要同步升级,现在升级吗？"),
+                                      QCoreApplication::translate("RegionStore", "提示")))
+            return {};
+        // The program opens the region manager, which adds the column and synchronises; without one the column
+        // is added here, so that a yes is never answered by the same question again and again.
+        if (townColumnUpgrade())
+            townColumnUpgrade()();
+        if (!hasTownColumn() && !RegionStore(m_connection).addTownColumn())
+            return {};
+    }
+}
 
 QSqlDatabase RegionStore::db() const
 {
@@ -111,6 +164,9 @@ Status RegionStore::setBigArea(const QString& id, const QString& text)
     const QString rowId = id.trimmed();
     if (rowId.isEmpty())
         return {};
+    if (text.size() > MaxBigAreaChars)
+        return Status::failure(
+            QCoreApplication::translate("RegionStore", "大头笔超过%1个字符，无法保存：").arg(MaxBigAreaChars) + text);
     bool isNumber = false;
     const qlonglong n = rowId.toLongLong(&isNumber);
     if (!isNumber)
@@ -152,8 +208,8 @@ RegionIndex RegionStore::loadIndex() const
         RegionIndex::Row r;
         r.province = q.value().value(0).toString();
         r.city = q.value().value(1).toString();
-        if (withTowns)
-            r.towns = RegionXml::townList(q.value().value(2).toString());
+        if (withTowns) // the stored lists are clean; the index drops repeated names itself
+            r.towns = q.value().value(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
         rows << r;
     }
     return RegionIndex(rows);
@@ -394,7 +450,8 @@ RegionExchange RegionStore::exportAll(const std::function<void(const QString&)>&
         RegionProvince prov{p, {}};
         const QStringList cities = loadCitysByProvince(p);
         for (const QString& c : cities) {
-            RegionCity city{c, loadTownsByProvAndCity(p, c)};
+            // The towns as stored (the file keeps the table's own order; no question is asked while exporting).
+            RegionCity city{c, townsByProvAndCity(p, c).valueOr({})};
             if (progress)
                 progress(QStringLiteral("building ") + p + QLatin1Char('-') + c + QLatin1Char('-') +
                          RegionXml::joinTowns(city.towns));

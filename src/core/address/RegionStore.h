@@ -29,12 +29,17 @@ public:
     QStringList loadCitysByProvince(const QString& province) const;
     // The towns of a city, split from its row's list. The error names the column 三级代码 when it is missing.
     Result<QStringList> townsByProvAndCity(const QString& province, const QString& city) const;
-    QStringList loadTownsByProvAndCity(const QString& province, const QString& city) const
-    {
-        return townsByProvAndCity(province, city).valueOr({});
-    }
+    // The towns of a city for a pick list. When the table lacks the 三级代码 column the user is asked (through the
+    // prompter) whether to upgrade; on yes the upgrade set with setTownColumnUpgrade runs (or, without one, the
+    // column is added) and the towns are read again; on no the list is empty.
+    QStringList loadTownsByProvAndCity(const QString& province, const QString& city) const;
+    // What a yes to the upgrade question does: the program opens the region manager.
+    static void setTownColumnUpgrade(std::function<void()> upgrade);
     QStringList loadCountrys() const;
-    // Stores a destination text for a batch-list row; an empty (trimmed) id changes nothing.
+    // The 大头笔 column holds 50 characters.
+    static constexpr int MaxBigAreaChars = 50;
+    // Stores a destination text for a batch-list row; an empty (trimmed) id changes nothing; a text longer than
+    // the column is refused.
     Status setBigArea(const QString& id, const QString& text);
 
     // The user's text rewrites for the recognizer (类型 '其他字符': 一级代码 is replaced by 二级代码), in table
@@ -65,6 +70,9 @@ public:
     // Renames a town in the city's list; refused when the list holds the new name already.
     Status renameTown(const QString& province, const QString& city, const QString& oldName, const QString& newName);
     Status deleteTown(const QString& province, const QString& city, const QString& town);
+
+    // Sorts names for a list box in Chinese (pinyin) order.
+    static void sortChinese(QStringList& names);
 
     // The typed answer of the add commands: full-width commas as ",", quotes removed, trimmed.
     static QString cleanAnswer(const QString& answer);

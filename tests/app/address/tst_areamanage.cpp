@@ -109,13 +109,41 @@ private Q_SLOTS:
 
     void listsFollowTheSelection()
     {
-        QCOMPARE(m_prov->count(), 31);
+        QCOMPARE(m_prov->count(), 34);
+        // In pinyin order: 安徽 (an), 澳门 (ao), 北京 (bei) … 浙江 (zhe).
+        QCOMPARE(items(m_prov).mid(0, 3), (QStringList{u"安徽省"_s, u"澳门"_s, u"北京"_s}));
+        QCOMPARE(items(m_prov).last(), u"浙江省"_s);
         openOn(u"湖南省"_s, u"长沙市"_s);
         QVERIFY(items(m_town).contains(u"岳麓区"_s));
         QCOMPARE(m_form->findChild<QLabel*>(u"lbProvTitle1"_s)->text(), u"湖南省\\"_s);
         QCOMPARE(m_form->findChild<QLabel*>(u"lbCityTitle1"_s)->text(), u"长沙市\\"_s);
         openOn(u"北京"_s, u"朝阳区"_s);
         QVERIFY(items(m_town).contains(u"望京街道"_s));
+    }
+
+    // A mouse click on a province or a city fills the lists below it, as the arrow keys do.
+    void mouseClicksFillTheLists()
+    {
+        const auto clickOn = [](QListWidget* list, const QString& text) {
+            const auto found = list->findItems(text, Qt::MatchExactly);
+            QVERIFY2(!found.isEmpty(), qPrintable(text));
+            list->scrollToItem(found.first());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        };
+        clickOn(m_prov, u"湖南省"_s);
+        QCOMPARE(m_prov->currentItem()->text(), u"湖南省"_s);
+        QVERIFY2(items(m_city).contains(u"株洲市"_s), qPrintable(items(m_city).join(u',')));
+        QCOMPARE(m_form->findChild<QLabel*>(u"lbProvTitle1"_s)->text(), u"湖南省\\"_s);
+        clickOn(m_city, u"株洲市"_s);
+        QVERIFY2(items(m_town).contains(u"攸县"_s), qPrintable(items(m_town).join(u',')));
+        QCOMPARE(m_form->findChild<QLabel*>(u"lbCityTitle1"_s)->text(), u"株洲市\\"_s);
+        clickOn(m_prov, u"北京"_s);
+        QVERIFY(items(m_city).contains(u"朝阳区"_s));
+        QVERIFY(!items(m_city).contains(u"株洲市"_s));
+        // The keys still work the same way.
+        m_city->setFocus();
+        QTest::keyClick(m_city, Qt::Key_Down);
+        QVERIFY(!items(m_town).isEmpty());
     }
 
     void addCities()
@@ -232,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(count(u"SELECT count(*) FROM DMTable2 WHERE 二级代码='新城市'"_s), 1);
         QCOMPARE(count(u"SELECT count(*) FROM DMTable2 WHERE 二级代码='株洲市'"_s), 0);
         // Other provinces stay as they were.
-        QCOMPARE(m_prov->count(), 31);
+        QCOMPARE(m_prov->count(), 34);
         QVERIFY(QFile::exists(AppRoot::tempFolder() + u"base-areas.xml"_s));
         QCOMPARE(m_form->findChild<QPushButton*>(u"btSyncNetBase"_s)->text(), u"同步青隼官方省市镇区数据"_s);
     }

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -103,6 +104,31 @@ private Q_SLOTS:
         editor->setEditText(u"湖南 长沙市"_s);
         dialog->close();
         QTRY_VERIFY(dialog.isNull());
+    }
+
+    // The 大头笔 column holds 50 characters: the editor takes no more as the user types, and the cell keeps what
+    // is stored.
+    void destinationIsLimitedTo50Characters()
+    {
+        QVERIFY(
+            runSql(Database::connection(), u"INSERT INTO ReceiverList (全称, 大头笔) VALUES ('乙', '湖南')"_s).ok());
+        const QString id = scalar(Database::connection(), u"SELECT max(ID) FROM ReceiverList"_s).value().toString();
+        auto* dialog = new TfrmCheckMatchResult;
+        dialog->AddtoStringGrid(id, u"湖南"_s, u"湖南省长沙市岳麓区麓山南路"_s);
+        dialog->show();
+        dialog->editDestination(0);
+        auto* editor = dialog->findChild<QComboBox*>(u"cbSelect"_s);
+        editor->lineEdit()->clear();
+        QTest::keyClicks(editor->lineEdit(), QString(60, QLatin1Char('x')));
+        QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+        dialog->commitDestination();
+        const QString stored =
+            scalar(Database::connection(), u"SELECT 大头笔 FROM ReceiverList WHERE ID=:id"_s, {{u":id"_s, id}})
+                .value()
+                .toString();
+        QCOMPARE(stored, QString(50, QLatin1Char('x')));
+        QCOMPARE(dialog->grid()->item(0, 2)->text(), stored);
+        delete dialog;
     }
 
     void resetEmptiesTheGrid()

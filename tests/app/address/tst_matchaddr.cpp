@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,24 +98,55 @@ private Q_SLOTS:
         QVERIFY(m_prompter->messages.isEmpty());
     }
 
-    // The notice takes the text's place; adjustment and recognition then run over it like over any text.
+    // An empty, too short or too long clipboard is said in a message; the typed text and the results stay as they
+    // were, and the message is never recognised as an address.
     void clipboardChecks_data()
     {
         QTest::addColumn<QString>("clipboard");
-        QTest::addColumn<QString>("memo");
-        QTest::newRow("width 19") << u"张三李四王五赵六钱1"_s << u"剪切板中没有复制"_s;
-        QTest::newRow("empty") << u""_s << u"剪切板中没有复制"_s;
-        QTest::newRow("width 20 is taken") << u"张三李四王五赵六钱12"_s << u"张三李四王五赵六钱12"_s;
-        QTest::newRow("width 2049") << QString(1024, QChar(u'长')) + u"1"_s << u"剪切板数据过长"_s;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("width 19") << u"张三李四王五赵六钱1"_s << u"剪切板中没有复制地址内容~"_s;
+        QTest::newRow("empty") << u""_s << u"剪切板中没有复制地址内容~"_s;
+        QTest::newRow("blanks only") << QString(30, QLatin1Char(' ')) << u"剪切板中没有复制地址内容~"_s;
+        QTest::newRow("width 2049") << QString(1024, QChar(u'长')) + u"1"_s << u"剪切板数据过长，青隼处理不了！"_s;
     }
     void clipboardChecks()
     {
         QFETCH(QString, clipboard);
-        QFETCH(QString, memo);
+        QFETCH(QString, message);
+        paste(kBlock);
+        QCOMPARE(box("edtName")->currentText(), u"张三"_s);
+        const QString typed = u"李四 13912345678 湖南省长沙市岳麓区麓山南路932号"_s;
+        memo("memoFrom")->setPlainText(typed);
+        box("edtAddress")->setEditText(u"麓山南路932号"_s);
+        m_prompter->messages.clear();
+
         paste(clipboard);
-        QVERIFY2(this->memo("memoFrom")->toPlainText().trimmed().startsWith(memo),
-                 qPrintable(this->memo("memoFrom")->toPlainText()));
-        QCOMPARE(box("edtHandset")->currentText(), QString());
+        QCOMPARE(m_prompter->messages, QStringList{message});
+        QCOMPARE(memo("memoFrom")->toPlainText(), typed);
+        QCOMPARE(box("edtName")->currentText(), u"张三"_s);
+        QCOMPARE(box("edtHandset")->currentText(), u"13812345678"_s);
+        QCOMPARE(box("edtAddress")->currentText(), u"麓山南路932号"_s);
+        QCOMPARE(box("edtProvince")->currentText(), u"广东省"_s);
+    }
+
+    // The 大头笔 handed over fits its 50-character column, however much the user types into the box.
+    void destinationHandedOverFitsItsColumn()
+    {
+        paste(kBlock);
+        QLineEdit* edit = box("edtBigArea")->lineEdit();
+        edit->clear();
+        edit->insert(QString(60, QChar(u'粤'))); // as typed or pasted: the box takes what fits
+        button("btPasteToSJR")->click();
+        QCOMPARE(m_handed.size(), 1);
+        QCOMPARE(m_handed[0].fields.destination, QString(50, QChar(u'粤')));
+    }
+
+    void clipboardOfWidth20IsTaken()
+    {
+        paste(u"张三李四王五赵六钱12"_s);
+        QVERIFY(m_prompter->messages.isEmpty());
+        QVERIFY2(memo("memoFrom")->toPlainText().contains(u"张三李四王五赵六钱12"_s),
+                 qPrintable(memo("memoFrom")->toPlainText()));
     }
 
     // The postcode of one recognition does not stay for the next text.

@@ -72,6 +72,35 @@ private Q_SLOTS:
                                        "\"remark\":\"\",\"destination\":\"广东 深圳市 南山区\"}"_s));
     }
 
+    // Many lines are shared among the cores; the answers still come in the order of the lines, each for its own
+    // text, and a bad line in the middle gives its error object in its place.
+    void manyLinesAreAnsweredInOrder()
+    {
+        TestHome home;
+        QStringList texts;
+        for (int i = 0; i < 5000; ++i)
+            texts << u"张三 %1 广东省深圳市南山区科技园%2号"_s.arg(13800000000LL + i).arg(i + 1);
+        QString input = jsonl(texts);
+        const qsizetype middle = input.indexOf(u'\n', input.size() / 2) + 1;
+        input.insert(middle, u"not json\n"_s);
+        const Run r =
+            run(static_cast<Command>(qsn::cli::recognizeCommand), {u"--jsonl"_s, u"--home"_s, home.path()}, input);
+        QCOMPARE(r.rc, 1);
+        QCOMPARE(r.lines.size(), texts.size() + 1);
+        int bad = 0;
+        for (qsizetype line = 0, i = 0; line < r.lines.size(); ++line) {
+            const QJsonObject o = object(r.lines.at(line));
+            if (o.contains(u"error"_s)) {
+                ++bad;
+                continue;
+            }
+            QCOMPARE(o.value(u"mobile"_s).toString(), QString::number(13800000000LL + i));
+            QCOMPARE(o.value(u"address"_s).toString(), u"科技园%1号"_s.arg(i + 1));
+            ++i;
+        }
+        QCOMPARE(bad, 1);
+    }
+
     // With --jsonl every line is one JSON string (so a text may hold line breaks) and gives one object; a line that
     // is not a JSON string gives an error object and the exit code 1, the others are still answered.
     void recognizeJsonl()

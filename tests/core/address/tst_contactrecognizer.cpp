@@ -4,6 +4,7 @@
 #include "address/RegionStore.h"
 #include "support/TestHome.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -310,6 +311,81 @@ private Q_SLOTS:
         }
     }
 
+    // The pastes of tests/data/recognize_pastes.tsv: labels in brackets or glued to their value, every kind of
+    // separator, compound surnames and Latin names, numbers with country prefixes and extensions, places written
+    // short or naming a functional zone. Every field of every row must come out right.
+    void pastesAsShopsWriteThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QFile f(qEnvironmentVariable("QSN_SOURCE_DIR") + u"/tests/data/recognize_pastes.tsv"_s);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        int rows = 0;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            QStringList c = line.split(u'\t');
+            QCOMPARE(c.size(), 11);
+            QString text = c.at(1);
+            text.replace(u"\\n"_s, u"\n"_s).replace(u"\\t"_s, u"\t"_s);
+            QTest::newRow(qPrintable(c.at(0))) << text << c.mid(2);
+            ++rows;
+        }
+        QVERIFY(rows >= 60);
+    }
+    void pastesAsShopsWriteThem()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        RecognizeOptions options;
+        options.regions = m_regions;
+        const ContactFields f = ContactRecognizer(options).recognizeText(text).fields;
+        const QStringList got = {f.name, f.mobile,   f.phone,   f.zip,    f.province,
+                                 f.city, f.district, f.address, f.company};
+        QCOMPARE(got, expected);
+        // No label word and no separator is left at either end of a field.
+        for (const QString& v : got) {
+            for (const char* label : {"收货人", "收件人", "联系人", "姓名", "手机", "电话", "座机", "固话", "联系方式",
+                                      "邮编", "邮政编码", "所在地区", "详细地址", "收货地址"})
+                QVERIFY2(!v.contains(QString::fromUtf8(label)), qPrintable(v));
+            if (!v.isEmpty()) {
+                for (const QChar end : {v.front(), v.back()})
+                    QVERIFY2(!u",，;；/|:：【】[]() \t"_s.contains(end), qPrintable(v));
+            }
+        }
+    }
+
+    // The address box offers no line that starts with the name and a bracket, and its first item is the address
+    // chosen (cleaned of the name and the region).
+    void addressBoxStartsWithTheChosenAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("name with a bracket on the address line")
+            << u"李雷(先生) 广东省深圳市南山区科技园科苑路15号 13800138000"_s << u"李雷"_s << u"科技园科苑路15号"_s;
+        QTest::newRow("name with a full-width bracket")
+            << u"王芳（女士） 湖南省长沙市岳麓区麓山南路932号 13900139000"_s << u"王芳"_s << u"麓山南路932号"_s;
+        QTest::newRow("name phone address") << u"张伟 13912345678 浙江省杭州市西湖区文三路90号东部软件园3号楼"_s
+                                            << u"张伟"_s << u"文三路90号东部软件园3号楼"_s;
+    }
+    void addressBoxStartsWithTheChosenAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        RecognizeOptions options;
+        options.regions = m_regions;
+        const Recognition r = ContactRecognizer(options).recognizeText(text);
+        QCOMPARE(r.fields.name, name);
+        QCOMPARE(r.fields.address, address);
+        QVERIFY(!r.address.items.isEmpty());
+        QCOMPARE(r.address.items.first(), address);
+        for (const QString& item : r.address.items) {
+            QVERIFY2(!item.startsWith(name + u'(') && !item.startsWith(name + u'（'), qPrintable(item));
+        }
+    }
+
     // Without the region table, a city stays where the splitter put it; the table is what settles the province.
     void withoutRegionTable()
     {
@@ -371,7 +447,7 @@ private Q_SLOTS:
         QTest::newRow("blank lines go, labels unified")
             << u"收货人：张三\n\n  \n手机号码：138"_s << u"\r\n姓名:张三\r\n手机:138\r\n"_s;
         QTest::newRow("address label gets its colon and a line of its own")
-            << u"张三 地址 长沙"_s << u"\r\n张三 \r\n地址: 长沙\r\n"_s;
+            << u"张三 地址 长沙"_s << u"\r\n张三 \r\n地址:长沙\r\n"_s;
         QTest::newRow("line break in front of 地址: only once")
             << u"张三\n地址:长沙 地址:株洲"_s << u"\r\n张三\r\n地址:长沙 地址:株洲\r\n"_s;
         QTest::newRow("telephone label gets a line of its own")

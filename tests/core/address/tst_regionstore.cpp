@@ -3,18 +3,32 @@
 #include "address/MatchAddress.h"
 #include "address/RegionXml.h"
 #include "common/AppRoot.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 
+#include <QCollator>
 #include <QFile>
+#include <QLocale>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace qsn;
+using qsn::test::ScriptedPrompter;
 using qsn::test::TestHome;
 
 namespace {
+
+// The names in the order of a Chinese dictionary (pinyin).
+QStringList pinyinSorted(QStringList names)
+{
+    const QCollator zh{QLocale(QLocale::Chinese, QLocale::China)};
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QString& a, const QString& b) { return zh.compare(a, b) < 0; });
+    return names;
+}
 
 int count(const QString& sql)
 {
@@ -79,9 +93,10 @@ private Q_SLOTS:
     void shippedProvinces()
     {
         const QStringList provinces = RegionStore().loadProvinces();
-        QCOMPARE(provinces.size(), 31);
-        const QStringList shortNames = {u"北京"_s, u"天津"_s, u"上海"_s, u"重庆"_s, u"内蒙古"_s,
-                                        u"广西"_s, u"西藏"_s, u"宁夏"_s, u"新疆"_s};
+        QCOMPARE(provinces.size(), 34);
+        const QStringList shortNames = {u"北京"_s, u"天津"_s, u"上海"_s, u"重庆"_s, u"内蒙古"_s, u"广西"_s,
+                                        u"西藏"_s, u"宁夏"_s, u"新疆"_s, u"香港"_s, u"澳门"_s};
+        QVERIFY(provinces.contains(u"台湾省"_s));
         for (const QString& p : provinces)
             QVERIFY2(shortNames.contains(p) || (p.endsWith(u'省') && p.size() <= 4), qPrintable(p));
         for (const QString& s : shortNames)
@@ -109,6 +124,16 @@ private Q_SLOTS:
         QTest::newRow("province-administered city, name prefix dropped") << u"河南省"_s << u"济源市"_s << u"沁园街道"_s;
         QTest::newRow("region-administered city") << u"新疆"_s << u"石河子市"_s << u""_s;
         QTest::newRow("province-administered county") << u"海南省"_s << u"琼中县"_s << u""_s;
+        QTest::newRow("functional zone of a prefecture") << u"河南省"_s << u"郑州市"_s << u"郑州经济技术开发区"_s;
+        QTest::newRow("high-tech zone") << u"河南省"_s << u"郑州市"_s << u"郑州高新技术产业开发区"_s;
+        QTest::newRow("town-like unit of a city without counties") << u"广东省"_s << u"东莞市"_s << u"松山湖"_s;
+        QTest::newRow("zone of a municipality district") << u"上海"_s << u"浦东新区"_s << u"金桥经济技术开发区"_s;
+        QTest::newRow("Hong Kong") << u"香港"_s << u"香港岛"_s << u"湾仔区"_s;
+        QTest::newRow("Hong Kong, New Territories") << u"香港"_s << u"新界"_s << u"沙田区"_s;
+        QTest::newRow("Macao") << u"澳门"_s << u"澳门半岛"_s << u"花地玛堂区"_s;
+        QTest::newRow("Macao, Taipa") << u"澳门"_s << u"氹仔"_s << u"嘉模堂区"_s;
+        QTest::newRow("Taiwan") << u"台湾省"_s << u"台北市"_s << u"大安区"_s;
+        QTest::newRow("Taiwan, county") << u"台湾省"_s << u"花莲县"_s << u"花莲市"_s;
     }
     void shippedCities()
     {
@@ -120,16 +145,32 @@ private Q_SLOTS:
         const QStringList towns = store.loadTownsByProvAndCity(province, city);
         if (!town.isEmpty())
             QVERIFY2(towns.contains(town), qPrintable(towns.join(u',')));
-        QVERIFY(towns.isEmpty() || std::is_sorted(towns.begin(), towns.end()));
+        QCOMPARE(towns, pinyinSorted(towns));
     }
 
-    // The statistical zones of the code table are no divisions and stay out.
-    void shippedTableLeavesOutStatisticalZones()
+    // The pseudo-cities of the code table (市辖区, 省直辖县级行政区划) are no places of an address and stay out.
+    void shippedTableLeavesOutPseudoCities()
     {
-        QCOMPARE(count(u"SELECT count(*) FROM DMTable2 WHERE 类型='省市' AND (二级代码 LIKE '%开发区%' OR 三级代码 "
-                       u"LIKE '%农场%' "
-                       "OR 二级代码 LIKE '%直辖%' OR 二级代码 = '市辖区')"_s),
+        QCOMPARE(count(u"SELECT count(*) FROM DMTable2 WHERE 类型='省市' AND (二级代码 LIKE '%直辖%' OR 二级代码 = "
+                       u"'市辖区' OR 二级代码 = '县')"_s),
                  0);
+    }
+
+    // Lists are in Chinese (pinyin) order, not in the order of the characters' codes.
+    void listsAreInPinyinOrder()
+    {
+        RegionStore store;
+        const QStringList provinces = store.loadProvinces();
+        QCOMPARE(provinces.mid(0, 3), (QStringList{u"安徽省"_s, u"澳门"_s, u"北京"_s}));
+        QCOMPARE(provinces.last(), u"浙江省"_s);
+        const QStringList cities = store.loadCitysByProvince(u"湖南省"_s);
+        QCOMPARE(cities.first(), u"常德市"_s); // chang, before 郴州 (chen) and 衡阳 (heng); 娄底 would lead by code
+        QCOMPARE(cities, pinyinSorted(cities));
+        QVERIFY(cities.indexOf(u"郴州市"_s) < cities.indexOf(u"衡阳市"_s));
+        QCOMPARE(store.citiesOfProvince(u"湖南省"_s), cities);
+        const QStringList towns = store.loadTownsByProvAndCity(u"湖南省"_s, u"长沙市"_s);
+        QCOMPARE(towns.first(), u"芙蓉区"_s); // fu; 天心区 would lead by code
+        QCOMPARE(towns, pinyinSorted(towns));
     }
 
     // Names are written as the address splitter writes them, so that a recognised city is found in the table.
@@ -158,8 +199,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("province");
         QTest::addColumn<QStringList>("cities");
         QTest::newRow("short name finds rows with and without 省")
-            << u"湖南"_s << QStringList{u"株洲市"_s, u"湘潭市"_s, u"长沙市"_s};
-        QTest::newRow("name with 省 is looked up as it is") << u"湖南省"_s << QStringList{u"株洲市"_s, u"长沙市"_s};
+            << u"湖南"_s << QStringList{u"湘潭市"_s, u"长沙市"_s, u"株洲市"_s}; // xiang, zhang, zhu
+        QTest::newRow("name with 省 is looked up as it is") << u"湖南省"_s << QStringList{u"长沙市"_s, u"株洲市"_s};
         QTest::newRow("municipality with 市 drops it") << u"北京市"_s << QStringList{u"朝阳区"_s};
         QTest::newRow("blanks around") << u" 北京 "_s << QStringList{u"朝阳区"_s};
         QTest::newRow("empty") << u"  "_s << QStringList();
@@ -179,10 +220,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("city");
         QTest::addColumn<QStringList>("towns");
         QTest::newRow("province with 省")
-            << u"湖南省"_s << u"长沙市"_s << QStringList{u"岳麓区"_s, u"长沙县"_s, u"雨花区"_s};
+            << u"湖南省"_s << u"长沙市"_s << QStringList{u"雨花区"_s, u"岳麓区"_s, u"长沙县"_s}; // yu, yue, zhang
         QTest::newRow("short province adds 省") << u"湖南"_s << u"株洲市"_s << QStringList{u"攸县"_s};
         QTest::newRow("municipality with 市")
-            << u"北京市"_s << u"朝阳区"_s << QStringList{u"三里屯街道"_s, u"望京街道"_s};
+            << u"北京市"_s << u"朝阳区"_s << QStringList{u"三里屯街道"_s, u"望京街道"_s}; // san before wang
         QTest::newRow("city without towns") << u"湖南"_s << u"湘潭市"_s << QStringList();
         QTest::newRow("no city") << u"湖南省"_s << u""_s << QStringList();
         QTest::newRow("no province") << u""_s << u"长沙市"_s << QStringList();
@@ -207,6 +248,53 @@ private Q_SLOTS:
         QVERIFY(store.addTownColumn().ok());
         QVERIFY(store.hasTownColumn());
         QVERIFY(store.townsByProvAndCity(u"湖南省"_s, u"长沙市"_s).ok());
+    }
+
+    // Every caller of the town list gets the upgrade question when the column is missing: yes runs the upgrade
+    // and reads the towns again, no gives an empty list.
+    void missingTownColumnAsksForTheUpgrade_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("withUpgrade");
+        QTest::newRow("no") << false << true;
+        QTest::newRow("yes, the manager synchronises") << true << true;
+        QTest::newRow("yes, no manager: the column is added") << true << false;
+    }
+    void missingTownColumnAsksForTheUpgrade()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, withUpgrade);
+        QVERIFY(runSql(Database::connection(), u"ALTER TABLE DMTable2 DROP COLUMN 三级代码"_s).ok());
+        ScriptedPrompter prompter;
+        prompter.answer(yes);
+        int upgrades = 0;
+        if (withUpgrade) {
+            RegionStore::setTownColumnUpgrade([&upgrades] {
+                ++upgrades;
+                RegionStore store;
+                QVERIFY(store.addTownColumn().ok());
+                QVERIFY(store.addTowns(u"湖南省"_s, u"长沙市"_s, u"岳麓区,芙蓉区"_s).ok());
+            });
+        }
+        const QStringList towns = RegionStore().loadTownsByProvAndCity(u"湖南省"_s, u"长沙市"_s);
+        RegionStore::setTownColumnUpgrade({});
+        QCOMPARE(prompter.questions, QStringList{u"镇区数据需要同步升级,现在升级吗？"_s});
+        QCOMPARE(upgrades, yes && withUpgrade ? 1 : 0);
+        QCOMPARE(RegionStore().hasTownColumn(), yes);
+        QCOMPARE(towns, yes && withUpgrade ? (QStringList{u"芙蓉区"_s, u"岳麓区"_s}) : QStringList());
+    }
+
+    // The 大头笔 column holds 50 characters; a longer text is refused, not cut.
+    void bigAreaLimit()
+    {
+        QVERIFY(runSql(Database::connection(), u"INSERT INTO ReceiverList (ID, 大头笔) VALUES (7, 'x')"_s).ok());
+        RegionStore store;
+        QVERIFY(store.setBigArea(u"7"_s, QString(50, QChar(u'粤'))).ok());
+        QCOMPARE(count(u"SELECT length(大头笔) FROM ReceiverList WHERE ID = 7"_s), 50);
+        const Status tooLong = store.setBigArea(u"7"_s, QString(51, QChar(u'湘')));
+        QVERIFY(!tooLong.ok());
+        QVERIFY(tooLong.error().contains(u"50"_s));
+        QCOMPARE(count(u"SELECT count(*) FROM ReceiverList WHERE 大头笔 LIKE '%湘%'"_s), 0);
     }
 
     void countriesAndReplacements()
@@ -269,7 +357,7 @@ private Q_SLOTS:
         QVERIFY(r.ok());
         QCOMPARE(r.value().added, 1);
         QCOMPARE(r.value().existing, 1);
-        QCOMPARE(store.citiesOfProvince(u"湖南省"_s), (QStringList{u"攸县"_s, u"株洲市"_s, u"长沙市"_s}));
+        QCOMPARE(store.citiesOfProvince(u"湖南省"_s), (QStringList{u"攸县"_s, u"长沙市"_s, u"株洲市"_s}));
         r = store.addCities(u"湖南省"_s, u"'株洲市'"_s);
         QVERIFY(r.ok());
         QCOMPARE(r.value().added, 0);
@@ -306,7 +394,7 @@ private Q_SLOTS:
         const Status clash = store.renameCity(u"湖南省"_s, u"株洲市"_s, u"长沙市"_s);
         QVERIFY(!clash.ok());
         QVERIFY(clash.error().contains(u"长沙市"_s));
-        QCOMPARE(store.citiesOfProvince(u"湖南省"_s), (QStringList{u"株洲市"_s, u"长沙市"_s}));
+        QCOMPARE(store.citiesOfProvince(u"湖南省"_s), (QStringList{u"长沙市"_s, u"株洲市"_s}));
         QCOMPARE(townText(u"湖南省"_s, u"长沙市"_s), u"岳麓区,长沙县,雨花区"_s);
         QVERIFY(store.renameCity(u"湖南省"_s, u"株洲市"_s, u"醴陵市"_s).ok());
         QCOMPARE(store.citiesOfProvince(u"湖南省"_s), (QStringList{u"醴陵市"_s, u"长沙市"_s}));
@@ -428,7 +516,7 @@ private Q_SLOTS:
         RegionStore store;
         QStringList progress;
         QVERIFY(store.applyExchange(data.value(), false, [&](const QString& s) { progress << s; }).ok());
-        QCOMPARE(store.citiesOfProvince(u"湖南省"_s), (QStringList{u"岳阳市"_s, u"衡阳市"_s, u"长沙市"_s}));
+        QCOMPARE(store.citiesOfProvince(u"湖南省"_s), (QStringList{u"衡阳市"_s, u"岳阳市"_s, u"长沙市"_s}));
         QCOMPARE(townText(u"湖南省"_s, u"长沙市"_s), u"天心区,岳麓区,长沙县"_s);
         QCOMPARE(townText(u"湖南省"_s, u"岳阳市"_s), u"岳阳楼区"_s);
         QCOMPARE(store.loadCitysByProvince(u"北京"_s), QStringList{u"朝阳区"_s});

@@ -134,7 +134,7 @@ void TfrmCheckMatchResult::colourRow(int row)
 {
     const QString r = m_grid->item(row, RatingColumn)->text();
     QColor background(255, 244, 244);
-    if (r == QLatin1String("***过长") || r == QLatin1String("***过短"))
+    if (r == QStringLiteral("***过长") || r == QStringLiteral("***过短"))
         background = QColor(243, 250, 160);
     else if (r == fiveStars())
         background = QColor(232, 253, 232);

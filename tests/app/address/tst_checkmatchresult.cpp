@@ -52,6 +52,16 @@ private Q_SLOTS:
         QCOMPARE(TfrmCheckMatchResult::rating(destination), rating);
     }
 
+    // A destination too short or too long to be trusted is marked yellow.
+    void doubtfulRatingsAreYellow()
+    {
+        TfrmCheckMatchResult dialog;
+        dialog.AddtoStringGrid(u"1"_s, u"湖南"_s, u"湖南"_s);
+        dialog.AddtoStringGrid(u"2"_s, u"湖南 长沙市 岳麓区麓谷镇"_s, u"湖南省长沙市岳麓区麓谷镇"_s);
+        for (int row : {0, 1})
+            QCOMPARE(dialog.grid()->item(row, 0)->background().color(), QColor(243, 250, 160));
+    }
+
     void rowsTabsAndCorrection()
     {
         QVERIFY(runSql(Database::connection(), u"INSERT INTO ReceiverList (全称, 大头笔) VALUES ('甲', '')"_s).ok());

@@ -1,5 +1,6 @@
 #include "address/AddressCommands.h"
 #include "dict/Commands.h"
+#include "records/RecordsCommands.h"
 #include "shell/AppStart.h"
 #include "shell/Tfm_Main.h"
 #include "waybill/TfmCheckKDD.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[])
 
     qsn::Tfm_Main mainWindow;
     qsn::installCatalogueCommands(mainWindow);
+    qsn::installAddressBookCommands(mainWindow);
     mainWindow.setDictionaryManager([&mainWindow](const QString& name, const QString& scope) {
         qsn::gotoDictManage(&mainWindow, scope, name);
     });

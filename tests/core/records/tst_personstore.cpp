@@ -355,6 +355,20 @@ private Q_SLOTS:
         QCOMPARE(store.defaultSender().value()->ID, b);
     }
 
+    void aFailedDefaultSenderChangeKeepsTheOldOne()
+    {
+        const int a = addRow("甲", "", "", TPerson::sender, {}, TPerson::defaultSenderGroup);
+        const int b = addRow("乙", "", "", TPerson::receiver);
+        // A trigger that refuses marking 乙 stands in for a failure after the old mark was taken away.
+        QVERIFY(runSql(Database::connection(), "CREATE TRIGGER refuse BEFORE UPDATE OF 分组 ON ckPersonalInfoTable "
+                                               "WHEN new.全称 = '乙' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                    .ok());
+        PersonStore store;
+        QVERIFY(!store.setDefaultSender(b).ok());
+        QCOMPARE(store.defaultSender().value().value_or(TPerson{}).ID, a);
+        QCOMPARE(store.byId(b).value().单位类型, TPerson::receiver);
+    }
+
     void deletingAndRetyping()
     {
         const int a = addRow("甲", "", "", TPerson::sender);

@@ -25,3 +25,12 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     address/TfrmMatchAddr.cpp
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_regions qsn_online)
+
+# The address book: its window, the entry editor and the main window's commands for them.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    records/RecordsCommands.cpp
+    records/Tfm_PersonManage.cpp
+    records/Tfm_PersonManage.ui
+    records/Tfrm_PersonInfo.cpp
+    records/Tfrm_PersonInfo.ui
+)

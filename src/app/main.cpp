@@ -1,6 +1,7 @@
 #include "address/AddressCommands.h"
 #include "dict/Commands.h"
 #include "records/HistoryCommands.h"
+#include "records/RecordsCommands.h"
 #include "shell/AppStart.h"
 #include "shell/Tfm_Main.h"
 #include "waybill/TfmCheckKDD.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
     qsn::Tfm_Main mainWindow;
     qsn::installCatalogueCommands(mainWindow);
     qsn::installHistoryCommands(mainWindow);
+    qsn::installAddressBookCommands(mainWindow);
     mainWindow.setDictionaryManager([&mainWindow](const QString& name, const QString& scope) {
         qsn::gotoDictManage(&mainWindow, scope, name);
     });

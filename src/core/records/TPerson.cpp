@@ -1,0 +1,143 @@
+#include "records/TPerson.h"
+
+namespace qsn {
+
+namespace {
+
+struct Member
+{
+    const char16_t* column;
+    QString TPerson::*field;
+};
+
+// Every text member with its column name, in the order of the table's columns.
+const QList<Member>& members()
+{
+    static const QList<Member> list = {
+        {u"全称", &TPerson::全称},
+        {u"省", &TPerson::省},
+        {u"市", &TPerson::市},
+        {u"镇区", &TPerson::镇区},
+        {u"地址", &TPerson::地址},
+        {u"电话", &TPerson::电话},
+        {u"手机", &TPerson::手机},
+        {u"国家", &TPerson::国家},
+        {u"联系人", &TPerson::联系人},
+        {u"邮编", &TPerson::邮编},
+        {u"助记码", &TPerson::助记码},
+        {u"单位类型", &TPerson::单位类型},
+        {u"分组", &TPerson::分组},
+        {u"扩展信息", &TPerson::扩展信息},
+        {u"开户银行", &TPerson::开户银行},
+        {u"开户行账号", &TPerson::开户行账号},
+        {u"开户行地址", &TPerson::开户行地址},
+        {u"开户行行号", &TPerson::开户行行号},
+        {u"识别号", &TPerson::识别号},
+        {u"自定义1", &TPerson::自定义1},
+        {u"自定义2", &TPerson::自定义2},
+        {u"自定义3", &TPerson::自定义3},
+    };
+    return list;
+}
+
+const Member* memberOf(const QString& column)
+{
+    for (const Member& m : members()) {
+        if (column == QString::fromUtf16(m.column))
+            return &m;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const QStringList& TPerson::editableColumns()
+{
+    static const QStringList columns = [] {
+        QStringList list;
+        for (qsizetype i = 0; i < 14; ++i) // 全称 … 扩展信息
+            list << QString::fromUtf16(members().at(i).column);
+        return list;
+    }();
+    return columns;
+}
+
+QString TPerson::value(const QString& column) const
+{
+    if (column == QLatin1String("ID"))
+        return QString::number(ID);
+    const Member* m = memberOf(column);
+    return m ? this->*(m->field) : QString();
+}
+
+void TPerson::setValue(const QString& column, const QString& text)
+{
+    if (const Member* m = memberOf(column))
+        this->*(m->field) = text;
+}
+
+TPerson TPerson::trimmed() const
+{
+    TPerson p = *this;
+    for (const Member& m : members())
+        p.*(m.field) = (p.*(m.field)).trimmed();
+    return p;
+}
+
+QString TPerson::addressWithRegion() const
+{
+    QString region;
+    for (const QString& part : {省, 市, 镇区}) {
+        if (!地址.contains(part))
+            region += part;
+    }
+    return QString(region + QLatin1Char(' ') + 地址).trimmed();
+}
+
+QString TPerson::destinationText(bool withProvince) const
+{
+    QString province;
+    if (withProvince) {
+        province = 省;
+        const qsizetype at = province.indexOf(QStringLiteral("省"));
+        if (at >= 0)
+            province.remove(at, 1);
+    }
+    return QStringLiteral("%1 %2 %3").arg(province, 市, 镇区).trimmed();
+}
+
+TPerson TPerson::fromRecord(const QSqlRecord& record)
+{
+    TPerson p;
+    p.ID = record.value(QStringLiteral("ID")).toInt();
+    for (const Member& m : members()) {
+        const QString column = QString::fromUtf16(m.column);
+        if (record.indexOf(column) >= 0)
+            p.*(m.field) = record.value(column).toString();
+    }
+    return p;
+}
+
+std::optional<TPerson> TPerson::findByMnemonic(const QString& code, const QString& connectionName)
+{
+    if (code.isEmpty())
+        return std::nullopt;
+    const QSqlDatabase db = Database::connection(connectionName);
+    Result<QSqlQuery> q = Result<QSqlQuery>::failure({});
+    if (code.contains(QLatin1Char('%'))) {
+        QString part = code;
+        part.remove(QLatin1Char('%'));
+        q = runSql(db,
+                   QStringLiteral("SELECT * FROM ckPersonalInfoTable WHERE 助记码 LIKE :c ESCAPE '\\' ORDER BY ID "
+                                  "LIMIT 1"),
+                   {{QStringLiteral(":c"), QString(QLatin1Char('%') + likeLiteral(part) + QLatin1Char('%'))}});
+    } else {
+        q = runSql(db, QStringLiteral("SELECT * FROM ckPersonalInfoTable WHERE 助记码 = :c ORDER BY ID LIMIT 1"),
+                   {{QStringLiteral(":c"), code}});
+    }
+    if (!q || !q.value().next())
+        return std::nullopt;
+    return fromRecord(q.value().record());
+}
+
+} // namespace qsn

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "storage/Database.h"
+
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qsn {
+
+// One address-book entry of ckPersonalInfoTable in memory.
+struct TPerson
+{
+    int ID = 0; // 0: not stored yet
+    QString 全称, 助记码, 联系人, 开户银行, 开户行账号, 开户行地址, 开户行行号, 识别号, 省, 市, 镇区, 地址, 电话, 手机,
+        邮编, 国家, 分组, 单位类型, 扩展信息, 自定义1, 自定义2, 自定义3;
+
+    static inline const QString sender = QStringLiteral("发件单位");
+    static inline const QString receiver = QStringLiteral("收件单位");
+    // The group that marks the one default sender.
+    static inline const QString defaultSenderGroup = QStringLiteral("默认寄件人");
+
+    QString name() const { return 全称; }
+
+    // The texts the address book writes (the editor's fields), in the order of the table's columns.
+    static const QStringList& editableColumns();
+    QString value(const QString& column) const;
+    void setValue(const QString& column, const QString& text);
+    // Every text trimmed.
+    TPerson trimmed() const;
+
+    // The address for a form without province and city boxes: the province, city and town the address does not
+    // contain already, in that order, a blank and the address.
+    QString addressWithRegion() const;
+    // The destination text: the province without its first 省 (only withProvince), the city and the town, separated
+    // by blanks.
+    QString destinationText(bool withProvince) const;
+
+    // Filled from the columns of one row by name; columns the row lacks stay empty.
+    static TPerson fromRecord(const QSqlRecord& record);
+
+    // The entry whose 助记码 equals the code. A code holding "%" means "contains": every "%" is dropped and the
+    // first entry whose code contains the rest is taken (an "_" in it is a plain character). An empty code, no row
+    // or any error gives nothing.
+    static std::optional<TPerson> findByMnemonic(const QString& code,
+                                                 const QString& connectionName = Database::mainConnection);
+};
+
+} // namespace qsn

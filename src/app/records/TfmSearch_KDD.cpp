@@ -5,6 +5,8 @@
 #include "common/Prompter.h"
 #include "common/ServiceSite.h"
 #include "common/GridServices.h"
+#include "records/RecordsCommands.h"
+#include "records/TPerson.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
 
@@ -79,11 +81,17 @@ TfmSearch_KDD::TfmSearch_KDD(Tfm_Main* mainWindow, QWidget* parent)
     buildPresetsAndLists();
     buildMenu();
 
-    // The address-book picker and shortcut codes arrive with the address book.
-    for (QPushButton* b : {ui->Button2, ui->Button3}) {
-        b->setEnabled(false);
-        b->setToolTip(tr("尚未提供"));
-    }
+    // 选: a contact picked from the address book becomes the filter.
+    auto pick = [this](QLineEdit* filter, const QString& unitType, const QString& caption) {
+        PersonPickTarget target;
+        target.form = this;
+        target.controls.insert(QStringLiteral("联系人"), filter->objectName());
+        fetchOnePerson(m_main, unitType, caption, target);
+    };
+    connect(ui->Button2, &QPushButton::clicked, this,
+            [this, pick] { pick(ui->filterSKR, TPerson::receiver, tr("选择收件人")); });
+    connect(ui->Button3, &QPushButton::clicked, this,
+            [this, pick] { pick(ui->filterOutComp, TPerson::sender, tr("选择发件人")); });
     connect(ui->btQur, &QPushButton::clicked, this, &TfmSearch_KDD::btQurClick);
     connect(ui->btAll, &QPushButton::clicked, this, [this] { btAllClick(true); });
     connect(ui->btOpenView, &QPushButton::clicked, this, &TfmSearch_KDD::openCurrent);
@@ -94,8 +102,18 @@ TfmSearch_KDD::TfmSearch_KDD(Tfm_Main* mainWindow, QWidget* parent)
     connect(ui->btDelAll, &QPushButton::clicked, this, &TfmSearch_KDD::deleteAll);
     connect(ui->btClearSKRen, &QPushButton::clicked, ui->filterSKR, &QLineEdit::clear);
     connect(ui->btClearOutComp, &QPushButton::clicked, ui->filterOutComp, &QLineEdit::clear);
-    connect(ui->filterSKR, &QLineEdit::returnPressed, this, &TfmSearch_KDD::btQurClick);
-    connect(ui->filterOutComp, &QLineEdit::returnPressed, this, &TfmSearch_KDD::btQurClick);
+    // Enter takes a shortcut code typed into a party filter for the full name it stands for, then queries.
+    for (QLineEdit* filter : {ui->filterSKR, ui->filterOutComp}) {
+        connect(filter, &QLineEdit::returnPressed, this, [this, filter] {
+            const QString code = filter->text().trimmed();
+            filter->setText(code);
+            if (!code.isEmpty()) {
+                if (const auto person = TPerson::findByMnemonic(code))
+                    filter->setText(person->name());
+            }
+            btQurClick();
+        });
+    }
     connect(ui->Date2, &QDateEdit::userDateChanged, this, [this] { ui->ckNomatterRQ->setChecked(false); });
     connect(ui->rbExact, &QRadioButton::toggled, this, [this](bool on) {
         if (on)

@@ -121,6 +121,24 @@ private Q_SLOTS:
         QVERIFY(m_prompter->messages.isEmpty());
     }
 
+    void shortcutCodesStandForFullNames()
+    {
+        QVERIFY(runSql(Database::connection(),
+                       "INSERT INTO ckPersonalInfoTable (全称, 联系人, 助记码, 单位类型) VALUES ('张三', '张三', 'zs', '收件单位')")
+                    .ok());
+        TfmSearch_KDD f(m_main.get());
+        auto* filter = f.findChild<QLineEdit*>("filterSKR");
+        filter->setText(" zs ");
+        QTest::keyClick(filter, Qt::Key_Return);
+        QCOMPARE(filter->text(), QStringLiteral("张三"));
+        QCOMPARE(listedIds(f), (QList<int>{2, 1}));
+        filter->setText("nobody");
+        QTest::keyClick(filter, Qt::Key_Return);
+        QCOMPARE(filter->text(), QStringLiteral("nobody")); // no entry: the text stays as typed
+        QCOMPARE(listedIds(f), QList<int>{});
+        QVERIFY(f.findChild<QPushButton*>("Button2")->isEnabled());
+    }
+
     void datePresetsAndReversedDates()
     {
         TfmSearch_KDD f(m_main.get());

@@ -2,6 +2,7 @@
 
 #include "ui_Tfm_PersonManage.h"
 
+#include "common/GridServices.h"
 #include "common/Prompter.h"
 #include "dict/Commands.h"
 #include "records/Tfrm_PersonInfo.h"
@@ -139,6 +140,30 @@ Tfm_PersonManage::Tfm_PersonManage(Tfm_Main* mainWindow, QWidget* parent, QStrin
         ->setObjectName(QStringLiteral("actSetReceiver"));
     m_rowMenu->addAction(tr("设为发件单位"), this, [this] { setUnitTypeOfSelected(TPerson::sender); })
         ->setObjectName(QStringLiteral("actSetSender"));
+    m_rowMenu->addSeparator();
+    // The grid's remembered widths and columns, and the export, are the main window's grid services.
+    m_rowMenu->addAction(tr("记住表格列宽"), this, [this] {
+        if (m_main)
+            GridColsWidthSave(*m_main, ui->gridPerson, objectName());
+    })->setObjectName(QStringLiteral("nRemeberWidth"));
+    m_rowMenu->addAction(tr("显示隐藏数据列"), this, [this] {
+        if (m_main && GridColsConfigration(*m_main, ui->gridPerson, objectName(), {}))
+            runQuery(m_lastFilter);
+    })->setObjectName(QStringLiteral("nHideShowColumn"));
+    if (!m_main) {
+        for (const char* name : {"nRemeberWidth", "nHideShowColumn"}) {
+            QAction* a = m_rowMenu->findChild<QAction*>(QLatin1String(name));
+            a->setEnabled(false);
+            a->setToolTip(tr("尚未提供"));
+        }
+    }
+    if (m_main) {
+        ui->btExport->setEnabled(true);
+        ui->btExport->setToolTip(QString());
+        connect(ui->btExport, &QPushButton::clicked, this,
+                [this] { ExportGrid2Excel(*m_main, ui->gridPerson, tr("收发件人地址本资料")); });
+        connect(this, &QDialog::finished, this, [this] { GridColsWidthSave(*m_main, ui->gridPerson, objectName()); });
+    }
     connect(m_rowMenu, &QMenu::aboutToShow, this, &Tfm_PersonManage::updateUnitTypeActions);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { m_rowMenu->popup(ui->gridPerson->viewport()->mapToGlobal(p)); });
@@ -281,6 +306,10 @@ void Tfm_PersonManage::runQuery(const PersonFilter& filter)
                                                          m_descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     if (!m_rows.isEmpty())
         ui->gridPerson->setCurrentIndex(m_model->index(0, 0));
+    if (m_main && property("qsnWidthsApplied").isNull()) {
+        setProperty("qsnWidthsApplied", true);
+        GridColsWidthLoad(*m_main, ui->gridPerson, objectName(), true);
+    }
     updateCounts();
     updateCaption();
 }

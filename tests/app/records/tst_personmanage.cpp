@@ -3,6 +3,8 @@
 #include "records/Tfm_PersonManage.h"
 #include "records/Tfrm_PersonInfo.h"
 #include "shell/Tfm_Main.h"
+#include "common/GridServices.h"
+#include "sheets/XlsxWriter.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
@@ -20,6 +22,8 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
+#include <QRadioButton>
+#include <QTableView>
 #include <QtTest>
 
 using namespace qsn;
@@ -434,6 +438,36 @@ private Q_SLOTS:
         m_dlg->setPickMode(true);
         QVERIFY(!m_dlg->pickRow(0));
         QCOMPARE(m_prompter->messages, QStringList{"没有打开的单据！"});
+    }
+
+    // With the main window the address book exports its visible columns and remembers its column widths.
+    void exportsAndRemembersItsGrid()
+    {
+        Tfm_Main main;
+        QVERIFY(main.startUp());
+        Tfm_PersonManage book(&main);
+        book.show();
+        auto* grid = book.findChild<QTableView*>("gridPerson");
+        const int address = PersonStore::columns().indexOf("地址");
+        grid->setColumnHidden(address, true);
+        QTimer::singleShot(0, [this] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            QVERIFY(dlg);
+            dlg->findChild<QRadioButton*>("rbXlsx")->setChecked(true);
+            auto* export_ = qobject_cast<TfrmExportExcel*>(dlg);
+            export_->setFileChooser([this](const QString&, bool) { return m_home->file("book.xlsx"); });
+            QTest::mouseClick(dlg->findChild<QPushButton*>("btStart"), Qt::LeftButton);
+        });
+        QTest::mouseClick(book.findChild<QPushButton*>("btExport"), Qt::LeftButton);
+        auto cells = readXlsxCells(m_home->file("book.xlsx"));
+        QVERIFY2(cells.ok(), qPrintable(cells.error()));
+        QCOMPARE(cells.value().size(), 5); // titles and the four entries
+        QVERIFY(cells.value().at(0).contains(QStringLiteral("全称")));
+        QVERIFY(!cells.value().at(0).contains(QStringLiteral("地址"))); // hidden columns stay out
+        book.close();
+        Tfm_PersonManage again(&main);
+        again.show();
+        QVERIFY(again.findChild<QTableView*>("gridPerson")->isColumnHidden(address));
     }
 
     void batchPickAddsEveryListedRow()

@@ -87,6 +87,7 @@ PartyAssist::PartyAssist(TfmCheckKDD& form) : QObject(&form), m_form(form)
         box->setInsertPolicy(QComboBox::NoInsert);
         box->hide();
         box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this); // a double-click selects the text
         return box;
     };
     m_cbHKR = overlay(QStringLiteral("cb_hKR"), true);
@@ -152,6 +153,8 @@ PartyAssist::PartyAssist(TfmCheckKDD& form) : QObject(&form), m_form(form)
             setSJRArea(m_form.fieldText(QStringLiteral("zdSJRArea")),
                        m_form.fieldText(names(Party::Receiver).province));
         });
+    if (auto* box = m_form.findChild<QCheckBox*>(QStringLiteral("cfgPrintBigArea")))
+        connect(box, &QCheckBox::clicked, this, &PartyAssist::showBigArea);
     if (auto* box = m_form.findChild<QCheckBox*>(QStringLiteral("ckHandset2Phone")))
         connect(box, &QCheckBox::clicked, this, [this](bool merge) {
             const Names& n = names(Party::Receiver);
@@ -491,8 +494,33 @@ void PartyAssist::leaveRegionOverlay(Region region)
     }
 }
 
+void PartyAssist::showBigArea(bool show)
+{
+    const QString code = QStringLiteral("zdSJRArea");
+    if (!show) {
+        m_form.field(code)->hide();
+        return;
+    }
+    m_form.setPosition(code);
+    if (!shown(code) && !m_bigAreaWarned) {
+        m_bigAreaWarned = true;
+        Prompter::instance().message(
+            tr("模板【") + m_form.currentDescribe() +
+                tr("】没有启用大头笔填写项目，请进入【设计模式】-【显示隐藏项目】启用\"收件大头笔\"项目！"),
+            tr("提示"));
+    }
+}
+
 bool PartyAssist::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QComboBox* box : {m_cbHKR, m_cbSKR, m_cbS, m_cbXS, m_cbQXZ}) {
+            if (watched == box->lineEdit()) {
+                box->lineEdit()->selectAll();
+                return true;
+            }
+        }
+    }
     if (watched == m_cbHKR || watched == m_cbSKR) {
         const Party party = watched == m_cbHKR ? Party::Sender : Party::Receiver;
         if (leftForGood(event)) {

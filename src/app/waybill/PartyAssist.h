@@ -74,6 +74,8 @@ private:
     bool shown(const QString& field) const;
     bool isChecked(const QString& option) const;
     QPushButton* makeCircle(const QString& name, const QString& tip, Party party);
+    // 打印大头笔: the destination code box shown as the layout places it, or hidden (and then not printed).
+    void showBigArea(bool show);
 
     TfmCheckKDD& m_form;
     QPushButton* m_shpHKR = nullptr;
@@ -85,6 +87,7 @@ private:
     QComboBox* m_cbQXZ = nullptr;
     Party m_regionParty = Party::Receiver; // whose province, city or town list is open
     bool m_picked = false;                 // the address book pressed _btSelectAction
+    bool m_bigAreaWarned = false;          // the layout without a code box was named once
 };
 
 } // namespace qsn

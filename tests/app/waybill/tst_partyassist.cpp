@@ -1,4 +1,5 @@
 #include "common/Clock.h"
+#include "records/PersonStore.h"
 #include "records/Tfm_PersonManage.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
@@ -159,6 +160,51 @@ private Q_SLOTS:
         QCOMPARE(form.fieldText("zdHKR"), QString());
         TfmCheckKDD notByUser(m_main.get(), false);
         QCOMPARE(m_prompter->questions.size(), 1);
+    }
+
+    void yesOpensTheAddressBookAndTakesTheSenderSetThere()
+    {
+        const int id = addPerson({"青隼电商", "王小明", "0595-1", "", "", "", "", "", kSender, "", ""});
+        setDefaultSenderOption(true);
+        m_prompter->answer(true);
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* book = qobject_cast<Tfm_PersonManage*>(w); book && book->isVisible()) {
+                    opened = book->tab() == Tfm_PersonManage::SenderTab;
+                    QVERIFY(PersonStore().setDefaultSender(id).ok());
+                    book->reject();
+                }
+            }
+        });
+        TfmCheckKDD form(m_main.get());
+        QVERIFY(opened);
+        QCOMPARE(m_prompter->questions.size(), 1);
+        QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
+        QCOMPARE(form.fieldText("zdhkrDH"), QStringLiteral("0595-1"));
+    }
+
+    void printBigAreaOptionShowsTheCodeOrNamesTheMissingItem()
+    {
+        TfmCheckKDD form(m_main.get());
+        auto* option = form.findChild<QCheckBox*>("cfgPrintBigArea");
+        QWidget* code = form.field("zdSJRArea");
+        option->setChecked(true);
+        option->click();
+        QVERIFY(code->isHidden());
+        option->click();
+        QVERIFY(code->isVisibleTo(form.templatePanel()));
+        QVERIFY(m_prompter->messages.isEmpty());
+
+        QVERIFY(runSql(Database::connection(), "UPDATE CKControl SET NeedShow=0 WHERE CtlName='ZDSJRAREA'").ok());
+        option->click();
+        option->click();
+        option->click();
+        option->click();
+        QVERIFY(code->isHidden());
+        QCOMPARE(m_prompter->messages.size(), 1); // once per opening of the form
+        QVERIFY(
+            m_prompter->messages.first().startsWith(QStringLiteral("模板【通用标准快递单】没有启用大头笔填写项目")));
     }
 
     void circlesPickFromTheAddressBook_data()

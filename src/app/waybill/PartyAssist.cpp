@@ -15,6 +15,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace qsn {
@@ -122,6 +123,13 @@ PartyAssist::PartyAssist(TfmCheckKDD& form) : QObject(&form), m_form(form)
         });
         for (const QString& f : {n.province, n.city, n.town})
             m_form.field(f)->installEventFilter(this);
+    }
+
+    // The address memos: their font follows the number of lines; a double-click selects the whole address.
+    for (const QString& name : {names(Party::Sender).address, names(Party::Receiver).address}) {
+        auto* memo = qobject_cast<QPlainTextEdit*>(m_form.field(name));
+        memo->installEventFilter(this);
+        memo->viewport()->installEventFilter(this);
     }
 
     const Names& r = names(Party::Receiver);
@@ -513,6 +521,19 @@ void PartyAssist::showBigArea(bool show)
 
 bool PartyAssist::eventFilter(QObject* watched, QEvent* event)
 {
+    for (const QString& name : {names(Party::Sender).address, names(Party::Receiver).address}) {
+        auto* memo = static_cast<QPlainTextEdit*>(m_form.field(name));
+        if (watched == memo && event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Backspace || key == Qt::Key_Delete)
+                m_form.adjustMemoFonts();
+            return false;
+        }
+        if (watched == memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+            memo->selectAll();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (QComboBox* box : {m_cbHKR, m_cbSKR, m_cbS, m_cbXS, m_cbQXZ}) {
             if (watched == box->lineEdit()) {

@@ -230,6 +230,9 @@ TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* paren
 
 TfmCheckKDD::~TfmCheckKDD()
 {
+    // The helper watches the fields: it goes before they do.
+    delete m_assist;
+    m_assist = nullptr;
     if (m_main)
         m_main->currentCheckTypeId = -1;
 }

@@ -93,6 +93,8 @@ public:
     void setFilling(bool filling) { m_filling = filling; }
     // A field was changed: the waybill is no longer what was saved.
     void markChanged();
+    // Sets the font of the address memos by their number of lines and their height.
+    void adjustMemoFonts();
 
     // ---- printing
     // Single print; returns true when a page was sent to the printer.
@@ -141,7 +143,6 @@ private:
     void fillDictionaryList(QComboBox* box, const QString& dictName, const QString& scope, const QString& editEntry);
     void dictionaryEntryChosen(QComboBox* box, const QString& dictName, const QString& scope, const QString& editEntry);
     void adaptReceiverAddress();
-    void adjustMemoFonts();
     void applyDateOption();
     void applySenderOnlyOption();
     void applyInputColor();

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -397,6 +398,19 @@ private Q_SLOTS:
         QCOMPARE(form.fieldText("cbDestSite"), QStringLiteral("泉州站"));
         form.findChild<QCheckBox*>("ckDestSiteIsCity")->click(); // ticking computes it at once
         QCOMPARE(form.fieldText("cbDestSite"), QStringLiteral("泉州市石狮市"));
+    }
+
+    void addressFontFollowsItsLines()
+    {
+        TfmCheckKDD form(m_main.get());
+        auto* memo = qobject_cast<QPlainTextEdit*>(form.field("zdSkrDZ"));
+        memo->setFixedHeight(21);
+        memo->setPlainText(QStringLiteral("科技园\n南区18号"));
+        QTest::keyClick(memo, Qt::Key_Return);
+        QCOMPARE(memo->font().pointSize(), 7);
+        memo->setPlainText(QStringLiteral("科技园南区18号"));
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QCOMPARE(memo->font().pointSize(), 9);
     }
 
     void programFillingStartsNoLookup()

@@ -81,21 +81,21 @@ PartyAssist::PartyAssist(TfmCheckKDD& form) : QObject(&form), m_form(form)
     m_shpHKR = makeCircle(QStringLiteral("shpHKR"), tr("点击选取寄件人"), Party::Sender);
     m_shpskr = makeCircle(QStringLiteral("shpskr"), tr("点击选取收件人"), Party::Receiver);
 
-    auto overlay = [&](const QString& name, bool editable) {
+    auto overlay = [&](const QString& name) {
         auto* box = new QComboBox(panel);
         box->setObjectName(name);
-        box->setEditable(editable);
+        box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->hide();
         box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this); // a double-click selects the text
         return box;
     };
-    m_cbHKR = overlay(QStringLiteral("cb_hKR"), true);
-    m_cbSKR = overlay(QStringLiteral("cb_SKR"), true);
-    m_cbS = overlay(QStringLiteral("Cb_S"), true);
-    m_cbXS = overlay(QStringLiteral("Cb_XS"), true);
-    m_cbQXZ = overlay(QStringLiteral("Cb_QXZ"), true);
+    m_cbHKR = overlay(QStringLiteral("cb_hKR"));
+    m_cbSKR = overlay(QStringLiteral("cb_SKR"));
+    m_cbS = overlay(QStringLiteral("Cb_S"));
+    m_cbXS = overlay(QStringLiteral("Cb_XS"));
+    m_cbQXZ = overlay(QStringLiteral("Cb_QXZ"));
 
     for (Party party : {Party::Sender, Party::Receiver}) {
         const Names& n = names(party);

@@ -247,6 +247,28 @@ private Q_SLOTS:
         }
     }
 
+    void senderListOffersTheAddressBook()
+    {
+        addPerson({"青隼电商", "王小明", "0595-1", "", "", "", "", "", kSender, "", ""});
+        addPerson({"海天贸易", "甲", "", "", "", "", "", "", kReceiver, "", ""});
+        TfmCheckKDD form(m_main.get());
+        form.show();
+        auto* overlay = form.findChild<QComboBox*>("cb_hKR");
+        focusIn(form.field("zdHKR"));
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(overlay->itemText(0), QStringLiteral("青隼电商"));
+        QCOMPARE(overlay->findText(QStringLiteral("海天贸易")), -1); // senders only
+        const QString edit = overlay->itemText(overlay->count() - 1);
+        QCOMPARE(edit, QStringLiteral("修改-[发件人信息]"));
+        pickLater(QStringLiteral("青隼电商"));
+        overlay->setCurrentIndex(overlay->count() - 1);
+        Q_EMIT overlay->textActivated(edit);
+        QCOMPARE(m_pickedTab, int(Tfm_PersonManage::SenderTab));
+        QVERIFY(!overlay->isVisible());
+        QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商")); // never the edit entry
+        QCOMPARE(form.fieldText("zdhkrDH"), QStringLiteral("0595-1"));
+    }
+
     void typedCompanyFillsTheReceiver()
     {
         addPerson({"海天贸易", "甲", "0595-1", "13900000001", "福建省", "泉州市", "丰泽区", "东海街道1号", kReceiver,

@@ -15,6 +15,7 @@
 #include "records/WaybillStore.h"
 #include "shell/Tfm_Main.h"
 #include "storage/DictionaryStore.h"
+#include "waybill/PartyAssist.h"
 #include "waybill/TfrmPrintPreview.h"
 
 #include <QAction>
@@ -196,6 +197,7 @@ TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* paren
 {
     setObjectName(QStringLiteral("TfmCheckKDD"));
     buildUi();
+    m_assist = new PartyAssist(*this);
     // Alt+S inside the form saves, whatever else in the window carries that mnemonic.
     m_saveShortcut = new SaveShortcutFilter(this, findChild<QPushButton*>(QStringLiteral("btSaveCheck")));
     qApp->installEventFilter(m_saveShortcut);
@@ -222,10 +224,15 @@ TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* paren
                                             tr("PDF 文件 (*.pdf)"));
     };
     openDefaultType();
+    if (m_typeId > 0)
+        m_assist->formOpened(m_openedByUser);
 }
 
 TfmCheckKDD::~TfmCheckKDD()
 {
+    // The helper watches the fields: it goes before they do.
+    delete m_assist;
+    m_assist = nullptr;
     if (m_main)
         m_main->currentCheckTypeId = -1;
 }
@@ -295,6 +302,9 @@ void TfmCheckKDD::buildUi()
         p.mobile = fieldText(QStringLiteral("skrHandset")).trimmed();
         p.country = fieldText(QStringLiteral("edtCountryDest")).trimmed();
         m_main->saveCurrentPerson(QStringLiteral("save"));
+        // The receiver list over the company field is filled again on its next opening.
+        if (auto* list = findChild<QComboBox*>(QStringLiteral("cb_SKR")))
+            list->clear();
     });
     connect(addToolButton(QStringLiteral("btPaste"), tr("识别地址串&W")), &QPushButton::clicked, this,
             [this] { openMatchAddr([this](const MatchHandOver& h) { applyMatchHandOver(h); }); });
@@ -703,6 +713,8 @@ void TfmCheckKDD::initFormType()
         applySenderOnlyOption();
     adaptReceiverAddress();
     adjustMemoFonts();
+    if (m_assist)
+        m_assist->layoutApplied();
     m_loadedTypeId = m_typeId;
 }
 
@@ -1233,6 +1245,9 @@ void TfmCheckKDD::applyMatchHandOver(const MatchHandOver& h)
     const QString address = receiver ? QStringLiteral("zdSkrDZ") : QStringLiteral("zdHkrDZ");
     const QString zip = receiver ? QStringLiteral("zdSKRYB") : QStringLiteral("zdHKRYB");
     const QString country = receiver ? QStringLiteral("edtCountryDest") : QStringLiteral("edtCountryFrom");
+    // Written as the program's own filling: the recognized company must not be looked up and overwritten.
+    const bool wasFilling = m_filling;
+    m_filling = true;
     // The receiver takes every value, empty ones too; the sender keeps what the text does not give.
     auto put = [&](const QString& name, const QString& value) {
         if (receiver || !value.isEmpty())
@@ -1260,12 +1275,24 @@ void TfmCheckKDD::applyMatchHandOver(const MatchHandOver& h)
     put(zip, f.zip);
     put(country, f.country);
     if (receiver) {
-        setFieldText(QStringLiteral("zdSJRArea"), f.destination);
+        setSJRArea(f.destination, f.province);
         if (h.withGoods)
             setFieldText(QStringLiteral("zdWPNR"), QString(h.goods).replace(QStringLiteral("##"), QStringLiteral("\n")));
         if (h.withRemark)
             setFieldText(QStringLiteral("zdBz"), f.remark);
     }
+    m_filling = wasFilling;
+    markChanged();
+}
+
+bool TfmCheckKDD::loadDefaultOutter()
+{
+    return m_assist->loadDefaultOutter();
+}
+
+void TfmCheckKDD::setSJRArea(const QString& area, const QString& province)
+{
+    m_assist->setSJRArea(area, province);
 }
 
 // ------------------------------------------------------------------ saving and reopening
@@ -1370,6 +1397,8 @@ void TfmCheckKDD::btNewClick()
     m_selDate->setDate(Clock::instance().now().date());
     m_filling = false;
     SelDateCloseUp();
+    // The sender block stays, or becomes the default sender again when that option is on.
+    m_assist->loadDefaultOutter();
     resetAmountMemory();
     m_saved = false;
     m_dirty = false;

@@ -29,6 +29,7 @@ class QVBoxLayout;
 
 namespace qsn {
 
+class PartyAssist;
 class PrintSurface;
 class Tfm_Main;
 
@@ -81,6 +82,20 @@ public:
     // Takes what the contact recognizer hands over into the receiver or sender fields.
     void applyMatchHandOver(const MatchHandOver& handOver);
 
+    // ---- sender and receiver help (PartyAssist)
+    PartyAssist* partyAssist() const { return m_assist; }
+    // Fills the sender from the address book's default sender; true when there was one.
+    bool loadDefaultOutter();
+    // Sets the receiver's destination code from a region text and a province.
+    void setSJRArea(const QString& area, const QString& province);
+    // Set while the form is filled by the program: field changes then start no lookups.
+    bool isFilling() const { return m_filling; }
+    void setFilling(bool filling) { m_filling = filling; }
+    // A field was changed: the waybill is no longer what was saved.
+    void markChanged();
+    // Sets the font of the address memos by their number of lines and their height.
+    void adjustMemoFonts();
+
     // ---- printing
     // Single print; returns true when a page was sent to the printer.
     bool printbuttonClick();
@@ -128,20 +143,19 @@ private:
     void fillDictionaryList(QComboBox* box, const QString& dictName, const QString& scope, const QString& editEntry);
     void dictionaryEntryChosen(QComboBox* box, const QString& dictName, const QString& scope, const QString& editEntry);
     void adaptReceiverAddress();
-    void adjustMemoFonts();
     void applyDateOption();
     void applySenderOnlyOption();
     void applyInputColor();
     void saveFormOptions(bool announce);
     void writeWindowPosition();
     void placeToolBar(bool atTop);
-    void markChanged();
     void setCaption(const QString& caption);
     bool runPrint(PrintSurface& surface, bool interactive, const QImage& background);
     bool dateCheck();
     QImage templatePicture() const;
 
     Tfm_Main* m_main;
+    PartyAssist* m_assist = nullptr;
     bool m_openedByUser;
     int m_typeId = 0;
     int m_loadedTypeId = 0;

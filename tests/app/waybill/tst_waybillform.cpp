@@ -93,6 +93,8 @@ private Q_SLOTS:
         m_main = std::make_unique<Tfm_Main>();
         QVERIFY(m_main->startUp());
         m_main->setConfigByname("ShowPrinterDialog", "NO");
+        // The default sender has tests of its own; here the form opens without asking for one.
+        m_main->setConfigByname("启用默认寄件人", "NO");
         m_main->LoadSysParam();
     }
     void cleanup()
@@ -274,7 +276,8 @@ private Q_SLOTS:
         QCOMPARE(form->fieldText("skrHandset"), QString("13912345678"));
         // This form shows neither province nor city: they go in front of the street address.
         QCOMPARE(form->fieldText("zdSkrDZ"), QStringLiteral("广东省 深圳市 南山区 科技园南区18号"));
-        QCOMPARE(form->fieldText("zdSJRArea"), QStringLiteral("深圳 南山"));
+        // The recognized destination code goes through the code rules: a narrow one gets its province.
+        QCOMPARE(form->fieldText("zdSJRArea"), QStringLiteral("广东 深圳 南山"));
         QCOMPARE(form->fieldText("zdWPNR"), QStringLiteral("鞋\n袜"));
         h.target = MatchTarget::Sender;
         h.fields.name = QStringLiteral("王小明");

@@ -129,17 +129,37 @@ Result<T> dispatch(const QString& fileName, XlsxFn xlsx, XlsFn xls, CsvFn csv)
     return Result<T>::failure(kSaveAs);
 }
 
+Result<QStringList> csvSheetName(const QString& fileName)
+{
+    return QStringList{QFileInfo(fileName).completeBaseName()};
+}
+
+Result<Cells> readCsvSheet(const QString& fileName, int sheetIndex)
+{
+    if (sheetIndex != 0)
+        return Result<Cells>::failure(QStringLiteral("文本文件只有一张表"));
+    return readCsv(fileName);
+}
+
+Result<Sheet> makeSheet(const Result<QStringList>& names, Result<Cells> cells, int sheetIndex)
+{
+    if (!names)
+        return Result<Sheet>::failure(names.error());
+    if (!cells)
+        return Result<Sheet>::failure(cells.error());
+    Sheet sheet;
+    sheet.name = names->value(sheetIndex);
+    sheet.rows = std::move(cells).value();
+    if (!sheet.rows.isEmpty())
+        sheet.titles = sheet.rows.takeFirst();
+    return sheet;
+}
+
 } // namespace
 
 Result<QStringList> SheetReader::sheetNames(const QString& fileName)
 {
-    return dispatch<QStringList>(
-        fileName, [](const QString& f) { return xlsxSheetNames(f); }, [](const QString& f) { return xlsSheetNames(f); },
-        [](const QString& f) -> Result<QStringList> {
-            if (!QFile(f).open(QIODevice::ReadOnly))
-                return Result<QStringList>::failure(QStringLiteral("无法打开文件“%1”").arg(f));
-            return QStringList{QFileInfo(f).completeBaseName()};
-        });
+    return dispatch<QStringList>(fileName, xlsxSheetNames, xlsSheetNames, csvSheetName);
 }
 
 Result<QList<QStringList>> SheetReader::readCells(const QString& fileName, int sheetIndex)
@@ -148,28 +168,17 @@ Result<QList<QStringList>> SheetReader::readCells(const QString& fileName, int s
     return dispatch<Cells>(
         fileName, [sheetIndex](const QString& f) { return readXlsx(f, sheetIndex); },
         [sheetIndex](const QString& f) { return readXls(f, sheetIndex); },
-        [sheetIndex](const QString& f) -> Result<Cells> {
-            if (sheetIndex != 0)
-                return Result<Cells>::failure(QStringLiteral("文本文件只有一张表"));
-            return readCsv(f);
-        });
+        [sheetIndex](const QString& f) { return readCsvSheet(f, sheetIndex); });
 }
 
 Result<Sheet> SheetReader::read(const QString& fileName, int sheetIndex)
 {
-    auto names = sheetNames(fileName);
-    if (!names)
-        return Result<Sheet>::failure(names.error());
-    auto cells = readCells(fileName, sheetIndex);
-    if (!cells)
-        return Result<Sheet>::failure(cells.error());
-    Sheet sheet;
-    sheet.name = names->value(sheetIndex);
-    QList<QStringList> rows = std::move(cells).value();
-    if (!rows.isEmpty())
-        sheet.titles = rows.takeFirst();
-    sheet.rows = std::move(rows);
-    return sheet;
+    // One dispatch for names and cells, so that a file that needs converting is converted once.
+    return dispatch<Sheet>(
+        fileName,
+        [sheetIndex](const QString& f) { return makeSheet(xlsxSheetNames(f), readXlsx(f, sheetIndex), sheetIndex); },
+        [sheetIndex](const QString& f) { return makeSheet(xlsSheetNames(f), readXls(f, sheetIndex), sheetIndex); },
+        [sheetIndex](const QString& f) { return makeSheet(csvSheetName(f), readCsvSheet(f, sheetIndex), sheetIndex); });
 }
 
 void SheetReader::setConverterProgram(const QString& program)

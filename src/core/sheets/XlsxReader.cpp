@@ -13,7 +13,7 @@ namespace qsn::sheetformats {
 
 namespace {
 
-constexpr zip_uint64_t maxPartSize = 512ull * 1024 * 1024; // a part larger than this is not a shop's order list
+constexpr zip_uint64_t maxPartSize = 256ull * 1024 * 1024; // a part larger than this is not a shop's order list
 constexpr int maxColumns = 16384;                          // XFD, the last column a workbook can have
 constexpr int maxRows = 1048576;
 

@@ -388,11 +388,23 @@ private Q_SLOTS:
         QVERIFY2(sheet.error().contains(message), qPrintable(sheet.error()));
     }
 
-    void truncatedZipsNeverCrash()
+    void damagedWorkbooksNeverCrash_data()
     {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << "handmade"
+                              << "cut.xlsx";
+        QTest::newRow("xls") << "orders.xls"
+                             << "cut.xls";
+    }
+    void damagedWorkbooksNeverCrash()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, name);
         // Every cut of a real workbook is either read or refused with a message.
-        const QByteArray whole = readFile(m_handmade);
-        const QString file = m_dir.filePath("cut.xlsx");
+        const QByteArray whole = readFile(source == "handmade" ? m_handmade : sourceDir() + "/tests/data/" + source);
+        QVERIFY(!whole.isEmpty());
+        const QString file = m_dir.filePath(name);
         for (qsizetype n = 0; n < whole.size(); n += 97) {
             QVERIFY(writeFile(file, whole.left(n)));
             auto sheet = SheetReader::read(file);

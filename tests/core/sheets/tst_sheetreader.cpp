@@ -118,7 +118,13 @@ bool writeHandmadeXlsx(const QString& path)
          "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
          "worksheet\" Target=\"/xl/worksheets/z.xml\"/>"
          "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-         "sharedStrings\" Target=\"strings.xml\"/></Relationships>"},
+         "sharedStrings\" Target=\"strings.xml\"/>"
+         "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "styles\" Target=\"look.xml\"/></Relationships>"},
+        {"xl/look.xml", "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                        "<cellStyleXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellStyleXfs>"
+                        "<cellXfs count=\"2\"><xf numFmtId=\"0\" xfId=\"0\"/><xf numFmtId=\"14\" xfId=\"0\"/></cellXfs>"
+                        "</styleSheet>"},
         {"xl/strings.xml", "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                            "<si><t>总计</t></si>"
                            "<si><r><t>东京</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> 都</t></r>"
@@ -128,6 +134,7 @@ bool writeHandmadeXlsx(const QString& path)
          "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
          "<row r=\"3\"><c r=\"C3\" t=\"str\"><f>A1&amp;\"x\"</f><v>总计x</v></c>"
          "<c r=\"D3\" t=\"inlineStr\"><is><t>内联</t></is></c><c r=\"E3\" t=\"d\"><v>2026-12-13T00:00:00</v></c>"
+         "<c r=\"F3\" s=\"1\"><v>44907</v></c><c r=\"G3\" s=\"0\"><v>44907</v></c>"
          "</row></sheetData></worksheet>"},
         {"xl/worksheets/a.xml",
          "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
@@ -246,9 +253,10 @@ private Q_SLOTS:
         QCOMPARE(names.value(), (QStringList{"汇总", "明细"}));
         auto first = SheetReader::read(m_handmade, 0);
         QVERIFY2(first.ok(), qPrintable(first.error()));
-        // phonetic guide left out, error value as shown, a cell without reference follows its neighbour
+        // phonetic guide left out, error value as shown, a cell without reference follows its neighbour, a date
+        // style found through the relationships, counted from 1904
         QCOMPARE(first->titles, (QStringList{"总计", "东京 都", "#DIV/0!"}));
-        QCOMPARE(first->rows, (Rows{{}, {"", "", "总计x", "内联", "2026-12-13"}}));
+        QCOMPARE(first->rows, (Rows{{}, {"", "", "总计x", "内联", "2026-12-13", "2026-12-13", "44907"}}));
         auto second = SheetReader::read(m_handmade, 1);
         QVERIFY(second.ok());
         QCOMPARE(second->titles, QStringList{"1"});

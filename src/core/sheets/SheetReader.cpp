@@ -40,18 +40,30 @@ Kind kindOf(const QString& fileName)
     return Kind::Unknown;
 }
 
-// Files are often saved under the other spreadsheet extension; the first bytes tell a zip from an OLE2 container.
-Kind byContent(const QString& fileName, Kind byName)
+enum class Content { Zip, Ole2, Markup, Text, Other };
+
+// Files are often saved under another extension than their format's: shops' platforms export delimited text or web
+// pages named .xls, and a spreadsheet program keeps the extension the user typed. The first bytes tell them apart.
+Content contentOf(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        return byName;
-    const QByteArray head = f.read(8);
+        return Content::Other;
+    const QByteArray head = f.read(4096);
     if (head.startsWith("PK\x03\x04"))
-        return Kind::Xlsx;
-    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return Kind::Xls;
-    return byName;
+        return Content::Zip;
+    if (head.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        return Content::Ole2;
+    if (head.isEmpty() || head.contains('\0'))
+        return Content::Other;
+    const QString start = sheetformats::decodeText(head.left(256)).trimmed();
+    if (start.startsWith(u'<'))
+        return Content::Markup;
+    // Text with no control characters but line breaks and tabs
+    for (char c : head)
+        if (uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            return Content::Other;
+    return Content::Text;
 }
 
 QString converterProgram()
@@ -111,10 +123,23 @@ Result<T> dispatch(const QString& fileName, XlsxFn xlsx, XlsFn xls, CsvFn csv)
         return csv(fileName);
     case Kind::Xlsx:
     case Kind::Xls:
-        return byContent(fileName, byName) == Kind::Xls ? xls(fileName) : xlsx(fileName);
+        switch (contentOf(fileName)) {
+        case Content::Zip:
+            return xlsx(fileName);
+        case Content::Ole2:
+            return xls(fileName);
+        case Content::Text:
+            return csv(fileName);
+        case Content::Markup:
+            return Result<T>::failure(
+                QStringLiteral("文件“%1”是网页或 XML 格式的表格，%2").arg(QFileInfo(fileName).fileName(), kSaveAs));
+        case Content::Other:
+            break;
+        }
+        return byName == Kind::Xls ? xls(fileName) : xlsx(fileName);
     case Kind::Converted: {
         // WPS saves many .et files in the .xls format; those need no conversion.
-        if (byContent(fileName, byName) == Kind::Xls) {
+        if (contentOf(fileName) == Content::Ole2) {
             auto direct = xls(fileName);
             if (direct)
                 return direct;

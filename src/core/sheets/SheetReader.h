@@ -18,8 +18,10 @@ struct Sheet
 };
 
 // Reads .xlsx, .xls, .csv and .txt files (and .ods or .et through LibreOffice when it is installed). The type is
-// judged by the extension. Cells come back as a spreadsheet shows them in General format: 13800138000 whole,
-// 310012 without ".0", dates as yyyy-MM-dd, formulas by their last computed value.
+// judged by the extension; a file named .xlsx or .xls is read by what its first bytes show it to be (a zip, an
+// .xls container or delimited text), because exported files are often misnamed. Cells come back as a spreadsheet shows
+// them in General format: 13800138000 whole, 310012 without ".0", dates as yyyy-MM-dd, formulas by their last computed
+// value.
 class SheetReader final
 {
 public:

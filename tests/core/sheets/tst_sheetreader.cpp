@@ -341,6 +341,13 @@ private Q_SLOTS:
         auto b = SheetReader::read(xlsAsXlsx);
         QVERIFY2(b.ok(), qPrintable(b.error()));
         QCOMPARE(b->titles.value(0), QStringLiteral("姓名"));
+        // shops' platforms export tab-separated GBK text named .xls
+        const QString textAsXls = m_dir.filePath("export.xls");
+        QVERIFY(writeFile(textAsXls, encoded("订单号\t收件人\r\n88001\t王五\r\n", "GB18030")));
+        auto c = SheetReader::read(textAsXls);
+        QVERIFY2(c.ok(), qPrintable(c.error()));
+        QCOMPARE(c->titles, (QStringList{"订单号", "收件人"}));
+        QCOMPARE(c->rows, (Rows{{"88001", "王五"}}));
     }
 
     void damagedFilesGiveAMessage_data()
@@ -361,6 +368,8 @@ private Q_SLOTS:
         QTest::newRow("truncated zip") << "t.xlsx" << QByteArray("@truncated") << "已损坏";
         QTest::newRow("zip without workbook") << "n.xlsx" << QByteArray("@noworkbook") << "workbook.xml";
         QTest::newRow("broken sheet xml") << "x.xlsx" << QByteArray("@badxml") << "已损坏";
+        QTest::newRow("web page named xls")
+            << "page.xls" << QByteArray("\r\n<html><body><table><tr><td>1</td></tr></table></body></html>") << "网页";
         QTest::newRow("unknown type") << "orders.docx" << QByteArray("x") << "请另存为 .xlsx、.xls 或 .csv";
         QTest::newRow("extension is the last one") << "orders.xlsx.bak" << QByteArray("x") << "无法识别";
         QTest::newRow("no extension") << "xlsx" << QByteArray("x") << "无法识别";

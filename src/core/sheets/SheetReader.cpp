@@ -69,7 +69,7 @@ Content contentOf(const QString& fileName)
 QString converterProgram()
 {
     if (!g_converter.isEmpty())
-        return g_converter;
+        return QFileInfo(g_converter).isExecutable() ? g_converter : QString();
     for (const char* name : {"soffice", "libreoffice"}) {
         const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!p.isEmpty())
@@ -126,8 +126,21 @@ Result<T> dispatch(const QString& fileName, XlsxFn xlsx, XlsFn xls, CsvFn csv)
         switch (contentOf(fileName)) {
         case Content::Zip:
             return xlsx(fileName);
-        case Content::Ole2:
-            return xls(fileName);
+        case Content::Ole2: {
+            auto direct = xls(fileName);
+            if (direct)
+                return direct;
+            // An .xlsx with a password is stored in the same container as an .xls.
+            if (byName == Kind::Xlsx)
+                return Result<T>::failure(QStringLiteral("文件“%1”设有密码或已损坏，请在表格程序中取消密码后再导入")
+                                              .arg(QFileInfo(fileName).fileName()));
+            // What libfreexl cannot read, LibreOffice often can.
+            if (converterProgram().isEmpty())
+                return direct;
+            QTemporaryDir dir;
+            auto converted = convertToXlsx(fileName, dir);
+            return converted ? xlsx(converted.value()) : direct;
+        }
         case Content::Text:
             return csv(fileName);
         case Content::Markup:

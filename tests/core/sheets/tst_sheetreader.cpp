@@ -179,6 +179,21 @@ private:
     QTemporaryDir m_dir;
     QString m_shared, m_inline, m_handmade;
 
+    // Stands in for soffice: puts the prepared workbook where "--outdir" says, named after the input file.
+    QString fakeConverter()
+    {
+        const QString fake = m_dir.filePath("fake-soffice");
+        const QByteArray script = QStringLiteral("#!/bin/sh\n"
+                                                 "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n"
+                                                 "base=$(basename \"$1\"); cp '%1' \"$out/${base%.*}.xlsx\"\n")
+                                      .arg(m_shared)
+                                      .toUtf8();
+        if (!writeFile(fake, script) ||
+            !QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return {};
+        return fake;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -363,6 +378,8 @@ private Q_SLOTS:
         QTest::newRow("random bytes as xls") << "a.xls" << noise << "已损坏";
         QTest::newRow("ole2 header then garbage")
             << "b.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + noise << "已损坏";
+        QTest::newRow("password-protected xlsx")
+            << "locked.xlsx" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + noise << "设有密码";
         QTest::newRow("empty xlsx") << "e.xlsx" << QByteArray() << "已损坏";
         QTest::newRow("empty xls") << "e.xls" << QByteArray() << "已损坏";
         QTest::newRow("truncated zip") << "t.xlsx" << QByteArray("@truncated") << "已损坏";
@@ -453,6 +470,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(file, "PK not really"));
         auto sheet = SheetReader::read(file);
         QVERIFY(!sheet.ok());
+        QVERIFY2(sheet.error().contains(QStringLiteral("需要安装 LibreOffice")), qPrintable(sheet.error()));
         QVERIFY2(sheet.error().contains(QStringLiteral(".xlsx、.xls 或 .csv")), qPrintable(sheet.error()));
     }
 
@@ -465,17 +483,25 @@ private Q_SLOTS:
     void odsAndEtAreConvertedToXlsx()
     {
         QFETCH(QString, name);
-        // Stands in for soffice: puts the prepared workbook where "--outdir" says, named after the input file.
-        const QString fake = m_dir.filePath("fake-soffice");
-        QVERIFY(writeFile(fake, QStringLiteral("#!/bin/sh\n"
-                                               "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n"
-                                               "base=$(basename \"$1\"); cp '%1' \"$out/${base%.*}.xlsx\"\n")
-                                    .arg(m_shared)
-                                    .toUtf8()));
-        QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString fake = fakeConverter();
+        QVERIFY(!fake.isEmpty());
         SheetReader::setConverterProgram(fake);
         const QString file = m_dir.filePath(name);
         QVERIFY(writeFile(file, "not a workbook of ours"));
+        auto sheet = SheetReader::read(file);
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+        QCOMPARE(sheet->rows.at(0).value(1), QStringLiteral("13800138000"));
+    }
+
+    void anXlsLibfreexlRefusesGoesToTheConverter()
+    {
+        const QString fake = fakeConverter();
+        QVERIFY(!fake.isEmpty());
+        const QString file = m_dir.filePath("odd.xls");
+        QVERIFY(writeFile(file, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x01')));
+        auto refused = SheetReader::read(file);
+        QVERIFY(!refused.ok());
+        SheetReader::setConverterProgram(fake);
         auto sheet = SheetReader::read(file);
         QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
         QCOMPARE(sheet->rows.at(0).value(1), QStringLiteral("13800138000"));

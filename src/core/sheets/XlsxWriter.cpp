@@ -1,52 +1,16 @@
 #include "sheets/XlsxWriter.h"
 
 #include "common/TextWidth.h"
+#include "sheets/SheetFormats.h"
 
 #include <QDir>
 #include <QFile>
-#include <QXmlStreamReader>
 
 #include <xlsxwriter.h>
-#include <zip.h>
 
 #include <algorithm>
 
 namespace qsn {
-
-namespace {
-
-QByteArray zipEntry(zip_t* z, const char* name, bool& found)
-{
-    found = false;
-    zip_stat_t st;
-    if (zip_stat(z, name, 0, &st) != 0)
-        return {};
-    zip_file_t* f = zip_fopen(z, name, 0);
-    if (!f)
-        return {};
-    QByteArray data(qsizetype(st.size), '\0');
-    const zip_int64_t n = zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    if (n < 0)
-        return {};
-    data.resize(qsizetype(n));
-    found = true;
-    return data;
-}
-
-// "B12" → column 1 (0-based).
-int columnOf(QStringView ref)
-{
-    int c = 0;
-    for (QChar ch : ref) {
-        if (!ch.isLetter())
-            break;
-        c = c * 26 + (ch.toUpper().unicode() - 'A' + 1);
-    }
-    return c - 1;
-}
-
-} // namespace
 
 Status XlsxWriter::write(const QString& fileName, const QString& sheetTitle, const QStringList& titles,
                          const QList<QStringList>& rows)
@@ -103,61 +67,7 @@ Status XlsxWriter::write(const QString& fileName, const QString& sheetTitle, con
 
 Result<QList<QStringList>> readXlsxCells(const QString& fileName)
 {
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return Result<QList<QStringList>>::failure(QStringLiteral("无法打开文件") + fileName);
-    bool found = false;
-    QStringList shared;
-    const QByteArray sst = zipEntry(z, "xl/sharedStrings.xml", found);
-    if (found) {
-        QXmlStreamReader x(sst);
-        QString current;
-        bool inSi = false;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("si")) {
-                inSi = true;
-                current.clear();
-            } else if (x.isStartElement() && x.name() == QLatin1String("t") && inSi) {
-                current += x.readElementText();
-            } else if (x.isEndElement() && x.name() == QLatin1String("si")) {
-                shared << current;
-                inSi = false;
-            }
-        }
-    }
-    const QByteArray sheet = zipEntry(z, "xl/worksheets/sheet1.xml", found);
-    zip_close(z);
-    if (!found)
-        return Result<QList<QStringList>>::failure(QStringLiteral("文件中没有工作表"));
-    QList<QStringList> rows;
-    QXmlStreamReader x(sheet);
-    QStringList row;
-    QString type;
-    int column = 0;
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("row")) {
-            row.clear();
-        } else if (x.isEndElement() && x.name() == QLatin1String("row")) {
-            rows << row;
-        } else if (x.isStartElement() && x.name() == QLatin1String("c")) {
-            type = x.attributes().value(QLatin1String("t")).toString();
-            column = columnOf(x.attributes().value(QLatin1String("r")));
-            while (row.size() < column)
-                row << QString();
-        } else if (x.isStartElement() && (x.name() == QLatin1String("v") || x.name() == QLatin1String("t"))) {
-            const QString v = x.readElementText();
-            const QString value = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
-            while (row.size() <= column)
-                row << QString();
-            row[column] = value;
-        }
-    }
-    if (x.hasError())
-        return Result<QList<QStringList>>::failure(x.errorString());
-    return rows;
+    return sheetformats::readXlsx(fileName, 0);
 }
 
 } // namespace qsn

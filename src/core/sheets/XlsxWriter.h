@@ -16,8 +16,7 @@ public:
                         const QList<QStringList>& rows);
 };
 
-// The cells of the first sheet of an .xlsx file, row by row (shared and inline strings, numbers as written).
-// Enough to read back what XlsxWriter writes, and the plain workbooks spreadsheet programs save.
+// The cells of the first sheet of an .xlsx file, row by row, as SheetReader reads them.
 Result<QList<QStringList>> readXlsxCells(const QString& fileName);
 
 } // namespace qsn

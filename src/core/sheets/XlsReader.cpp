@@ -1,0 +1,137 @@
+#include "sheets/SheetFormats.h"
+#include "sheets/SheetReader.h"
+
+#include <QFile>
+
+#include <freexl.h>
+
+namespace qsn::sheetformats {
+
+namespace {
+
+QString failureText(const QString& fileName, int code)
+{
+    switch (code) {
+    case FREEXL_FILE_NOT_FOUND:
+        return QStringLiteral("无法打开文件“%1”").arg(fileName);
+    case FREEXL_INSUFFICIENT_MEMORY:
+        return QStringLiteral("读取文件“%1”时内存不足").arg(fileName);
+    case FREEXL_UNSUPPORTED_CHARSET:
+    case FREEXL_INVALID_CHARACTER:
+        return QStringLiteral("文件“%1”的文字编码无法识别，请另存为 .xlsx 或 .csv 后再导入").arg(fileName);
+    default:
+        return QStringLiteral("文件“%1”已损坏或不是有效的 .xls 工作簿（错误 %2），请另存为 .xlsx 或 .csv 后再导入")
+            .arg(fileName)
+            .arg(code);
+    }
+}
+
+class XlsFile final
+{
+public:
+    ~XlsFile()
+    {
+        if (m_handle)
+            freexl_close(m_handle);
+    }
+    int open(const QString& fileName) { return freexl_open(QFile::encodeName(fileName).constData(), &m_handle); }
+    const void* handle() const { return m_handle; }
+
+private:
+    const void* m_handle = nullptr;
+};
+
+Result<XlsFile*> openChecked(XlsFile& file, const QString& fileName, unsigned& sheetCount)
+{
+    if (const int rc = file.open(fileName); rc != FREEXL_OK)
+        return Result<XlsFile*>::failure(failureText(fileName, rc));
+    unsigned info = 0;
+    if (freexl_get_info(file.handle(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        return Result<XlsFile*>::failure(
+            QStringLiteral("文件“%1”设有密码，请在表格程序中取消密码后再导入").arg(fileName));
+    sheetCount = 0;
+    if (const int rc = freexl_get_info(file.handle(), FREEXL_BIFF_SHEET_COUNT, &sheetCount); rc != FREEXL_OK)
+        return Result<XlsFile*>::failure(failureText(fileName, rc));
+    if (sheetCount == 0)
+        return Result<XlsFile*>::failure(failureText(fileName, FREEXL_BIFF_WORKBOOK_NOT_FOUND));
+    return &file;
+}
+
+} // namespace
+
+Result<QStringList> xlsSheetNames(const QString& fileName)
+{
+    XlsFile file;
+    unsigned count = 0;
+    if (auto opened = openChecked(file, fileName, count); !opened)
+        return Result<QStringList>::failure(opened.error());
+    QStringList names;
+    for (unsigned i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(file.handle(), static_cast<unsigned short>(i), &name) != FREEXL_OK)
+            name = nullptr;
+        names << (name ? QString::fromUtf8(name) : QStringLiteral("Sheet%1").arg(i + 1));
+    }
+    return names;
+}
+
+Result<Cells> readXls(const QString& fileName, int sheetIndex)
+{
+    XlsFile file;
+    unsigned count = 0;
+    if (auto opened = openChecked(file, fileName, count); !opened)
+        return Result<Cells>::failure(opened.error());
+    if (sheetIndex < 0 || unsigned(sheetIndex) >= count)
+        return Result<Cells>::failure(QStringLiteral("工作簿中没有第%1张工作表").arg(sheetIndex + 1));
+    const void* h = file.handle();
+    if (const int rc = freexl_select_active_worksheet(h, static_cast<unsigned short>(sheetIndex)); rc != FREEXL_OK)
+        return Result<Cells>::failure(failureText(fileName, rc));
+    unsigned rowCount = 0;
+    unsigned short columnCount = 0;
+    if (const int rc = freexl_worksheet_dimensions(h, &rowCount, &columnCount); rc != FREEXL_OK)
+        return Result<Cells>::failure(failureText(fileName, rc));
+    Cells rows;
+    rows.reserve(rowCount);
+    for (unsigned r = 0; r < rowCount; ++r) {
+        QStringList row;
+        for (unsigned short c = 0; c < columnCount; ++c) {
+            FreeXL_CellValue v;
+            if (const int rc = freexl_get_cell_value(h, r, c, &v); rc != FREEXL_OK)
+                return Result<Cells>::failure(failureText(fileName, rc));
+            QString text;
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(v.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = SheetReader::generalNumberText(v.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_TIME:
+                text = QString::fromUtf8(v.value.text_value);
+                break;
+            case FREEXL_CELL_DATE:
+                text = QString::fromUtf8(v.value.text_value).left(10);
+                break;
+            case FREEXL_CELL_DATETIME:
+                // "yyyy-MM-dd HH:mm:ss"; midnight is a plain date, as the .xlsx reader gives it
+                text = QString::fromUtf8(v.value.text_value);
+                if (text.endsWith(QLatin1String(" 00:00:00")))
+                    text.chop(9);
+                break;
+            default:
+                break;
+            }
+            if (text.isEmpty())
+                continue;
+            while (row.size() < c)
+                row << QString();
+            row << text;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace qsn::sheetformats

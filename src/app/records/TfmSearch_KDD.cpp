@@ -263,10 +263,9 @@ void TfmSearch_KDD::runQuery(bool force)
 {
     HistoryFilter f = currentFilter();
     if (f.from && f.to && *f.to < *f.from) {
-        // A reversed range is shown and left out, as the user may still want the other filters.
+        // A reversed range is a typing slip: say so and list nothing new until it is put right.
         Prompter::instance().message(HistoryQuery::check(f), tr("日期输入"));
-        f.from.reset();
-        f.to.reset();
+        return;
     }
     colourFilters(f);
     const QString statement = m_query.statementText(f);
@@ -282,6 +281,7 @@ void TfmSearch_KDD::runQuery(bool force)
         return;
     }
     m_lastStatement = statement;
+    m_listedFilter = f;
     ui->edtSQLQur->setText(statement);
     m_model->setQuery(std::move(rows.value()));
     if (m_main)
@@ -291,12 +291,7 @@ void TfmSearch_KDD::runQuery(bool force)
 
 void TfmSearch_KDD::showTotals()
 {
-    HistoryFilter f = currentFilter();
-    if (f.from && f.to && *f.to < *f.from) {
-        f.from.reset();
-        f.to.reset();
-    }
-    auto s = m_query.summary(f);
+    auto s = m_query.summary(m_listedFilter);
     if (!s) {
         Prompter::instance().message(tr("数据库操作错误！"), tr("查询"), Prompter::Icon::Error);
         Prompter::instance().message(m_lastStatement, tr("错误"), Prompter::Icon::Error);
@@ -531,12 +526,8 @@ void TfmSearch_KDD::deleteListed()
         p.message(tr("删除列出操作取消，口令不正确！"), tr("提示"));
         return;
     }
-    HistoryFilter f = currentFilter();
-    if (f.from && f.to && *f.to < *f.from) {
-        f.from.reset();
-        f.to.reset();
-    }
-    auto deleted = m_query.deleteListed(f);
+    // Exactly the rows on the list, whatever was typed into the filters since.
+    auto deleted = m_query.deleteListed(m_listedFilter);
     if (!deleted)
         p.message(tr("删除失败！") + QLatin1Char('\n') + deleted.error(), tr("错误"), Prompter::Icon::Error);
     else

@@ -80,6 +80,7 @@ private:
     QString m_lastStatement;
     QString m_sortColumn = QStringLiteral("流水号");
     HistorySummary m_summary;
+    HistoryFilter m_listedFilter; // the filter of the rows on the list
     bool m_deletedAll = false;
     std::function<bool(const QString&, int)> m_openWaybill;
     std::function<QString(const QString&)> m_chooseExportFile;

@@ -158,13 +158,15 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->messages.takeLast(), QStringLiteral("请选择右侧限定的起始年月日~再点击【查询】按钮"));
         QCOMPARE(f.findChild<QDateEdit*>("Date1")->date(), QDate(2026, 12, 13).addDays(-548));
 
+        preset(QStringLiteral("今天"));
+        f.findChild<QLineEdit*>("filterSKR")->setText(QStringLiteral("李四"));
         f.findChild<QDateEdit*>("Date1")->setDate(QDate(2026, 12, 13));
         f.findChild<QDateEdit*>("Date2")->setDate(QDate(2026, 12, 1));
         f.findChild<QCheckBox*>("ckNomatterRQ")->setChecked(false);
         f.btQurClick();
         QCOMPARE(m_prompter->messages.takeLast(), QStringLiteral("日期选择有误:\"2026-12-13>2026-12-01\""));
         QCOMPARE(m_prompter->captions.last(), QStringLiteral("日期输入"));
-        QCOMPARE(listedIds(f).size(), 5); // listed without the date condition
+        QCOMPARE(listedIds(f), QList<int>{1}); // no query ran: the list is still today's
     }
 
     void writeBacksFollowTheListNotTheClicks()
@@ -208,10 +210,15 @@ private Q_SLOTS:
         QTest::mouseClick(f.findChild<QPushButton*>("btDeleteList"), Qt::LeftButton);
         QCOMPARE(m_prompter->messages.takeLast(), QStringLiteral("删除列出操作取消，口令不正确！"));
         QCOMPARE(f.listedCount(), 2);
+        // A filter typed but not yet queried does not widen what is deleted: only the listed rows go.
+        f.findChild<QLineEdit*>("filterSKR")->setText(QString());
         m_prompter->answerInput(QStringLiteral("nxmv"));
         QTest::mouseClick(f.findChild<QPushButton*>("btDeleteList"), Qt::LeftButton);
-        QCOMPARE(f.listedCount(), 0);
         QCOMPARE(text(f, "StatusPanel1"), QStringLiteral("系统共有[3]条"));
+        QCOMPARE(listedIds(f), (QList<int>{5, 4, 3})); // the two 张 rows are gone, the others kept
+        f.findChild<QLineEdit*>("filterSKR")->setText(QStringLiteral("张"));
+        f.btQurClick();
+        QCOMPARE(f.listedCount(), 0);
         QVERIFY(!f.findChild<QPushButton*>("btDel")->isEnabled());
 
         QTest::mouseClick(f.findChild<QPushButton*>("btAll"), Qt::LeftButton);

@@ -475,6 +475,11 @@ void Tfm_PersonManage::deleteSelected()
     }
     if (!prompter().ask(tr("真的要删除选中的收发件人信息吗?"), tr("删除确认")))
         return;
+    removeRows(ids);
+}
+
+void Tfm_PersonManage::removeRows(const QList<int>& ids)
+{
     auto deleted = PersonStore(m_connection).remove(ids);
     if (deleted)
         info(QString::number(deleted.value()) + tr("条记录删除成功！"), tr("提示"));
@@ -495,12 +500,7 @@ void Tfm_PersonManage::deleteListed()
     const QString question = tr("此操作将删除所有查询到的记录，确定删除吗？");
     if (!prompter().ask(question, tr("警告")) || !prompter().ask(question, tr("再次提醒")))
         return;
-    auto deleted = PersonStore(m_connection).remove(ids);
-    if (deleted)
-        info(QString::number(deleted.value()) + tr("条记录删除成功！"), tr("提示"));
-    else
-        warn(tr("删除出现异常！") + QLatin1Char('\n') + deleted.error(), tr("错误"));
-    runQuery(m_lastFilter);
+    removeRows(ids);
 }
 
 void Tfm_PersonManage::deleteAll()

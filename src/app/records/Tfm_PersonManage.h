@@ -91,6 +91,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Deletes the entries, says how many went and lists again.
+    void removeRows(const QList<int>& ids);
     void tabChanged(int index);
     void runQuery(const PersonFilter& filter);
     void reloadGroups();

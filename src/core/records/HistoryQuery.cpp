@@ -199,20 +199,14 @@ QString idList(const QList<int>& ids)
 
 } // namespace
 
-Result<int> HistoryQuery::setColumn(const QList<int>& ids, const QString& column, const QString& value) const
+namespace {
+
+// Runs one changing statement in a transaction; the rows it changed.
+Result<int> changeRows(QSqlDatabase db, const QString& sql, const QList<Binding>& bindings)
 {
-    static const QStringList writable = {QStringLiteral("备注"), QStringLiteral("总费用"), QStringLiteral("对方已签收")};
-    if (!writable.contains(column))
-        return Result<int>::failure(QStringLiteral("不能补录这一列：") + column);
-    if (ids.isEmpty())
-        return 0;
-    QSqlDatabase db = Database::connection(m_connection);
     int changed = 0;
-    // Ids are integers formatted by us, so the list goes into the statement as text.
     const Status s = inTransaction(db, [&]() -> Status {
-        auto q = runSql(db,
-                        QStringLiteral("UPDATE dataKDDTable SET %1 = :v WHERE 流水号 IN (%2)").arg(quoteIdentifier(column), idList(ids)),
-                        {{QStringLiteral(":v"), value}});
+        auto q = runSql(db, sql, bindings);
         if (!q)
             return Status::failure(q.error());
         changed = q.value().numRowsAffected();
@@ -223,41 +217,36 @@ Result<int> HistoryQuery::setColumn(const QList<int>& ids, const QString& column
     return changed;
 }
 
+} // namespace
+
+Result<int> HistoryQuery::setColumn(const QList<int>& ids, const QString& column, const QString& value) const
+{
+    static const QStringList writable = {QStringLiteral("备注"), QStringLiteral("总费用"), QStringLiteral("对方已签收")};
+    if (!writable.contains(column))
+        return Result<int>::failure(QStringLiteral("不能补录这一列：") + column);
+    if (ids.isEmpty())
+        return 0;
+    // Ids are integers formatted by us, so the list goes into the statement as text.
+    return changeRows(Database::connection(m_connection),
+                      QStringLiteral("UPDATE dataKDDTable SET %1 = :v WHERE 流水号 IN (%2)").arg(quoteIdentifier(column), idList(ids)),
+                      {{QStringLiteral(":v"), value}});
+}
+
 Result<int> HistoryQuery::deleteRows(const QList<int>& ids) const
 {
     if (ids.isEmpty())
         return 0;
-    QSqlDatabase db = Database::connection(m_connection);
-    int deleted = 0;
-    const Status s = inTransaction(db, [&]() -> Status {
-        auto q = runSql(db, QStringLiteral("DELETE FROM dataKDDTable WHERE 流水号 IN (%1)").arg(idList(ids)));
-        if (!q)
-            return Status::failure(q.error());
-        deleted = q.value().numRowsAffected();
-        return {};
-    });
-    if (!s.ok())
-        return Result<int>::failure(s.error());
-    return deleted;
+    return changeRows(Database::connection(m_connection),
+                      QStringLiteral("DELETE FROM dataKDDTable WHERE 流水号 IN (%1)").arg(idList(ids)), {});
 }
 
 Result<int> HistoryQuery::deleteListed(const HistoryFilter& f) const
 {
     if (const QString e = check(f); !e.isEmpty())
         return Result<int>::failure(e);
-    QSqlDatabase db = Database::connection(m_connection);
     const Where w = where(f, true);
-    int deleted = 0;
-    const Status s = inTransaction(db, [&]() -> Status {
-        auto q = runSql(db, QStringLiteral("DELETE FROM dataKDDTable%1").arg(w.sql), w.bindings);
-        if (!q)
-            return Status::failure(q.error());
-        deleted = q.value().numRowsAffected();
-        return {};
-    });
-    if (!s.ok())
-        return Result<int>::failure(s.error());
-    return deleted;
+    return changeRows(Database::connection(m_connection), QStringLiteral("DELETE FROM dataKDDTable%1").arg(w.sql),
+                      w.bindings);
 }
 
 Result<int> HistoryQuery::deleteAll() const

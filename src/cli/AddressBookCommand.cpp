@@ -1,13 +1,12 @@
 #include "AddressBookCommand.h"
 
+#include "CliSupport.h"
+
 #include "common/AppRoot.h"
 #include "records/PersonStore.h"
 #include "storage/Database.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSqlRecord>
 
 namespace qsn::cli {
@@ -30,27 +29,6 @@ bool optionValue(const QStringList& args, const QString& name, QString& value, Q
     return true;
 }
 
-QString jsonText(const QString& text)
-{
-    // A one-element array serialised by Qt, without its brackets: the string escaped as JSON wants it.
-    const QByteArray doc = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(doc.mid(1, doc.size() - 2));
-}
-
-QString jsonLine(const QSqlRecord& rec)
-{
-    QStringList members;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
-        const QVariant v = rec.value(i);
-        const QString value = name == QLatin1String("ID") ? QString::number(v.toLongLong())
-                              : v.isNull()                ? QStringLiteral("null")
-                                                          : jsonText(v.toString());
-        members << jsonText(name) + QLatin1Char(':') + value;
-    }
-    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
 int run(const PersonFilter& filter, QTextStream& out, QTextStream& err)
 {
     auto db = Database::openMain(kConnection);
@@ -64,7 +42,7 @@ int run(const PersonFilter& filter, QTextStream& out, QTextStream& err)
         return 1;
     }
     for (const QSqlRecord& r : rows.value())
-        out << jsonLine(r) << "\n";
+        out << recordJsonLine(r, QStringLiteral("ID")) << "\n";
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "CliCommands.h"
 
+#include "CliSupport.h"
+
 #include "AddressBookCommand.h"
 #include "AddressCommands.h"
 #include "HistoryCommand.h"
@@ -18,12 +20,6 @@
 namespace qsn::cli {
 
 namespace {
-
-QString optionValue(const QStringList& args, const QString& name)
-{
-    const qsizetype i = args.indexOf(name);
-    return (i >= 0 && i + 1 < args.size()) ? args.at(i + 1) : QString();
-}
 
 void usage(QTextStream& err)
 {

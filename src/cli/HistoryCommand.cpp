@@ -1,5 +1,7 @@
 #include "HistoryCommand.h"
 
+#include "CliSupport.h"
+
 #include "common/AppRoot.h"
 #include "records/HistoryQuery.h"
 #include "sheets/CsvWriter.h"
@@ -17,12 +19,6 @@ namespace {
 
 const QString kConnection = QStringLiteral("cli-history");
 
-QString optionValue(const QStringList& args, const QString& name)
-{
-    const qsizetype i = args.indexOf(name);
-    return (i >= 0 && i + 1 < args.size()) ? args.at(i + 1) : QString();
-}
-
 bool readDate(const QStringList& args, const QString& name, std::optional<QDate>& out, QTextStream& err)
 {
     const QString text = optionValue(args, name);
@@ -35,41 +31,6 @@ bool readDate(const QStringList& args, const QString& name, std::optional<QDate>
     }
     out = d;
     return true;
-}
-
-QString jsonString(const QString& text)
-{
-    QString out = QStringLiteral("\"");
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out + QLatin1Char('"');
-}
-
-// One object per row, keys in the order of the columns (流水号 first, as a number).
-QString jsonLine(const QSqlRecord& rec)
-{
-    QStringList members;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
-        const QVariant v = rec.value(i);
-        const QString value = name == QStringLiteral("流水号") ? QString::number(v.toLongLong())
-                              : v.isNull()                    ? QStringLiteral("null")
-                                                              : jsonString(v.toString());
-        members << jsonString(name) + QLatin1Char(':') + value;
-    }
-    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -140,7 +101,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return 0;
     }
     while (q.value().next())
-        out << jsonLine(q.value().record()) << "\n";
+        out << recordJsonLine(q.value().record(), QStringLiteral("流水号")) << "\n";
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "PrintCommand.h"
 
+#include "CliSupport.h"
+
 #include "common/AppRoot.h"
 #include "common/Prompter.h"
 #include "print/FontMap.h"
@@ -16,12 +18,6 @@
 namespace qsn::cli {
 
 namespace {
-
-QString optionValue(const QStringList& args, const QString& name)
-{
-    const qsizetype i = args.indexOf(name);
-    return (i >= 0 && i + 1 < args.size()) ? args.at(i + 1) : QString();
-}
 
 // Messages of the print engine go to standard error.
 class StreamPrompter final : public Prompter

@@ -1,5 +1,7 @@
 #include "UserCommands.h"
 
+#include "CliSupport.h"
+
 #include "common/AppRoot.h"
 #include "records/UserStore.h"
 #include "storage/Database.h"
@@ -12,12 +14,6 @@
 namespace qsn::cli {
 
 namespace {
-
-QString optionValue(const QStringList& args, const QString& name)
-{
-    const qsizetype i = args.indexOf(name);
-    return (i >= 0 && i + 1 < args.size()) ? args.at(i + 1) : QString();
-}
 
 // The first line of standard input, without its line end.
 QString readPassword()

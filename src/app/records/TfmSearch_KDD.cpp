@@ -1,6 +1,5 @@
 #include "records/TfmSearch_KDD.h"
 
-#include "common/AppRoot.h"
 #include "common/Clock.h"
 #include "common/Prompter.h"
 #include "common/ServiceSite.h"
@@ -12,8 +11,6 @@
 
 #include "ui_TfmSearch_KDD.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>

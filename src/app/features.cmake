@@ -34,3 +34,11 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     records/Tfrm_PersonInfo.cpp
     records/Tfrm_PersonInfo.ui
 )
+
+# Batch printing: the receiver list and the repeat dialog.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    batch/TfrmMutiPrint.cpp
+    batch/TfrmMutiPrint.ui
+    batch/TfrmMutiPrintF.cpp
+    batch/TfrmMutiPrintF.ui
+)

@@ -1,6 +1,8 @@
 #include "waybill/TfmCheckKDD.h"
 
 #include "address/AddressCommands.h"
+#include "batch/TfrmMutiPrint.h"
+#include "batch/TfrmMutiPrintF.h"
 #include "common/AppRoot.h"
 #include "common/Clock.h"
 #include "common/InputColors.h"
@@ -167,7 +169,7 @@ const QList<OverlayList>& overlayLists()
 }
 
 // Commands of the tool bar whose function the program does not offer yet.
-const QStringList kNotYetOffered = {"btMultiPrintS", "btMultiPrintF", "btMoveXY", "btDesignMode"};
+const QStringList kNotYetOffered = {"btMoveXY", "btDesignMode"};
 const QStringList kJedxFormats = {"00000.00  限万位到分", "00000.0   限万位到角", "00000     限万位无小数",
                                   "0000.00   限千位到分", "0000.0    限千位到角", "0000      限千位无小数",
                                   "000.00    限百位到分", "000.0     限百位到角", "000       限百位无小数",
@@ -230,6 +232,7 @@ TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* paren
 
 TfmCheckKDD::~TfmCheckKDD()
 {
+    delete m_batch;
     // The helper watches the fields: it goes before they do.
     delete m_assist;
     m_assist = nullptr;
@@ -282,8 +285,14 @@ void TfmCheckKDD::buildUi()
             &TfmCheckKDD::printAlignment);
     connect(addToolButton(QStringLiteral("btPrintPdf"), tr("打印到PDF")), &QPushButton::clicked, this,
             [this] { printToPdf(); });
-    addToolButton(QStringLiteral("btMultiPrintS"), tr("批量打印"));
-    addToolButton(QStringLiteral("btMultiPrintF"), tr("重复打印"));
+    connect(addToolButton(QStringLiteral("btMultiPrintS"), tr("批量打印")), &QPushButton::clicked, this, [this] {
+        TfrmMutiPrint* batch = batchForm();
+        batch->show();
+        batch->raise();
+        batch->activateWindow();
+    });
+    connect(addToolButton(QStringLiteral("btMultiPrintF"), tr("重复打印")), &QPushButton::clicked, this,
+            &TfmCheckKDD::openRepeatPrint);
     connect(addToolButton(QStringLiteral("btSaveSKRen"), tr("存收件人")), &QPushButton::clicked, this, [this] {
         if (!m_main)
             return;
@@ -1479,7 +1488,8 @@ bool TfmCheckKDD::dateCheck()
     return true;
 }
 
-bool TfmCheckKDD::runPrint(PrintSurface& surface, bool interactive, const QImage& background)
+bool TfmCheckKDD::runPrint(PrintSurface& surface, bool interactive, const QImage& background,
+                           const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages)
 {
     bool localReady = false;
     bool& ready = m_main ? m_main->printReady : localReady;
@@ -1501,9 +1511,37 @@ bool TfmCheckKDD::runPrint(PrintSurface& surface, bool interactive, const QImage
         return false;
     if (field(QStringLiteral("zdSKR")) && fieldText(QStringLiteral("zdSKR")) == receiverPrompt)
         setFieldText(QStringLiteral("zdSKR"), QString());
-    const bool sent = engine.SendCheckToPrinter([this](const QString& n) { return printableValue(n); });
+    const FieldSource values = [this](const QString& n) { return printableValue(n); };
+    if (sendPages) {
+        if (!sendPages(engine, values)) {
+            engine.PrintAbort();
+            return false;
+        }
+        return engine.PrinterTransEnd();
+    }
+    const bool sent = engine.SendCheckToPrinter(values);
     const bool ended = engine.PrinterTransEnd();
     return sent && ended;
+}
+
+bool TfmCheckKDD::printDocument(const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages)
+{
+    dateCheck();
+    std::unique_ptr<PrintSurface> surface = m_surfaceFactory();
+    return surface && runPrint(*surface, true, {}, sendPages);
+}
+
+TfrmMutiPrint* TfmCheckKDD::batchForm()
+{
+    if (!m_batch)
+        m_batch = new TfrmMutiPrint(this, m_main, nullptr);
+    return m_batch;
+}
+
+void TfmCheckKDD::openRepeatPrint()
+{
+    TfrmMutiPrintF dialog(this, this);
+    dialog.exec();
 }
 
 bool TfmCheckKDD::printbuttonClick()
@@ -1667,6 +1705,8 @@ void TfmCheckKDD::closeEvent(QCloseEvent* event)
     writeWindowPosition();
     if (m_main)
         m_main->currentCheckTypeId = -1;
+    if (m_batch)
+        m_batch->hide();
     event->accept();
 }
 

@@ -30,7 +30,9 @@ class QVBoxLayout;
 namespace qsn {
 
 class PartyAssist;
+class PrintEngine;
 class PrintSurface;
+class TfrmMutiPrint;
 class Tfm_Main;
 
 // The waybill form: the template picture of the current bill type with the entry fields placed over it, the
@@ -107,6 +109,13 @@ public:
     void showPreview();
     // The text a field prints: nothing when the field is missing or hidden.
     std::optional<QString> printableValue(const QString& itemName) const;
+    // Prints a document whose pages the caller sends (batch and repeat printing), on the printer a single waybill
+    // goes to: prepare, begin, the pages, end. sendPages gets the engine and the form's own values and returns false
+    // to abort the document. True when the document was printed.
+    bool printDocument(const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages);
+    // The batch list of this form (created on first use) and the repeat dialog.
+    TfrmMutiPrint* batchForm();
+    void openRepeatPrint();
 
     // ---- access for the shell, the assistance dialogs and tests
     QWidget* templatePanel() const { return m_panel; }
@@ -150,12 +159,14 @@ private:
     void writeWindowPosition();
     void placeToolBar(bool atTop);
     void setCaption(const QString& caption);
-    bool runPrint(PrintSurface& surface, bool interactive, const QImage& background);
+    bool runPrint(PrintSurface& surface, bool interactive, const QImage& background,
+                  const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages = {});
     bool dateCheck();
     QImage templatePicture() const;
 
     Tfm_Main* m_main;
     PartyAssist* m_assist = nullptr;
+    QPointer<TfrmMutiPrint> m_batch;
     bool m_openedByUser;
     int m_typeId = 0;
     int m_loadedTypeId = 0;

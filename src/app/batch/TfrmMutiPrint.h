@@ -1,0 +1,101 @@
+#pragma once
+
+#include "records/ReceiverListStore.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QSqlRecord>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QStandardItemModel;
+
+namespace Ui {
+class TfrmMutiPrint;
+}
+
+namespace qsn {
+
+class Tfm_Main;
+class TfmCheckKDD;
+
+// The batch list: the receivers to print one waybill each for, with the sender of the waybill form. The list is
+// kept in ReceiverList; the form lists it by group and keyword, adds rows (address book, spreadsheet, pasted text,
+// typing), fills columns, numbers and destination codes, and prints the listed or selected rows as one document.
+class TfrmMutiPrint final : public QWidget
+{
+    Q_OBJECT
+public:
+    TfrmMutiPrint(TfmCheckKDD* waybillForm, Tfm_Main* mainWindow, QWidget* parent = nullptr);
+    ~TfrmMutiPrint() override;
+
+    // ---- the list
+    // Lists a group (empty or 全部分组: every row) with the keyword filter and the order of the form.
+    bool ALoadGridData(const QString& group);
+    void reloadGroups();
+    QString currentGroup() const;
+    int listedCount() const { return int(m_rows.size()); }
+    QSqlRecord listedRow(int row) const { return m_rows.value(row); }
+    // IDs in the order of the list.
+    QList<qint64> listedIds() const;
+    QList<qint64> selectedIds() const;
+    // Receiver columns whose values reach the waybill: shown in the grid and not its first column.
+    QSet<QString> columnSwitches() const;
+
+    // ---- commands
+    int set2PrintGroup(const QList<qint64>& ids, const QString& group);
+    void selectAction(); // _btSelectAction: adds the row buffer to the list
+    void btFromAddrClick();
+    void btFromStrClick();
+    void btFromWriteClick();
+    void btFillColumnClick();
+    void btModifyFieldClick();
+    enum class MatchScope { Selected, Listed, All, Empty };
+    void matchArea(MatchScope scope);
+    void fillNumbers(bool allListed);
+    void deleteSelected();
+    void deleteListed();
+    void clearAll();
+    void exportList();
+
+    QString statusText() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void updateStates();
+    void setStatus(const QString& text);
+    void rebuildFilterFields();
+    void keywordFieldChanged();
+    void fieldTargetChanged();
+    void cellEdited(int row, int column);
+    void showPopup(const QPoint& pos);
+    void rebuildGroupMenu();
+    QStringList visibleFieldNames() const;
+    QStringList storedColumns() const;
+
+    std::unique_ptr<Ui::TfrmMutiPrint> ui;
+    QPointer<TfmCheckKDD> m_form;
+    Tfm_Main* m_main;
+    ReceiverListStore m_store;
+    QStandardItemModel* m_model = nullptr;
+    QList<QSqlRecord> m_rows;
+    QString m_group;
+    bool m_loading = false;
+    bool m_reloadPending = false;
+    QLabel* m_panels[8] = {};
+    QMenu* m_popup = nullptr;
+    QMenu* m_groupMenu = nullptr;
+    QMenu* m_matchMenu = nullptr;
+    QMenu* m_numberMenu = nullptr;
+    QMenu* m_deleteMenu = nullptr;
+    QStringList m_groupCache;
+};
+
+} // namespace qsn

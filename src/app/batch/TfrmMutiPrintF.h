@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+namespace Ui {
+class TfrmMutiPrintF;
+}
+
+namespace qsn {
+
+class TfmCheckKDD;
+
+// Prints the waybill of the form several times as one document.
+class TfrmMutiPrintF final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmMutiPrintF(TfmCheckKDD* waybillForm, QWidget* parent = nullptr);
+    ~TfrmMutiPrintF() override;
+
+    // Prints the count; false (the dialog stays open) when the count is not positive or nothing was printed.
+    bool btStartPrintClick();
+
+private:
+    std::unique_ptr<Ui::TfrmMutiPrintF> ui;
+    QPointer<TfmCheckKDD> m_form;
+};
+
+} // namespace qsn

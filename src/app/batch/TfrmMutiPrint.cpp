@@ -46,6 +46,7 @@ TfrmMutiPrint::TfrmMutiPrint(TfmCheckKDD* waybillForm, Tfm_Main* mainWindow, QWi
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(22);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     ui->DBGrid1->viewport()->installEventFilter(this);
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateStates(); });
 
     // Status panels: 1 selected, 3 listed, 5 all rows, 7 progress texts.
     const QStringList captions = {tr("选中:"), QString(), tr("列出:"), QString(), tr("总数:"), QString(), tr("状态:"),
@@ -251,8 +252,6 @@ bool TfrmMutiPrint::ALoadGridData(const QString& group)
     if (m_main)
         GridColsWidthLoad(*m_main, ui->DBGrid1, kSection, true);
     ui->DBGrid1->setColumnHidden(0, false);
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateStates(); },
-            Qt::UniqueConnection);
 
     m_panels[3]->setText(QString::number(m_rows.size()));
     if (ui->cbFilterFields->count() <= 2)

@@ -1,0 +1,264 @@
+#include "batch/TfrmMutiPrint.h"
+#include "batch/TfrmMutiPrintF.h"
+#include "common/Clock.h"
+#include "records/ReceiverListStore.h"
+#include "shell/Tfm_Main.h"
+#include "storage/Database.h"
+#include "support/RecordingSurface.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestHome.h"
+#include "waybill/TfmCheckKDD.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+using namespace qsn;
+using namespace qsn::test;
+
+namespace {
+
+// Hands the document calls to a recorder the test keeps.
+class SurfaceProxy final : public PrintSurface
+{
+public:
+    explicit SurfaceProxy(RecordingSurface& target) : t(target) {}
+    bool begin(const QString& a, int w, int h, bool l, int c) override { return t.begin(a, w, h, l, c); }
+    bool newPage() override { return t.newPage(); }
+    bool end() override { return t.end(); }
+    void abort() override { t.abort(); }
+    bool isPrinting() const override { return t.isPrinting(); }
+    const DeviceMetrics& metrics() const override { return t.metrics(); }
+    void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
+    void drawPicture(const QImage& p) override { t.drawPicture(p); }
+    RecordingSurface& t;
+};
+
+QString cell(qint64 id, const QString& column)
+{
+    return scalar(Database::connection(), QStringLiteral("SELECT %1 FROM ReceiverList WHERE ID = :id").arg(column),
+                  {{":id", id}})
+        .value()
+        .toString();
+}
+
+} // namespace
+
+class TstBatchForm : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<TfmCheckKDD> m_form;
+    RecordingSurface m_surface;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0))};
+
+    qint64 add(const QHash<QString, QString>& values)
+    {
+        return ReceiverListStore().insert(values).value();
+    }
+    template <typename T>
+    T* child(QObject* parent, const char* name)
+    {
+        auto* w = parent->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+    void selectRows(TfrmMutiPrint& batch, const QList<int>& rows)
+    {
+        auto* grid = child<QTableView>(&batch, "DBGrid1");
+        grid->clearSelection();
+        for (int r : rows)
+            grid->selectionModel()->select(grid->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Clock::install(&m_clock);
+        m_home = std::make_unique<TestHome>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_main = std::make_unique<Tfm_Main>();
+        QVERIFY(m_main->startUp());
+        m_main->setConfigByname("ShowPrinterDialog", "NO");
+        m_main->setConfigByname("启用默认寄件人", "NO");
+        m_main->LoadSysParam();
+        QVERIFY(ReceiverListStore().removeAll().ok());
+        m_surface = RecordingSurface();
+        m_form = std::make_unique<TfmCheckKDD>(m_main.get());
+        m_form->setPrinterAvailable([] { return true; });
+        m_form->setSurfaceFactory([this] { return std::unique_ptr<PrintSurface>(new SurfaceProxy(m_surface)); });
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        m_main.reset();
+        m_prompter.reset();
+        m_home.reset();
+        Clock::install(nullptr);
+    }
+
+    // The waybill form's button opens one batch list; groups list their rows and the keyword filters them.
+    void listsGroupsAndFilters()
+    {
+        add({{"全称", "甲公司"}, {"联系人", "张三"}, {"批打分组", "早班"}});
+        add({{"全称", "乙公司"}, {"联系人", "李四"}, {"批打分组", "早班"}});
+        add({{"全称", "丙公司"}, {"联系人", "王五"}});
+        child<QPushButton>(m_form.get(), "btMultiPrintS")->click();
+        TfrmMutiPrint* batch = m_form->batchForm();
+        QVERIFY(batch->isVisible());
+        QCOMPARE(batch->listedCount(), 3);
+        auto* groups = child<QComboBox>(batch, "cb_ListName");
+        QVERIFY(groups->findText("早班") >= 0);
+        QVERIFY(groups->findText(kAllPrintGroups) >= 0);
+        groups->setCurrentIndex(groups->findText("早班"));
+        emit groups->activated(groups->currentIndex());
+        QCOMPARE(batch->listedCount(), 2);
+
+        child<QComboBox>(batch, "keyEdit")->setEditText("李四");
+        child<QPushButton>(batch, "btQuery")->click();
+        QCOMPARE(batch->listedCount(), 1);
+        QCOMPARE(batch->listedRow(0).value("全称").toString(), QStringLiteral("乙公司"));
+        child<QPushButton>(batch, "btAll")->click();
+        QCOMPARE(batch->listedCount(), 3);
+
+        auto* printSelected = child<QPushButton>(batch, "btPrintSelected");
+        QVERIFY(!printSelected->isEnabled());
+        selectRows(*batch, {0, 2});
+        QVERIFY(printSelected->isEnabled());
+        QCOMPARE(printSelected->text(), QStringLiteral("批量打印选中的2条"));
+        QCOMPARE(batch->set2PrintGroup(batch->selectedIds(), "晚班"), 2);
+        QVERIFY(groups->findText("晚班") >= 0);
+    }
+
+    // Receivers handed over from the address book each get the destination code of their own region.
+    void addressBookEntriesGetTheirOwnCodes()
+    {
+        TfrmMutiPrint* batch = m_form->batchForm();
+        const QList<QStringList> entries = {{"甲", "广东省", "广州市", "天河区"}, {"乙", "浙江省", "杭州市", "西湖区"}};
+        for (const QStringList& e : entries) {
+            child<QLineEdit>(batch, "edtName")->setText(e[0]);
+            child<QLineEdit>(batch, "edtProvince")->setText(e[1]);
+            child<QLineEdit>(batch, "edtCity")->setText(e[2]);
+            child<QLineEdit>(batch, "edtTown")->setText(e[3]);
+            child<QPushButton>(batch, "_btSelectAction")->click();
+        }
+        QTRY_COMPARE(batch->listedCount(), 2);
+        QCOMPARE(batch->listedRow(0).value("大头笔").toString(), QStringLiteral("广东省 广州市 天河区"));
+        QCOMPARE(batch->listedRow(1).value("大头笔").toString(), QStringLiteral("浙江省 杭州市 西湖区"));
+    }
+
+    // 备注 = 内件说明 + 本 for the rows of the group; an empty fill is asked about first.
+    void fillsAColumnOfTheGroup()
+    {
+        const qint64 a = add({{"内件说明", "书"}, {"批打分组", "G"}});
+        const qint64 other = add({{"内件说明", "盘"}, {"批打分组", "H"}, {"备注", "留"}});
+        TfrmMutiPrint* batch = m_form->batchForm();
+        auto* groups = child<QComboBox>(batch, "cb_ListName");
+        groups->setEditText("G");
+        batch->ALoadGridData("G");
+        child<QPushButton>(batch, "btFillColumn")->click();
+        QVERIFY(child<QWidget>(batch, "panelModify")->isVisibleTo(batch));
+        auto* target = child<QComboBox>(batch, "cbField");
+        target->setCurrentIndex(target->findText("@备注"));
+        child<QComboBox>(batch, "cbField1")->setEditText("@内件说明");
+        child<QComboBox>(batch, "cbField3")->setEditText("本");
+        child<QPushButton>(batch, "btModifyField")->click();
+        QCOMPARE(cell(a, "备注"), QStringLiteral("书本"));
+        QCOMPARE(cell(other, "备注"), QStringLiteral("留"));
+        QVERIFY(m_prompter->anyMessageContains("1条收件人的【备注】修改成功！"));
+
+        child<QPushButton>(batch, "btFillColumn")->click();
+        target->setCurrentIndex(target->findText("@备注"));
+        child<QCheckBox>(batch, "ckClear")->setChecked(true);
+        m_prompter->answer(false);
+        child<QPushButton>(batch, "btModifyField")->click();
+        QCOMPARE(m_prompter->questions.last(), QStringLiteral("你确信要置空所有的[备注]列吗？"));
+        QCOMPARE(cell(a, "备注"), QStringLiteral("书本"));
+    }
+
+    // Numbers from 1000 over three rows while 1001 is taken: Yes skips the second row.
+    void numbersSkipATakenOne()
+    {
+        const qint64 a = add({{"全称", "a"}});
+        const qint64 b = add({{"全称", "b"}});
+        const qint64 c = add({{"全称", "c"}});
+        add({{"全称", "holder"}, {"快递单号", "1001"}});
+        TfrmMutiPrint* batch = m_form->batchForm();
+        selectRows(*batch, {0, 1, 2});
+        m_prompter->answerInput(QStringLiteral("12a34")); // letters inside: asked again
+        m_prompter->answerInput(QStringLiteral("1000"));
+        m_prompter->answer(true);
+        batch->fillNumbers(false);
+        QVERIFY(m_prompter->anyMessageContains("单号错误"));
+        QCOMPARE(m_prompter->questions.last(), QStringLiteral("单号[1001]已经存在，是否继续批填？"));
+        QCOMPARE(cell(a, "快递单号"), QStringLiteral("1000"));
+        QCOMPARE(cell(b, "快递单号"), QString());
+        QCOMPARE(cell(c, "快递单号"), QStringLiteral("1002"));
+    }
+
+    // A row typed into the grid reaches the list with its first cell, in the current group.
+    void typedRowIsAdded()
+    {
+        TfrmMutiPrint* batch = m_form->batchForm();
+        child<QComboBox>(batch, "cb_ListName")->setEditText("手工");
+        child<QPushButton>(batch, "btFromWrite")->click();
+        auto* grid = child<QTableView>(batch, "DBGrid1");
+        const int row = grid->model()->rowCount() - 1;
+        grid->model()->setData(grid->model()->index(row, 1), QStringLiteral("新单位"));
+        QCOMPARE(ReceiverListStore().countAll().value(), 1);
+        const qint64 id = grid->model()->index(row, 0).data().toLongLong();
+        QCOMPARE(cell(id, "全称"), QStringLiteral("新单位"));
+        QCOMPARE(cell(id, "批打分组"), QStringLiteral("手工"));
+        grid->model()->setData(grid->model()->index(row, 2), QStringLiteral("赵六"));
+        QCOMPARE(cell(id, "联系人"), QStringLiteral("赵六"));
+    }
+
+    void deletesAskFirst()
+    {
+        add({{"全称", "a"}});
+        add({{"全称", "b"}});
+        TfrmMutiPrint* batch = m_form->batchForm();
+        selectRows(*batch, {1});
+        m_prompter->answer(false);
+        batch->deleteSelected();
+        QCOMPARE(ReceiverListStore().countAll().value(), 2);
+        m_prompter->answer(true);
+        batch->deleteSelected();
+        QCOMPARE(batch->listedCount(), 1);
+        QCOMPARE(batch->listedRow(0).value("全称").toString(), QStringLiteral("a"));
+        m_prompter->answer(true);
+        batch->clearAll();
+        QCOMPARE(ReceiverListStore().countAll().value(), 0);
+    }
+
+    // The repeat dialog prints the waybill three times in one document; zero copies only asks for a count.
+    void repeatPrintsOneDocument()
+    {
+        m_form->setFieldText("zdSKR", QStringLiteral("重复单位"));
+        TfrmMutiPrintF dialog(m_form.get());
+        auto* count = child<QSpinBox>(&dialog, "edtCount");
+        count->setValue(0);
+        QVERIFY(!dialog.btStartPrintClick());
+        QCOMPARE(m_prompter->messages.last(), QStringLiteral("请输入要打印快递单份数！"));
+        QVERIFY(m_surface.calls.isEmpty());
+        count->setValue(3);
+        QVERIFY(dialog.btStartPrintClick());
+        QCOMPARE(m_surface.calls, (QStringList{"begin", "newPage", "newPage", "end"}));
+        for (int page = 0; page < 3; ++page)
+            QCOMPARE(m_surface.textOf("ZDSKR", page), QStringLiteral("重复单位"));
+    }
+};
+
+QTEST_MAIN(TstBatchForm)
+#include "tst_batchform.moc"

@@ -34,15 +34,18 @@ bool TfrmMutiPrintF::btStartPrintClick()
     ui->btStartPrint->setEnabled(false);
     QString error;
     const bool printed = m_form->printDocument([&](PrintEngine& engine, const FieldSource& values) {
+        if (!engine.PrinterTransBegin(1, m_form->typeSelectorText()))
+            return false;
         for (int i = 1; i <= count; ++i) {
             if (!engine.SendCheckToPrinter(values)) {
                 error = engine.failedItems().join(QLatin1Char(','));
+                engine.PrintAbort();
                 return false;
             }
             if (i < count)
                 engine.NewCheckPage();
         }
-        return true;
+        return engine.PrinterTransEnd();
     });
     ui->btStartPrint->setEnabled(true);
     if (!printed && !error.isEmpty())

@@ -1507,18 +1507,13 @@ bool TfmCheckKDD::runPrint(PrintSurface& surface, bool interactive, const QImage
         return false;
     if (m_main)
         m_main->checkMark = engine.checkMark();
-    if (!engine.PrinterTransBegin(1, m_selector->currentText()))
-        return false;
     if (field(QStringLiteral("zdSKR")) && fieldText(QStringLiteral("zdSKR")) == receiverPrompt)
         setFieldText(QStringLiteral("zdSKR"), QString());
     const FieldSource values = [this](const QString& n) { return printableValue(n); };
-    if (sendPages) {
-        if (!sendPages(engine, values)) {
-            engine.PrintAbort();
-            return false;
-        }
-        return engine.PrinterTransEnd();
-    }
+    if (sendPages)
+        return sendPages(engine, values);
+    if (!engine.PrinterTransBegin(1, m_selector->currentText()))
+        return false;
     const bool sent = engine.SendCheckToPrinter(values);
     const bool ended = engine.PrinterTransEnd();
     return sent && ended;
@@ -1529,6 +1524,11 @@ bool TfmCheckKDD::printDocument(const std::function<bool(PrintEngine&, const Fie
     dateCheck();
     std::unique_ptr<PrintSurface> surface = m_surfaceFactory();
     return surface && runPrint(*surface, true, {}, sendPages);
+}
+
+QString TfmCheckKDD::typeSelectorText() const
+{
+    return m_selector->currentText();
 }
 
 TfrmMutiPrint* TfmCheckKDD::batchForm()

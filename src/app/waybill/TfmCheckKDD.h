@@ -109,12 +109,14 @@ public:
     void showPreview();
     // The text a field prints: nothing when the field is missing or hidden.
     std::optional<QString> printableValue(const QString& itemName) const;
-    // Prints a document whose pages the caller sends (batch and repeat printing), on the printer a single waybill
-    // goes to: prepare, begin, the pages, end. sendPages gets the engine and the form's own values and returns false
-    // to abort the document. True when the document was printed.
+    // Prints a document of several pages (batch and repeat printing) on the printer a single waybill goes to: the
+    // form prepares the engine (printer, dialog, bill type), then sendPages gets the engine and the form's own values
+    // and runs the document itself (PrinterTransBegin … PrinterTransEnd or PrintAbort). Returns what sendPages
+    // returns; false when the preparation failed.
     bool printDocument(const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages);
     // The batch list of this form (created on first use) and the repeat dialog.
     TfrmMutiPrint* batchForm();
+    QString typeSelectorText() const;
     void openRepeatPrint();
 
     // ---- access for the shell, the assistance dialogs and tests

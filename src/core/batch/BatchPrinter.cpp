@@ -1,6 +1,7 @@
 #include "batch/BatchPrinter.h"
 
 #include "batch/ReceiverRows.h"
+#include "common/Clock.h"
 
 namespace qsn {
 
@@ -115,6 +116,12 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
     QHash<int, ReceiverRow> rows;
     QList<int> sent;
     QList<WaybillRecord> records;
+    // A saved waybill is dated and titled like one saved from the form, unless the caller says otherwise.
+    WaybillRecord historyBase = options.historyBase;
+    if (!historyBase.contains(QStringLiteral("寄件日期")))
+        historyBase.insert(QStringLiteral("寄件日期"), Clock::instance().now());
+    if (!historyBase.contains(QStringLiteral("票据标题")))
+        historyBase.insert(QStringLiteral("票据标题"), options.selectorText);
     const int total = int(ids.size());
     // Rows are read a block at a time just before they print, so that a row deleted meanwhile is noticed.
     constexpr int block = 100;
@@ -147,7 +154,7 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
             }
             sent << id;
             if (options.saveToHistory)
-                records << historyRecord([&page](const QString& n) { return page.stored(n); }, options.historyBase);
+                records << historyRecord([&page](const QString& n) { return page.stored(n); }, historyBase);
         }
         if (progress && !progress(i + 1, total)) {
             out.cancelled = i + 1 < total;

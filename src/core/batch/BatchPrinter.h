@@ -18,7 +18,8 @@ struct BatchOptions
     QString runTitle;        // how the run is named in the journal
     int continueRunId = 0;   // 0: a new journal run; otherwise the ids are rows of that run, printed again
     bool saveToHistory = false;
-    // Columns of every saved waybill that no field gives (寄件日期, 票据标题, 其他选项 …).
+    // Columns of every saved waybill that no field gives (寄件日期, 票据标题, 其他选项 …); without 寄件日期 the
+    // waybills are dated now, without 票据标题 they carry the selector's text.
     WaybillRecord historyBase;
 };
 

@@ -1,5 +1,6 @@
 #include "batch/BatchJournal.h"
 #include "batch/BatchPrinter.h"
+#include "common/Clock.h"
 #include "records/HistoryQuery.h"
 #include "storage/Database.h"
 #include "support/RecordingSurface.h"
@@ -263,21 +264,24 @@ private Q_SLOTS:
         QVERIFY(engine.PrintPrepare(setup()));
         BatchOptions options = optionsFor(engine);
         options.saveToHistory = save;
-        options.historyBase.insert(QStringLiteral("票据标题"), QStringLiteral("通用标准快递单"));
-        options.historyBase.insert(QStringLiteral("寄件日期"), QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+        Clock::install(&clock);
         const BatchOutcome out = BatchPrinter(engine).run(ids, formFields(), options);
+        Clock::install(nullptr);
         QVERIFY(out.ok());
         QCOMPARE(out.runId, 0);
 
+        // Found like any saved waybill: by receiver, on the day they were printed.
         HistoryFilter filter;
         filter.receiver = QStringLiteral("收件人");
+        filter.from = filter.to = QDate(2026, 12, 14);
         const HistorySummary found = HistoryQuery().summary(filter).value();
         QCOMPARE(found.listed, save ? 3 : 0);
         if (!save)
             return;
         filter.receiver = QStringLiteral("收件人2");
         filter.exact = true;
-        auto rows = HistoryQuery().rows(filter, {"寄件单位", "收件电话", "快递单号", "收件地址"});
+        auto rows = HistoryQuery().rows(filter, {"寄件单位", "收件电话", "快递单号", "收件地址", "票据标题"});
         QVERIFY(rows.ok());
         QVERIFY(rows.value().next());
         QCOMPARE(rows.value().value(0).toString(), QStringLiteral("杭州青隼电子商务"));
@@ -285,6 +289,7 @@ private Q_SLOTS:
         QCOMPARE(rows.value().value(2).toString(), QStringLiteral("SF1002"));
         // The standard bill has no province or city field: the address carries the region.
         QCOMPARE(rows.value().value(3).toString(), QStringLiteral("广东省 深圳市 南山区 科技园2号"));
+        QCOMPARE(rows.value().value(4).toString(), QStringLiteral("通用标准快递单"));
     }
 };
 

@@ -45,16 +45,17 @@ bool addRows(int count)
     const QSqlDatabase db = Database::connection();
     const Status s = inTransaction(db, [&]() -> Status {
         for (int i = 1; i <= count; ++i) {
-            auto q = runSql(db,
-                            QStringLiteral("INSERT INTO ReceiverList (全称, 联系人, 电话, 手机, 省, 市, 镇区, 地址, 邮编, "
-                                           "内件说明, 件数, 重量, 备注, 快递单号, 大头笔) VALUES (:n, :c, :p, :m, '广东省', "
-                                           "'深圳市', '南山区', :a, '518057', '服装 2件', '1', '1.5kg', '易碎物品', :no, '')"),
-                            {{QStringLiteral(":n"), QStringLiteral("深圳市海天贸易有限公司第%1分部").arg(i)},
-                             {QStringLiteral(":c"), QStringLiteral("李丽%1").arg(i)},
-                             {QStringLiteral(":p"), QStringLiteral("0755-2666%1").arg(i, 4, 10, QLatin1Char('0'))},
-                             {QStringLiteral(":m"), QStringLiteral("1391234%1").arg(i, 4, 10, QLatin1Char('0'))},
-                             {QStringLiteral(":a"), QStringLiteral("科技园南区高新南七道%1号海天大厦1201室").arg(i)},
-                             {QStringLiteral(":no"), QStringLiteral("KD2026%1").arg(i, 8, 10, QLatin1Char('0'))}});
+            auto q = runSql(
+                db,
+                QStringLiteral("INSERT INTO ReceiverList (全称, 联系人, 电话, 手机, 省, 市, 镇区, 地址, 邮编, "
+                               "内件说明, 件数, 重量, 备注, 快递单号, 大头笔) VALUES (:n, :c, :p, :m, '广东省', "
+                               "'深圳市', '南山区', :a, '518057', '服装 2件', '1', '1.5kg', '易碎物品', :no, '')"),
+                {{QStringLiteral(":n"), QStringLiteral("深圳市海天贸易有限公司第%1分部").arg(i)},
+                 {QStringLiteral(":c"), QStringLiteral("李丽%1").arg(i)},
+                 {QStringLiteral(":p"), QStringLiteral("0755-2666%1").arg(i, 4, 10, QLatin1Char('0'))},
+                 {QStringLiteral(":m"), QStringLiteral("1391234%1").arg(i, 4, 10, QLatin1Char('0'))},
+                 {QStringLiteral(":a"), QStringLiteral("科技园南区高新南七道%1号海天大厦1201室").arg(i)},
+                 {QStringLiteral(":no"), QStringLiteral("KD2026%1").arg(i, 8, 10, QLatin1Char('0'))}});
             if (!q)
                 return Status::failure(q.error());
         }
@@ -143,7 +144,8 @@ int main(int argc, char* argv[])
             return 1;
         }
         std::printf("batch printer, %d pages: %.2f s (%.0f pages/s), peak memory %.1f MiB, PDF %.1f MiB\n", n, sec,
-                    n / sec, peakMiB(), QFileInfo(home.filePath(QStringLiteral("batch%1.pdf").arg(n))).size() / 1048576.0);
+                    n / sec, peakMiB(),
+                    QFileInfo(home.filePath(QStringLiteral("batch%1.pdf").arg(n))).size() / 1048576.0);
         fullSec = sec;
     }
 
@@ -160,7 +162,8 @@ int main(int argc, char* argv[])
         const auto loaded = ReceiverRows().load(ids).value();
         PageLayout layout(surface.metrics());
         for (int id : ids) {
-            const WaybillValues v = ReceiverToWaybill::map(loaded.value(id), ReceiverToWaybill::allColumnsShown(), shape);
+            const WaybillValues v =
+                ReceiverToWaybill::map(loaded.value(id), ReceiverToWaybill::allColumnsShown(), shape);
             QHash<QString, QString> values;
             for (const auto& f : v.fields)
                 values.insert(f.item.toUpper(), f.text);
@@ -210,7 +213,8 @@ int main(int argc, char* argv[])
         PdfSurface surface(home.filePath("metrics2.pdf"));
         const WaybillShape shape = WaybillShape::ofBill(bill);
         t.restart();
-        auto issues = OverflowCheck(bill, surface.metrics()).checkRows(ids, ReceiverToWaybill::allColumnsShown(), shape);
+        auto issues =
+            OverflowCheck(bill, surface.metrics()).checkRows(ids, ReceiverToWaybill::allColumnsShown(), shape);
         const double sec = t.nsecsElapsed() / 1e9;
         if (!issues) {
             std::fprintf(stderr, "overflow check failed: %s\n", qPrintable(issues.error()));

@@ -56,7 +56,12 @@ class TstCliBatch : public QObject
 
     QStringList batch(const QStringList& more) const
     {
-        return QStringList{"batch", "--home", m_home->path(), "--type", QStringLiteral("通用标准快递单"), "--sender",
+        return QStringList{"batch",
+                           "--home",
+                           m_home->path(),
+                           "--type",
+                           QStringLiteral("通用标准快递单"),
+                           "--sender",
                            m_home->file("sender.json")} +
                more;
     }

@@ -52,11 +52,11 @@ Result<int> BatchJournal::startRun(const QList<int>& rowIds, const QString& titl
     const QSqlDatabase db = Database::connection(m_connection);
     int runId = 0;
     const Status s = inTransaction(db, [&]() -> Status {
-        auto run = runSql(db,
-                          QStringLiteral("INSERT INTO BatchPrintRun (StartedAt, Title, RowCount) VALUES (:t, :title, :n)"),
-                          {{QStringLiteral(":t"), now()},
-                           {QStringLiteral(":title"), title},
-                           {QStringLiteral(":n"), int(rowIds.size())}});
+        auto run =
+            runSql(db, QStringLiteral("INSERT INTO BatchPrintRun (StartedAt, Title, RowCount) VALUES (:t, :title, :n)"),
+                   {{QStringLiteral(":t"), now()},
+                    {QStringLiteral(":title"), title},
+                    {QStringLiteral(":n"), int(rowIds.size())}});
         if (!run)
             return Status::failure(run.error());
         runId = run.value().lastInsertId().toInt();
@@ -107,8 +107,9 @@ Status BatchJournal::mark(int runId, const QList<int>& rowIds, RowState state, c
 Status BatchJournal::markNotPrintedFrom(int runId, int rowId) const
 {
     const QSqlDatabase db = Database::connection(m_connection);
-    auto order = scalar(db, QStringLiteral("SELECT min(RunOrder) FROM BatchPrintJournal WHERE RunID = :run AND RowID = :row"),
-                        {{QStringLiteral(":run"), runId}, {QStringLiteral(":row"), rowId}});
+    auto order =
+        scalar(db, QStringLiteral("SELECT min(RunOrder) FROM BatchPrintJournal WHERE RunID = :run AND RowID = :row"),
+               {{QStringLiteral(":run"), runId}, {QStringLiteral(":row"), rowId}});
     if (!order)
         return Status::failure(order.error());
     if (order.value().isNull())
@@ -127,17 +128,19 @@ Status BatchJournal::markNotPrintedFrom(int runId, int rowId) const
 
 Result<QList<BatchRun>> BatchJournal::runs(int limit) const
 {
-    auto q = runSql(Database::connection(m_connection),
-                    QStringLiteral("SELECT r.RunID, r.StartedAt, r.Title, r.RowCount, "
-                                   "(SELECT count(*) FROM BatchPrintJournal j WHERE j.RunID = r.RunID AND j.State = 'printed') "
-                                   "FROM BatchPrintRun r ORDER BY r.RunID DESC LIMIT :n"),
-                    {{QStringLiteral(":n"), limit}});
+    auto q = runSql(
+        Database::connection(m_connection),
+        QStringLiteral("SELECT r.RunID, r.StartedAt, r.Title, r.RowCount, "
+                       "(SELECT count(*) FROM BatchPrintJournal j WHERE j.RunID = r.RunID AND j.State = 'printed') "
+                       "FROM BatchPrintRun r ORDER BY r.RunID DESC LIMIT :n"),
+        {{QStringLiteral(":n"), limit}});
     if (!q)
         return Result<QList<BatchRun>>::failure(q.error());
     QList<BatchRun> out;
     while (q.value().next()) {
         const QSqlQuery& r = q.value();
-        out.append({r.value(0).toInt(), timeOf(r.value(1)), r.value(2).toString(), r.value(3).toInt(), r.value(4).toInt()});
+        out.append(
+            {r.value(0).toInt(), timeOf(r.value(1)), r.value(2).toString(), r.value(3).toInt(), r.value(4).toInt()});
     }
     return out;
 }
@@ -169,10 +172,11 @@ Result<QList<JournalEntry>> BatchJournal::entries(int runId) const
 
 Result<QList<int>> BatchJournal::notPrinted(int runId) const
 {
-    auto q = runSql(Database::connection(m_connection),
-                    QStringLiteral("SELECT RowID FROM BatchPrintJournal WHERE RunID = :run AND State IN ('pending', 'failed') "
-                                   "ORDER BY RunOrder"),
-                    {{QStringLiteral(":run"), runId}});
+    auto q = runSql(
+        Database::connection(m_connection),
+        QStringLiteral("SELECT RowID FROM BatchPrintJournal WHERE RunID = :run AND State IN ('pending', 'failed') "
+                       "ORDER BY RunOrder"),
+        {{QStringLiteral(":run"), runId}});
     if (!q)
         return Result<QList<int>>::failure(q.error());
     QList<int> out;

@@ -43,8 +43,7 @@ class BatchJournal final
 {
 public:
     explicit BatchJournal(QString connectionName = Database::mainConnection) : m_connection(std::move(connectionName))
-    {
-    }
+    {}
 
     // A new run of these rows in this order, all pending; returns its id.
     Result<int> startRun(const QList<int>& rowIds, const QString& title) const;

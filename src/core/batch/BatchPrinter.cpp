@@ -11,18 +11,53 @@ namespace {
 const QList<std::pair<const char*, const char*>>& historyColumns()
 {
     static const QList<std::pair<const char*, const char*>> list = {
-        {"zdHKR", "寄件单位"},        {"zdHKRLXR", "寄件联系人"},   {"zdhkrDH", "寄件电话"},     {"hkrHandset", "寄方手机"},
-        {"zdHKRS", "寄件省"},         {"zdHKRXS", "寄件市县"},      {"edtFJRTown", "寄件镇区"},  {"zdHkrDZ", "寄件地址"},
-        {"zdHKRYB", "寄方邮编"},      {"edtCountryFrom", "寄件国家"}, {"cbFromSite", "始发站"},   {"zdSKR", "收件单位"},
-        {"zdSKRLXR", "收件联系人"},   {"zdskrDH", "收件电话"},      {"skrHandset", "收方手机"},  {"zdSKRS", "收件省"},
-        {"zdSKRXS", "收件市县"},      {"edtSJRTown", "收件镇区"},   {"zdSkrDZ", "收件地址"},     {"zdSKRYB", "收方邮编"},
-        {"edtCountryDest", "收件国家"}, {"cbDestSite", "目的站"},   {"zdSJRArea", "大头笔"},     {"zdWPNR", "物品内容"},
-        {"zdBz", "备注"},             {"edtAmount", "件数"},        {"edtWeight", "重量"},       {"zdTiJi", "体积"},
-        {"edtMoney", "总费用"},       {"zdYunFee", "运费"},         {"zdBaoZFee", "包装费"},     {"zdJiaJiFee", "加急费"},
-        {"zdSongHFee", "送货费"},     {"zdShouxuFee", "手续费"},    {"zdQiTaFee", "其他费"},     {"zdBJJE", "保价金额"},
-        {"zdBJFee", "保价费"},        {"zdDaisJE", "代收金额"},     {"zdJEDX1", "金额大写1"},    {"zdUserCode", "快递帐号"},
-        {"zdPJBH", "快递单号"},       {"zdTime", "寄件时间"},       {"zdDef1", "自定义1"},       {"zdDef2", "自定义2"},
-        {"zdDef3", "自定义3"},        {"zdDef4", "自定义4"},        {"zdDef5", "自定义5"},
+        {"zdHKR", "寄件单位"},
+        {"zdHKRLXR", "寄件联系人"},
+        {"zdhkrDH", "寄件电话"},
+        {"hkrHandset", "寄方手机"},
+        {"zdHKRS", "寄件省"},
+        {"zdHKRXS", "寄件市县"},
+        {"edtFJRTown", "寄件镇区"},
+        {"zdHkrDZ", "寄件地址"},
+        {"zdHKRYB", "寄方邮编"},
+        {"edtCountryFrom", "寄件国家"},
+        {"cbFromSite", "始发站"},
+        {"zdSKR", "收件单位"},
+        {"zdSKRLXR", "收件联系人"},
+        {"zdskrDH", "收件电话"},
+        {"skrHandset", "收方手机"},
+        {"zdSKRS", "收件省"},
+        {"zdSKRXS", "收件市县"},
+        {"edtSJRTown", "收件镇区"},
+        {"zdSkrDZ", "收件地址"},
+        {"zdSKRYB", "收方邮编"},
+        {"edtCountryDest", "收件国家"},
+        {"cbDestSite", "目的站"},
+        {"zdSJRArea", "大头笔"},
+        {"zdWPNR", "物品内容"},
+        {"zdBz", "备注"},
+        {"edtAmount", "件数"},
+        {"edtWeight", "重量"},
+        {"zdTiJi", "体积"},
+        {"edtMoney", "总费用"},
+        {"zdYunFee", "运费"},
+        {"zdBaoZFee", "包装费"},
+        {"zdJiaJiFee", "加急费"},
+        {"zdSongHFee", "送货费"},
+        {"zdShouxuFee", "手续费"},
+        {"zdQiTaFee", "其他费"},
+        {"zdBJJE", "保价金额"},
+        {"zdBJFee", "保价费"},
+        {"zdDaisJE", "代收金额"},
+        {"zdJEDX1", "金额大写1"},
+        {"zdUserCode", "快递帐号"},
+        {"zdPJBH", "快递单号"},
+        {"zdTime", "寄件时间"},
+        {"zdDef1", "自定义1"},
+        {"zdDef2", "自定义2"},
+        {"zdDef3", "自定义3"},
+        {"zdDef4", "自定义4"},
+        {"zdDef5", "自定义5"},
     };
     return list;
 }
@@ -71,8 +106,7 @@ QString missingText(int id)
 
 BatchPrinter::BatchPrinter(PrintEngine& engine, const BatchJournal* journal, QString connectionName)
     : m_engine(engine), m_journal(journal), m_connection(std::move(connectionName))
-{
-}
+{}
 
 WaybillRecord BatchPrinter::historyRecord(const FieldSource& page, const WaybillRecord& base)
 {
@@ -148,8 +182,9 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
                 break;
             }
             if (!m_engine.SendCheckToPrinter(std::cref(page))) {
-                out.error = m_engine.errorText().isEmpty() ? QStringLiteral("打印机没有接受第 %1 页").arg(sent.size() + 1)
-                                                           : m_engine.errorText();
+                out.error = m_engine.errorText().isEmpty()
+                                ? QStringLiteral("打印机没有接受第 %1 页").arg(sent.size() + 1)
+                                : m_engine.errorText();
                 break;
             }
             sent << id;

@@ -12,11 +12,11 @@ namespace qsn {
 struct BatchOptions
 {
     QSet<QString> shownColumns = ReceiverToWaybill::allColumnsShown(); // the grid column switches
-    WaybillShape shape;      // which fields the waybill shows, and its options
+    WaybillShape shape; // which fields the waybill shows, and its options
     int copies = 1;
-    QString selectorText;    // the bill type selector's text, for the job title
-    QString runTitle;        // how the run is named in the journal
-    int continueRunId = 0;   // 0: a new journal run; otherwise the ids are rows of that run, printed again
+    QString selectorText;  // the bill type selector's text, for the job title
+    QString runTitle;      // how the run is named in the journal
+    int continueRunId = 0; // 0: a new journal run; otherwise the ids are rows of that run, printed again
     bool saveToHistory = false;
     // Columns of every saved waybill that no field gives (寄件日期, 票据标题, 其他选项 …); without 寄件日期 the
     // waybills are dated now, without 票据标题 they carry the selector's text.
@@ -25,13 +25,13 @@ struct BatchOptions
 
 struct BatchOutcome
 {
-    int pages = 0;            // pages of the document that was printed (0 when it was aborted)
-    QList<int> printedIds;    // rows whose page was printed, in print order
-    QList<int> missingIds;    // rows that were gone when their turn came
-    bool cancelled = false;   // the progress callback stopped the run
-    QString error;            // empty unless the run failed; the document was then aborted
-    int runId = 0;            // the journal run (0 without a journal)
-    QStringList notes;        // per-row remarks (an amount that did not convert)
+    int pages = 0;          // pages of the document that was printed (0 when it was aborted)
+    QList<int> printedIds;  // rows whose page was printed, in print order
+    QList<int> missingIds;  // rows that were gone when their turn came
+    bool cancelled = false; // the progress callback stopped the run
+    QString error;          // empty unless the run failed; the document was then aborted
+    int runId = 0;          // the journal run (0 without a journal)
+    QStringList notes;      // per-row remarks (an amount that did not convert)
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -59,9 +59,7 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
         const int pitch = spec->fitParam.trimmed().toInt(&pitchOk);
         const bool spaced = !spec->fitParam.isEmpty() && pitchOk;
 
-        const auto report = [&](const QString& reason) {
-            issues.append({rowId, spec->name, spec->caption, reason});
-        };
+        const auto report = [&](const QString& reason) { issues.append({rowId, spec->name, spec->caption, reason}); };
         if (spec->width > 0) {
             int widest = 0; // device dots
             for (const QString& line : lines) {
@@ -77,7 +75,8 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
             const int box = tenthMmToDots(spec->width, dpiX);
             if (widest > box) {
                 const int tenths = int(divRoundHalfEven(qint64(widest) * 254, qint64(dpiX)));
-                report(QStringLiteral("文字超出框宽（约%1毫米，框宽%2毫米）").arg(millimetres(tenths), millimetres(spec->width)));
+                report(QStringLiteral("文字超出框宽（约%1毫米，框宽%2毫米）")
+                           .arg(millimetres(tenths), millimetres(spec->width)));
             }
         }
         if (spec->height > 0 && lines.size() > 1) {

@@ -19,8 +19,9 @@ Result<QHash<int, ReceiverRow>> ReceiverRows::load(const QList<int>& ids) const
             marks << QStringLiteral(":i%1").arg(i);
             bindings.append({marks.last(), part.at(i)});
         }
-        auto q = runSql(db, QStringLiteral("SELECT * FROM ReceiverList WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))),
-                        bindings);
+        auto q =
+            runSql(db, QStringLiteral("SELECT * FROM ReceiverList WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))),
+                   bindings);
         if (!q)
             return Result<QHash<int, ReceiverRow>>::failure(q.error());
         QSqlQuery& query = q.value();
@@ -41,10 +42,9 @@ Result<QHash<int, ReceiverRow>> ReceiverRows::load(const QList<int>& ids) const
 Result<QList<int>> ReceiverRows::ids(const QString& group) const
 {
     const QSqlDatabase db = Database::connection(m_connection);
-    auto q = group.isEmpty()
-                 ? runSql(db, QStringLiteral("SELECT ID FROM ReceiverList ORDER BY ID"))
-                 : runSql(db, QStringLiteral("SELECT ID FROM ReceiverList WHERE 批打分组 = :g ORDER BY ID"),
-                          {{QStringLiteral(":g"), group}});
+    auto q = group.isEmpty() ? runSql(db, QStringLiteral("SELECT ID FROM ReceiverList ORDER BY ID"))
+                             : runSql(db, QStringLiteral("SELECT ID FROM ReceiverList WHERE 批打分组 = :g ORDER BY ID"),
+                                      {{QStringLiteral(":g"), group}});
     if (!q)
         return Result<QList<int>>::failure(q.error());
     QList<int> out;

@@ -14,8 +14,7 @@ class ReceiverRows final
 {
 public:
     explicit ReceiverRows(QString connectionName = Database::mainConnection) : m_connection(std::move(connectionName))
-    {
-    }
+    {}
 
     // The rows with these ids that exist, by id; an id without a row is simply absent.
     Result<QHash<int, ReceiverRow>> load(const QList<int>& ids) const;

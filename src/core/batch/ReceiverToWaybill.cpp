@@ -18,10 +18,10 @@ struct Copied
 const QList<Copied>& keptWhenHidden()
 {
     static const QList<Copied> list = {
-        {"内件说明", "zdWPNR"},   {"件数", "edtAmount"},     {"重量", "edtWeight"},    {"费用", "edtMoney"},
-        {"备注", "zdBz"},         {"代收金额", "zdDaisJE"},  {"手续费", "zdShouxuFee"}, {"体积", "zdTiJi"},
-        {"保价金额", "zdBJJE"},   {"保价费", "zdBJFee"},     {"运费", "zdYunFee"},     {"送货费", "zdSongHFee"},
-        {"加急费", "zdJiaJiFee"}, {"其他费", "zdQiTaFee"},   {"包装费", "zdBaoZFee"},  {"自定义3", "zdDef3"},
+        {"内件说明", "zdWPNR"},   {"件数", "edtAmount"},    {"重量", "edtWeight"},     {"费用", "edtMoney"},
+        {"备注", "zdBz"},         {"代收金额", "zdDaisJE"}, {"手续费", "zdShouxuFee"}, {"体积", "zdTiJi"},
+        {"保价金额", "zdBJJE"},   {"保价费", "zdBJFee"},    {"运费", "zdYunFee"},      {"送货费", "zdSongHFee"},
+        {"加急费", "zdJiaJiFee"}, {"其他费", "zdQiTaFee"},  {"包装费", "zdBaoZFee"},   {"自定义3", "zdDef3"},
         {"自定义4", "zdDef4"},    {"自定义5", "zdDef5"},
     };
     return list;
@@ -51,13 +51,13 @@ std::optional<QString> WaybillValues::value(const QString& item) const
 const QStringList& ReceiverToWaybill::switchedColumns()
 {
     static const QStringList columns = {
-        QStringLiteral("电话"),     QStringLiteral("手机"),     QStringLiteral("目的站"),  QStringLiteral("省"),
-        QStringLiteral("镇区"),     QStringLiteral("市"),       QStringLiteral("地址"),    QStringLiteral("大头笔"),
-        QStringLiteral("邮编"),     QStringLiteral("金额大写1"), QStringLiteral("内件说明"), QStringLiteral("件数"),
-        QStringLiteral("重量"),     QStringLiteral("费用"),     QStringLiteral("备注"),    QStringLiteral("代收金额"),
-        QStringLiteral("手续费"),   QStringLiteral("体积"),     QStringLiteral("保价金额"), QStringLiteral("保价费"),
-        QStringLiteral("运费"),     QStringLiteral("送货费"),   QStringLiteral("加急费"),  QStringLiteral("其他费"),
-        QStringLiteral("包装费"),   QStringLiteral("自定义3"),  QStringLiteral("自定义4"), QStringLiteral("自定义5"),
+        QStringLiteral("电话"),   QStringLiteral("手机"),      QStringLiteral("目的站"),   QStringLiteral("省"),
+        QStringLiteral("镇区"),   QStringLiteral("市"),        QStringLiteral("地址"),     QStringLiteral("大头笔"),
+        QStringLiteral("邮编"),   QStringLiteral("金额大写1"), QStringLiteral("内件说明"), QStringLiteral("件数"),
+        QStringLiteral("重量"),   QStringLiteral("费用"),      QStringLiteral("备注"),     QStringLiteral("代收金额"),
+        QStringLiteral("手续费"), QStringLiteral("体积"),      QStringLiteral("保价金额"), QStringLiteral("保价费"),
+        QStringLiteral("运费"),   QStringLiteral("送货费"),    QStringLiteral("加急费"),   QStringLiteral("其他费"),
+        QStringLiteral("包装费"), QStringLiteral("自定义3"),   QStringLiteral("自定义4"),  QStringLiteral("自定义5"),
     };
     return columns;
 }
@@ -105,7 +105,8 @@ WaybillValues ReceiverToWaybill::map(const ReceiverRow& row, const QSet<QString>
     set("zdSKRXS", city);
 
     QString address = val(QStringLiteral("地址"));
-    if (shown(QStringLiteral("地址")) && !shape.shows(QStringLiteral("zdSKRS")) && !shape.shows(QStringLiteral("zdSKRXS")))
+    if (shown(QStringLiteral("地址")) && !shape.shows(QStringLiteral("zdSKRS")) &&
+        !shape.shows(QStringLiteral("zdSKRXS")))
         address = DestinationCode::addressWithRegion(province, city, town, address);
     set("zdSkrDZ", address);
 

@@ -37,9 +37,9 @@ struct WaybillValues
         QString item; // the waybill field (zdSKR, zdskrDH, …)
         QString text;
     };
-    QList<Field> fields;  // the fields to set, emptied ones with an empty text
-    QStringList kept;     // fields whose grid column is hidden: they keep what the form holds
-    QStringList notes;    // what the user should hear about (an amount that does not convert)
+    QList<Field> fields; // the fields to set, emptied ones with an empty text
+    QStringList kept;    // fields whose grid column is hidden: they keep what the form holds
+    QStringList notes;   // what the user should hear about (an amount that does not convert)
 
     std::optional<QString> value(const QString& item) const;
 };

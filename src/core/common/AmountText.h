@@ -9,7 +9,7 @@ namespace qsn {
 struct AmountText
 {
     enum class Problem { None, NotANumber, TooManyDigits };
-    QString text;                     // what the field shows: the words, or the typed text when it cannot convert
+    QString text; // what the field shows: the words, or the typed text when it cannot convert
     Problem problem = Problem::None;
 };
 

@@ -9,8 +9,9 @@ namespace qsn {
 Status ensureBatchJournalTables(const QSqlDatabase& db)
 {
     static const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS BatchPrintRun (RunID INTEGER PRIMARY KEY AUTOINCREMENT, StartedAt TEXT, "
-                       "Title TEXT COLLATE NOCASE, RowCount INTEGER DEFAULT 0)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS BatchPrintRun (RunID INTEGER PRIMARY KEY AUTOINCREMENT, StartedAt TEXT, "
+            "Title TEXT COLLATE NOCASE, RowCount INTEGER DEFAULT 0)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS BatchPrintJournal (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                        "RunID INTEGER NOT NULL, RunOrder INTEGER NOT NULL, RowID INTEGER NOT NULL, "
                        "State VARCHAR(10) NOT NULL DEFAULT 'pending', StateTime TEXT, Message TEXT COLLATE NOCASE)"),

@@ -200,8 +200,10 @@ private Q_SLOTS:
             RecordingSurface surface;
             PrintEngine engine(surface, ready);
             QVERIFY(engine.PrintPrepare(setup()));
-            const BatchOutcome out = BatchPrinter(engine, &journal).run(ids, formFields(), optionsFor(engine),
-                                                                        [](int done, int) { return done < 2; });
+            const BatchOutcome out =
+                BatchPrinter(engine, &journal).run(ids, formFields(), optionsFor(engine), [](int done, int) {
+                    return done < 2;
+                });
             QVERIFY(out.ok());
             QVERIFY(out.cancelled);
             QCOMPARE(out.pages, 2);
@@ -242,8 +244,8 @@ private Q_SLOTS:
         QCOMPARE(out.pages, 0);
         QVERIFY(out.printedIds.isEmpty());
         QCOMPARE(surface.rec.calls, (QStringList{"begin", "newPage", "abort"}));
-        QCOMPARE(statesOf(journal, out.runId), (QList<RowState>{RowState::Failed, RowState::Failed, RowState::Pending,
-                                                                RowState::Pending}));
+        QCOMPARE(statesOf(journal, out.runId),
+                 (QList<RowState>{RowState::Failed, RowState::Failed, RowState::Pending, RowState::Pending}));
         QCOMPARE(journal.notPrinted(out.runId).value(), ids);
     }
 

@@ -40,7 +40,8 @@ private Q_SLOTS:
         QTest::newRow("too wide")
             << QStringLiteral("广东省深圳市南山区科技园南区高新南七道海天大厦十二层一二零一室前台转交李丽女士收")
             << QStringList{QStringLiteral("文字超出框宽")};
-        QTest::newRow("too many lines") << QStringLiteral("一\n二\n三\n四") << QStringList{QStringLiteral("行数超出（4行，框内可放3行）")};
+        QTest::newRow("too many lines") << QStringLiteral("一\n二\n三\n四")
+                                        << QStringList{QStringLiteral("行数超出（4行，框内可放3行）")};
     }
     void flagsTextsTooBigForTheirBox()
     {
@@ -63,7 +64,8 @@ private Q_SLOTS:
 
     void checksTheRowsToPrint()
     {
-        for (const char* address : {"科技园1号", "广东省深圳市南山区科技园南区高新南七道海天大厦十二层一二零一室前台转交李丽女士收"})
+        for (const char* address :
+             {"科技园1号", "广东省深圳市南山区科技园南区高新南七道海天大厦十二层一二零一室前台转交李丽女士收"})
             QVERIFY(runSql(Database::connection(), "INSERT INTO ReceiverList (全称, 地址) VALUES ('甲', :a)",
                            {{":a", QString::fromUtf8(address)}})
                         .ok());

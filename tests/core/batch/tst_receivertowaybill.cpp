@@ -65,13 +65,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("kept");     // items that keep the form's content
 
         QTest::newRow("always copied") << kRow << QStringList{} << QStringList{}
-                                       << QStringList{"zdSKR=深圳海天贸易", "zdSKRLXR=李丽", "edtCountryDest=中国",
-                                                      "zdPJBH=SF1001", "zdSKRYB=518057", "cbDestSite=深圳",
-                                                      "zdBz=易碎", "zdWPNR=服装", "zdJEDX1=32"}
+                                       << QStringList{"zdSKR=深圳海天贸易", "zdSKRLXR=李丽",  "edtCountryDest=中国",
+                                                      "zdPJBH=SF1001",      "zdSKRYB=518057", "cbDestSite=深圳",
+                                                      "zdBz=易碎",          "zdWPNR=服装",    "zdJEDX1=32"}
                                        << QStringList{};
         QTest::newRow("hidden 电话 prints no telephone")
-            << kRow << QStringList{"电话"} << QStringList{}
-            << QStringList{"zdskrDH=", "skrHandset=13912345678"} << QStringList{};
+            << kRow << QStringList{"电话"} << QStringList{} << QStringList{"zdskrDH=", "skrHandset=13912345678"}
+            << QStringList{};
         QTest::newRow("hidden 备注 keeps the form's remark")
             << kRow << QStringList{"备注"} << QStringList{} << QStringList{"zdWPNR=服装"} << QStringList{"zdBz"};
         QTest::newRow("hidden 金额大写1 keeps the form's amount")
@@ -80,14 +80,14 @@ private Q_SLOTS:
             << QStringLiteral("电话=;手机=13912345678") << QStringList{} << QStringList{"-skrHandset"}
             << QStringList{"zdskrDH=13912345678"} << QStringList{};
         QTest::newRow("both numbers, no mobile field: 电话/手机")
-            << kRow << QStringList{} << QStringList{"-skrHandset"}
-            << QStringList{"zdskrDH=0755-26668888/13912345678"} << QStringList{};
+            << kRow << QStringList{} << QStringList{"-skrHandset"} << QStringList{"zdskrDH=0755-26668888/13912345678"}
+            << QStringList{};
         QTest::newRow("equal numbers, no mobile field: once")
             << QStringLiteral("电话=139;手机=139") << QStringList{} << QStringList{"-skrHandset"}
             << QStringList{"zdskrDH=139"} << QStringList{};
         QTest::newRow("both numbers, mobile field shown: apart")
-            << kRow << QStringList{} << QStringList{}
-            << QStringList{"zdskrDH=0755-26668888", "skrHandset=13912345678"} << QStringList{};
+            << kRow << QStringList{} << QStringList{} << QStringList{"zdskrDH=0755-26668888", "skrHandset=13912345678"}
+            << QStringList{};
         QTest::newRow("hidden 手机 is not merged into the telephone")
             << kRow << QStringList{"手机"} << QStringList{"-skrHandset"}
             << QStringList{"zdskrDH=0755-26668888", "skrHandset="} << QStringList{};
@@ -105,8 +105,7 @@ private Q_SLOTS:
             << QStringList{"zdSkrDZ=广东省 深圳市 南山区 科技园南区18号"} << QStringList{};
         QTest::newRow("region already in the address is not repeated")
             << QStringLiteral("省=广东省;市=深圳市;镇区=南山区;地址=深圳市南山区科技园") << QStringList{}
-            << QStringList{"-zdSKRS", "-zdSKRXS"} << QStringList{"zdSkrDZ=广东省 深圳市南山区科技园"}
-            << QStringList{};
+            << QStringList{"-zdSKRS", "-zdSKRXS"} << QStringList{"zdSkrDZ=广东省 深圳市南山区科技园"} << QStringList{};
         QTest::newRow("hidden 省 stays out of the address")
             << kRow << QStringList{"省"} << QStringList{"-zdSKRS", "-zdSKRXS"}
             << QStringList{"zdSkrDZ=深圳市 南山区 科技园南区18号"} << QStringList{};
@@ -128,9 +127,8 @@ private Q_SLOTS:
         QTest::newRow("目的站=城市: the city alone")
             << QStringLiteral("目的站=厦门;市=泉州市;镇区=丰泽区") << QStringList{"目的站"}
             << QStringList{"目的站=城市"} << QStringList{"cbDestSite=泉州市"} << QStringList{};
-        QTest::newRow("hidden 目的站 empties the site")
-            << QStringLiteral("目的站=厦门") << QStringList{"目的站"} << QStringList{} << QStringList{"cbDestSite="}
-            << QStringList{};
+        QTest::newRow("hidden 目的站 empties the site") << QStringLiteral("目的站=厦门") << QStringList{"目的站"}
+                                                        << QStringList{} << QStringList{"cbDestSite="} << QStringList{};
         QTest::newRow("amount in traditional capitals")
             << QStringLiteral("金额大写1= 32 ") << QStringList{} << QStringList{"格式:打印中国传统大写金额"}
             << QStringList{"zdJEDX1=叁拾贰元整"} << QStringList{};

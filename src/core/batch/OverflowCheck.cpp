@@ -37,30 +37,30 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
     for (const WaybillValues::Field& f : values.fields) {
         if (!m_textItems.contains(f.item.toUpper()) || !shape.shows(f.item))
             continue;
-        const PrintItemSpec* spec = m_bill.item(f.item);
-        if (!spec || !spec->needShow || (spec->width <= 0 && spec->height <= 0))
+        const PrintItemSpec* item = m_bill.item(f.item);
+        if (!item || !item->needShow || (item->width <= 0 && item->height <= 0))
             continue;
         QString value = f.text;
         value.replace(QLatin1Char('\n'), QStringLiteral("##"));
         value.remove(QLatin1Char('\r'));
         if (value.trimmed().isEmpty())
             continue;
-        const QStringList lines = PageLayout::linesOf(value, QStringLiteral("##"), spec->breakNum);
+        const QStringList lines = PageLayout::linesOf(value, QStringLiteral("##"), item->breakNum);
         if (lines.isEmpty())
             continue;
 
         FontSpec font;
-        font.face = spec->fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : spec->fontName.trimmed();
-        font.pointSize = lines.size() > 1 ? qMax(6, spec->breakFontSize) : qMax(1, spec->fontSize);
-        font.bold = spec->bold;
-        font.italic = spec->italic;
+        font.face = item->fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : item->fontName.trimmed();
+        font.pointSize = lines.size() > 1 ? qMax(6, item->breakFontSize) : qMax(1, item->fontSize);
+        font.bold = item->bold;
+        font.italic = item->italic;
         const int average = m_metrics.averageCharWidth(font);
         bool pitchOk = false;
-        const int pitch = spec->fitParam.trimmed().toInt(&pitchOk);
-        const bool spaced = !spec->fitParam.isEmpty() && pitchOk;
+        const int pitch = item->fitParam.trimmed().toInt(&pitchOk);
+        const bool spaced = !item->fitParam.isEmpty() && pitchOk;
 
-        const auto report = [&](const QString& reason) { issues.append({rowId, spec->name, spec->caption, reason}); };
-        if (spec->width > 0) {
+        const auto report = [&](const QString& reason) { issues.append({rowId, item->name, item->caption, reason}); };
+        if (item->width > 0) {
             int widest = 0; // device dots
             for (const QString& line : lines) {
                 int w = 0;
@@ -72,17 +72,17 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
                 }
                 widest = qMax(widest, w);
             }
-            const int box = tenthMmToDots(spec->width, dpiX);
+            const int box = tenthMmToDots(item->width, dpiX);
             if (widest > box) {
                 const int tenths = int(divRoundHalfEven(qint64(widest) * 254, qint64(dpiX)));
                 report(QStringLiteral("文字超出框宽（约%1毫米，框宽%2毫米）")
-                           .arg(millimetres(tenths), millimetres(spec->width)));
+                           .arg(millimetres(tenths), millimetres(item->width)));
             }
         }
-        if (spec->height > 0 && lines.size() > 1) {
-            const int linePitch = spec->lineHeight < 1 ? 50 : spec->lineHeight;
+        if (item->height > 0 && lines.size() > 1) {
+            const int linePitch = item->lineHeight < 1 ? 50 : item->lineHeight;
             const int textHeight = lineHeightOf(font.pointSize);
-            const int fitting = spec->height < textHeight ? 1 : 1 + (spec->height - textHeight) / linePitch;
+            const int fitting = item->height < textHeight ? 1 : 1 + (item->height - textHeight) / linePitch;
             if (lines.size() > fitting)
                 report(QStringLiteral("行数超出（%1行，框内可放%2行）").arg(lines.size()).arg(fitting));
         }

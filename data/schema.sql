@@ -227,3 +227,22 @@ CREATE TABLE MatchColumn (
     SourceName VARCHAR(200) COLLATE NOCASE,
     ShowOrd    INTEGER DEFAULT 0
 );
+
+-- Batch print runs and the printed state of each row of a run.
+CREATE TABLE BatchPrintRun (
+    RunID     INTEGER PRIMARY KEY AUTOINCREMENT,
+    StartedAt TEXT,
+    Title     TEXT COLLATE NOCASE,
+    RowCount  INTEGER DEFAULT 0
+);
+
+CREATE TABLE BatchPrintJournal (
+    ID        INTEGER PRIMARY KEY AUTOINCREMENT,
+    RunID     INTEGER NOT NULL,
+    RunOrder  INTEGER NOT NULL,
+    RowID     INTEGER NOT NULL,
+    State     VARCHAR(10) NOT NULL DEFAULT 'pending',
+    StateTime TEXT,
+    Message   TEXT COLLATE NOCASE
+);
+CREATE INDEX BatchPrintJournal_run ON BatchPrintJournal (RunID, RunOrder);

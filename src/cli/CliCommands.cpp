@@ -4,6 +4,7 @@
 
 #include "AddressBookCommand.h"
 #include "AddressCommands.h"
+#include "BatchCommand.h"
 #include "HistoryCommand.h"
 #include "PrintCommand.h"
 #include "UserCommands.h"
@@ -28,6 +29,8 @@ void usage(QTextStream& err)
            "  qsnkdd-cli db-check --home DIR\n"
            "  qsnkdd-cli print --home DIR --type NAME --values FILE.json [--pdf OUT.pdf | --printer QUEUE] [--copies "
            "N]\n"
+           "  qsnkdd-cli batch --home DIR --type NAME --sender FILE.json [--group NAME | --ids 1,2,…] (--pdf OUT.pdf | "
+           "--printer QUEUE) [--copies N]\n"
            "  qsnkdd-cli recognize [--home DIR] [--jsonl]      (粘贴的文本从标准输入读入)\n"
            "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n"
            "  qsnkdd-cli history --home DIR [--receiver T] [--sender T] [--number T] [--exact] [--from YYYY-MM-DD --to "
@@ -92,6 +95,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return dbCheck(args.mid(1), out, err);
     if (cmd == QLatin1String("print"))
         return printCommand(args.mid(1), out, err);
+    if (cmd == QLatin1String("batch"))
+        return batchCommand(args.mid(1), out, err);
     if (cmd == QLatin1String("recognize"))
         return recognizeCommand(args.mid(1), out, err);
     if (cmd == QLatin1String("split-address"))

@@ -1,6 +1,7 @@
 #include "PrintCommand.h"
 
 #include "CliSupport.h"
+#include "PrintCliSupport.h"
 
 #include "common/AppRoot.h"
 #include "common/Prompter.h"
@@ -10,31 +11,11 @@
 #include "printer/PrinterSurface.h"
 #include "storage/Database.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace qsn::cli {
 
 namespace {
-
-// Messages of the print engine go to standard error.
-class StreamPrompter final : public Prompter
-{
-public:
-    explicit StreamPrompter(QTextStream& err) : m_err(err) {}
-    void message(const QString& text, const QString&, Icon) override { m_err << text << "\n"; }
-    bool ask(const QString&, const QString&) override { return false; }
-    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
-    std::optional<QString> input(const QString&, const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-
-private:
-    QTextStream& m_err;
-};
 
 int printWith(const QStringList& args, QTextStream& out, QTextStream& err)
 {
@@ -49,30 +30,12 @@ int printWith(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
 
-    QFile f(valuesFile);
-    if (!f.open(QIODevice::ReadOnly)) {
-        err << "无法读取字段文件：" << valuesFile << "\n";
+    auto read = readFieldValues(valuesFile);
+    if (!read) {
+        err << read.error() << "\n";
         return 1;
     }
-    QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &perr);
-    if (!doc.isObject()) {
-        err << "字段文件不是 JSON 对象：" << perr.errorString() << "\n";
-        return 1;
-    }
-    QHash<QString, QString> values;
-    const QJsonObject obj = doc.object();
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        const QJsonValue v = it.value();
-        QString text;
-        if (v.isString())
-            text = v.toString();
-        else if (v.isDouble())
-            text = QString::number(v.toDouble(), 'g', 15);
-        else if (v.isBool())
-            text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-        values.insert(it.key().trimmed().toUpper(), text);
-    }
+    const QHash<QString, QString> values = read.value();
 
     auto db = Database::openMain();
     if (!db) {
@@ -104,23 +67,7 @@ int printWith(const QStringList& args, QTextStream& out, QTextStream& err)
     setup.typeLabel = type;
     if (!engine.PrintPrepare(setup) || !engine.PrinterTransBegin(copies, engine.bill().describe))
         return 1;
-    QHash<QString, bool> isTick;
-    for (const CatalogueEntry& e : engine.bill().printList)
-        isTick.insert(e.name.toUpper(), e.kind.trimmed().compare(QLatin1String("CHECKBOX"), Qt::CaseInsensitive) == 0);
-    const QString mark = engine.checkMark();
-    const bool sent = engine.SendCheckToPrinter([&](const QString& name) -> std::optional<QString> {
-        const QString key = name.toUpper();
-        auto it = values.constFind(key);
-        if (it == values.constEnd())
-            return std::nullopt;
-        if (isTick.value(key)) {
-            const QString v = it->trimmed();
-            const bool ticked =
-                !v.isEmpty() && v != QLatin1String("0") && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
-            return ticked ? mark : QString();
-        }
-        return *it;
-    });
+    const bool sent = engine.SendCheckToPrinter(fieldSourceOf(values, engine.bill(), engine.checkMark()));
     if (!sent || !engine.PrinterTransEnd()) {
         err << "打印失败\n";
         return 1;

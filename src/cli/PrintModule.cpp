@@ -1,5 +1,6 @@
 #include "PrintModule.h"
 
+#include "BatchCommand.h"
 #include "PrintCommand.h"
 
 #include <QGuiApplication>
@@ -13,7 +14,10 @@ extern "C" Q_DECL_EXPORT int qsnkdd_cli_print_main(int* argc, char** argv)
     QGuiApplication app(*argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const int rc = qsn::cli::printCommand(QCoreApplication::arguments().mid(2), out, err);
+    const QStringList args = QCoreApplication::arguments();
+    const QStringList options = args.mid(2);
+    const int rc = args.value(1) == QLatin1String("batch") ? qsn::cli::batchCommand(options, out, err)
+                                                           : qsn::cli::printCommand(options, out, err);
     out.flush();
     err.flush();
     return rc;

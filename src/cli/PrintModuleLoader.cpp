@@ -1,3 +1,4 @@
+#include "BatchCommand.h"
 #include "PrintCommand.h"
 #include "PrintModule.h"
 
@@ -35,6 +36,12 @@ int runPrintModule(int& argc, char** argv)
 int printCommand(const QStringList&, QTextStream&, QTextStream& err)
 {
     err << "print 命令需要单独运行: qsnkdd-cli print …\n";
+    return 2;
+}
+
+int batchCommand(const QStringList&, QTextStream&, QTextStream& err)
+{
+    err << "batch 命令需要单独运行: qsnkdd-cli batch …\n";
     return 2;
 }
 

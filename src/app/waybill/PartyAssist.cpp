@@ -39,12 +39,7 @@ const QString kEditSender = QStringLiteral("修改-[发件人信息]");
 // A street address with province, city and town in front, each only when the address does not hold it already.
 QString addressWithRegionInFront(const TPerson& p)
 {
-    QStringList prefix;
-    for (const QString& part : {p.省, p.市, p.镇区}) {
-        if (!part.isEmpty() && !p.地址.contains(part))
-            prefix << part;
-    }
-    return QString(prefix.join(QLatin1Char(' ')) + QLatin1Char(' ') + p.地址).trimmed();
+    return DestinationCode::addressWithRegion(p.省, p.市, p.镇区, p.地址);
 }
 
 bool leftForGood(QEvent* event)

@@ -3,6 +3,7 @@
 #include "address/AddressCommands.h"
 #include "batch/TfrmMutiPrint.h"
 #include "batch/TfrmMutiPrintF.h"
+#include "common/AmountText.h"
 #include "common/AppRoot.h"
 #include "common/Clock.h"
 #include "common/InputColors.h"
@@ -1185,48 +1186,23 @@ bool TfmCheckKDD::convertAmount()
         m_filling = wasFilling;
         m_amountShown = value;
     };
-    const QString format = m_jedxFormat->currentText().trimmed();
-    if (format.isEmpty() || format == QStringLiteral("打印小写金额")) {
-        show(typed);
+    const AmountText converted = amountInCapitals(typed, m_jedxFormat->currentText());
+    // The field keeps what was typed when it cannot convert; the reason is a message, never a text to print.
+    show(converted.text);
+    switch (converted.problem) {
+    case AmountText::Problem::None:
         return true;
-    }
-    const QString number = digitsOnly(typed);
-    if (!isNumberText(number)) {
-        // Only a message: the field keeps what was typed, so nothing but the amount can ever print.
-        show(typed);
+    case AmountText::Problem::NotANumber:
         Prompter::instance().message(QStringLiteral("[") + typed +
                                          tr("]无效,请输入有效数字，例如：116.5  不接受全角数字,请尽量用小键盘输入~"),
                                      tr("提示"), Prompter::Icon::Warning);
         return false;
-    }
-    const double value = number.toDouble();
-    QString words;
-    if (format == QStringLiteral("打印中国传统大写金额")) {
-        words = capitalAmount(value);
-    } else {
-        const qsizetype blank = format.indexOf(QLatin1Char(' '));
-        const QString head = blank < 0 ? format : format.left(blank);
-        const qsizetype dot = head.indexOf(QLatin1Char('.'));
-        int width = 0;
-        QString pattern;
-        if (dot >= 0) {
-            width = int(dot);
-            pattern = head.mid(dot - 1);
-        } else {
-            width = int(head.size());
-            pattern = QStringLiteral("0");
-        }
-        words = capitalDigits(value, width, pattern);
-    }
-    // Too many digits for the format is a message as well, never a text to print.
-    if (words.isEmpty() || words == QStringLiteral("超出位数限制")) {
-        show(typed);
+    case AmountText::Problem::TooManyDigits:
         Prompter::instance().message(QStringLiteral("[") + typed + tr("]超出位数限制，请选择位数更多的金额大写格式~"),
                                      tr("提示"), Prompter::Icon::Warning);
         return false;
     }
-    show(words);
-    return true;
+    return false;
 }
 
 std::optional<QString> TfmCheckKDD::printableValue(const QString& itemName) const

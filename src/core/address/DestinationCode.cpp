@@ -4,6 +4,8 @@
 #include "address/WidthText.h"
 #include "common/TextWidth.h"
 
+#include <QStringList>
+
 namespace qsn::DestinationCode {
 
 namespace {
@@ -65,6 +67,16 @@ QString bigArea(const QString& areaText, const QString& provinceText, bool withP
     if (area.startsWith(QLatin1Char(',')))
         area.remove(0, 1);
     return area;
+}
+
+QString addressWithRegion(const QString& province, const QString& city, const QString& town, const QString& address)
+{
+    QStringList prefix;
+    for (const QString& part : {province, city, town}) {
+        if (!part.isEmpty() && !address.contains(part))
+            prefix << part;
+    }
+    return QString(prefix.join(QLatin1Char(' ')) + QLatin1Char(' ') + address).trimmed();
 }
 
 QString mergeMobile(const QString& phone, const QString& mobile)

@@ -26,6 +26,11 @@ RegionText regionText(const QString& province, const QString& city, const QStrin
 // city and district. A 省 within the first 7 units is dropped, a leading "," too.
 QString bigArea(const QString& area, const QString& province, bool withProvince);
 
+// A street address with the province, city and town in front (in that order, blank-separated), each only when
+// the address does not hold it already, as a party taken from the address book gets it on a bill type that shows
+// no province or city field.
+QString addressWithRegion(const QString& province, const QString& city, const QString& town, const QString& address);
+
 // The telephone with the mobile number added as the option 合并手机到电话 does it: an empty telephone becomes the
 // mobile, one that does not hold the mobile yet gets "\" + mobile at its end.
 QString mergeMobile(const QString& phone, const QString& mobile);

@@ -43,7 +43,7 @@ Result<BillPrintData> BillPrintRepository::load(int typeId) const
 
     auto items = runSql(db,
                         QStringLiteral("SELECT CtlName, CtlX, CtlY, CtlLH, FitParam, BreakNum, CtlFontName, ctlFontColor, "
-                                       "CtlFontSize, BreakFontSize, Bold, Italic, UnderLine, NeedShow FROM CKControl "
+                                       "CtlFontSize, BreakFontSize, Bold, Italic, UnderLine, NeedShow, CtlW, CtlH, CtlCName FROM CKControl "
                                        "WHERE CheckTypeID = :id"),
                         {{QStringLiteral(":id"), typeId}});
     if (!items)
@@ -65,6 +65,9 @@ Result<BillPrintData> BillPrintRepository::load(int typeId) const
         it.italic = q.value(11).toInt() > 0;
         it.underline = q.value(12).toInt() > 0;
         it.needShow = q.value(13).isNull() || q.value(13).toInt() == 1;
+        it.width = q.value(14).toInt();
+        it.height = q.value(15).toInt();
+        it.caption = q.value(16).toString();
         d.items.insert(it.name.toUpper(), it);
     }
     return d;

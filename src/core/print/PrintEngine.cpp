@@ -86,10 +86,11 @@ bool PrintEngine::SendCheckToPrinter(const FieldSource& fields)
     return true;
 }
 
-void PrintEngine::NewCheckPage()
+bool PrintEngine::NewCheckPage()
 {
     if (m_printReady && m_surface.isPrinting())
-        m_surface.newPage();
+        return m_surface.newPage();
+    return false;
 }
 
 bool PrintEngine::PrinterTransEnd()

@@ -30,7 +30,8 @@ public:
     bool PrinterTransBegin(int copies, const QString& selectorText);
     // Prints one page from the field values; false when nothing was sent.
     bool SendCheckToPrinter(const FieldSource& fields);
-    void NewCheckPage();
+    // False when the device could not start the next page.
+    bool NewCheckPage();
     // Ends the document; false when it was not ready or the device failed.
     bool PrinterTransEnd();
     void AbortPrint();
@@ -41,6 +42,8 @@ public:
     void setBackground(QImage picture) { m_background = std::move(picture); }
     const BillPrintData& bill() const { return m_bill; }
     int pagesSent() const { return m_pagesSent; }
+    // The device's description of its last failure.
+    QString errorText() const { return m_surface.errorText(); }
     // Items that failed on the last page.
     const QStringList& failedItems() const { return m_failed; }
 

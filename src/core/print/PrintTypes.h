@@ -34,6 +34,9 @@ struct PrintItemSpec
     QString name;   // CtlName
     int x = 0;      // CtlX, 0.1 mm
     int y = 0;      // CtlY, 0.1 mm
+    int width = 0;  // CtlW, 0.1 mm: the item's box (for the designer and the overflow check, not for placing)
+    int height = 0; // CtlH, 0.1 mm
+    QString caption; // CtlCName
     int lineHeight = 0; // CtlLH, 0.1 mm; below 1 means 50
     QString fitParam;   // fixed character pitch, 0.1 mm; empty for normal printing
     QString breakNum;   // characters per line when it is a plain number

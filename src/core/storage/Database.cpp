@@ -1,6 +1,7 @@
 #include "storage/Database.h"
 
 #include "common/AppRoot.h"
+#include "storage/BatchJournalTables.h"
 #include "storage/SearchIndex.h"
 #include "storage/SqlFunctions.h"
 
@@ -55,6 +56,9 @@ Result<QSqlDatabase> Database::openMain(const QString& connectionName)
     // only slower, so a failure here does not stop the program.
     if (db)
         (void)SearchIndex::ensure(db.value());
+    // Likewise the batch print journal: without it a batch still prints, it only cannot record what it printed.
+    if (db)
+        (void)ensureBatchJournalTables(db.value());
     return db;
 }
 

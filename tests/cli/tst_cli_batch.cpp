@@ -1,0 +1,160 @@
+#include "storage/Database.h"
+#include "support/TestHome.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+using qsn::test::TestHome;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+Run cli(const QStringList& args)
+{
+    return run(QStringLiteral(QSN_CLI), args);
+}
+
+int pageCount(const QString& pdf)
+{
+    const Run info = run(QStringLiteral("pdfinfo"), {pdf});
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString pageText(const QString& pdf, int page)
+{
+    return run(QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"}).out;
+}
+
+} // namespace
+
+class TstCliBatch : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestHome> m_home;
+
+    QStringList batch(const QStringList& more) const
+    {
+        return QStringList{"batch",
+                           "--home",
+                           m_home->path(),
+                           "--type",
+                           QStringLiteral("通用标准快递单"),
+                           "--sender",
+                           m_home->file("sender.json")} +
+               more;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        QVERIFY(qsn::Database::openMain().ok());
+        const QList<QStringList> rows = {{"义乌福田商贸", "A"}, {"宁波海曙书店", ""}, {"温州鹿城鞋业", "A"}};
+        for (const QStringList& r : rows)
+            QVERIFY(qsn::runSql(qsn::Database::connection(),
+                                "INSERT INTO ReceiverList (全称, 电话, 批打分组) VALUES (:n, '0579-1', :g)",
+                                {{":n", r[0]}, {":g", r[1]}})
+                        .ok());
+        qsn::Database::close(qsn::Database::mainConnection);
+        QFile f(m_home->file("sender.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"zdHKR", QStringLiteral("杭州青隼电子商务")}, {"DEFCHECK0", "1"}}).toJson());
+    }
+    void cleanup() { m_home.reset(); }
+
+    void printsTheChosenRowsIntoOnePdf_data()
+    {
+        QTest::addColumn<QStringList>("selection");
+        QTest::addColumn<QStringList>("receivers"); // page by page
+        QTest::newRow("all") << QStringList{} << QStringList{"义乌福田商贸", "宁波海曙书店", "温州鹿城鞋业"};
+        QTest::newRow("group") << QStringList{"--group", "A"} << QStringList{"义乌福田商贸", "温州鹿城鞋业"};
+        QTest::newRow("ids in ID order") << QStringList{"--ids", "3,2"} << QStringList{"宁波海曙书店", "温州鹿城鞋业"};
+    }
+    void printsTheChosenRowsIntoOnePdf()
+    {
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
+            QSKIP("poppler-utils is not installed");
+        QFETCH(QStringList, selection);
+        QFETCH(QStringList, receivers);
+        const QString pdf = m_home->file("batch.pdf");
+        const Run r = cli(batch(selection + QStringList{"--pdf", pdf}));
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out.trimmed(), QStringLiteral("{\"pages\": %1}").arg(receivers.size()));
+        QCOMPARE(pageCount(pdf), int(receivers.size()));
+        for (int i = 0; i < receivers.size(); ++i) {
+            const QString text = pageText(pdf, i + 1);
+            QVERIFY2(text.contains(receivers.at(i)), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("杭州青隼电子商务")));
+            QCOMPARE(text.count(QStringLiteral("√")), 1);
+        }
+    }
+
+    void refusesWhatItCannotPrint_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing id") << QStringList{"--ids", "1,9", "--pdf", "OUT"} << 1
+                                    << QStringLiteral("找不到收件人记录，编号=9");
+        QTest::newRow("empty group") << QStringList{"--group", "无此分组", "--pdf", "OUT"} << 1
+                                     << QStringLiteral("该分组没有收件人");
+        QTest::newRow("bad ids") << QStringList{"--ids", "1,x", "--pdf", "OUT"} << 2 << QStringLiteral("--ids");
+        QTest::newRow("no output") << QStringList{} << 2 << QStringLiteral("用法");
+        QTest::newRow("group and ids") << QStringList{"--group", "A", "--ids", "1", "--pdf", "OUT"} << 2
+                                       << QStringLiteral("用法");
+    }
+    void refusesWhatItCannotPrint()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        args.replaceInStrings(QStringLiteral("OUT"), m_home->file("o.pdf"));
+        const Run r = cli(batch(args));
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QVERIFY(!QFileInfo::exists(m_home->file("o.pdf")));
+    }
+
+    void refusesAnUnknownTypeAndABadSenderFile()
+    {
+        const Run unknown = cli({"batch", "--home", m_home->path(), "--type", "nope", "--sender",
+                                 m_home->file("sender.json"), "--pdf", m_home->file("o.pdf")});
+        QCOMPARE(unknown.code, 1);
+        QVERIFY(unknown.err.contains(QStringLiteral("没有找到快递单类型")));
+        QFile f(m_home->file("bad.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[1, 2");
+        f.close();
+        const Run bad = cli({"batch", "--home", m_home->path(), "--type", QStringLiteral("通用标准快递单"), "--sender",
+                             m_home->file("bad.json"), "--pdf", m_home->file("o.pdf")});
+        QCOMPARE(bad.code, 1);
+        QVERIFY2(bad.err.contains(QStringLiteral("JSON")), qPrintable(bad.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCliBatch)
+#include "tst_cli_batch.moc"

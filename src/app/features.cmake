@@ -42,3 +42,4 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     batch/TfrmMutiPrintF.cpp
     batch/TfrmMutiPrintF.ui
 )
+list(APPEND QSN_APP_FEATURE_LIBS qsn_batch)

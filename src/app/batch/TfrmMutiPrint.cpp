@@ -3,20 +3,29 @@
 #include "ui_TfrmMutiPrint.h"
 
 #include "address/AddressCommands.h"
+#include "batch/BatchJournal.h"
+#include "batch/BatchPrinter.h"
+#include "batch/ReceiverRows.h"
 #include "address/RegionStore.h"
 #include "address/TfrmCheckMatchResult.h"
 #include "common/GridServices.h"
 #include "common/Prompter.h"
+#include "print/BillPrintRepository.h"
+#include "print/PdfSurface.h"
+#include "print/PrintEngine.h"
 #include "records/RecordsCommands.h"
 #include "records/TPerson.h"
 #include "shell/Tfm_Main.h"
 #include "storage/DictionaryStore.h"
 #include "waybill/TfmCheckKDD.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -113,6 +122,9 @@ TfrmMutiPrint::TfrmMutiPrint(TfmCheckKDD* waybillForm, Tfm_Main* mainWindow, QWi
                "如果是从打印机前方平推进纸，请撕下快递单一张张放，打印一张退一张。"));
     });
     connect(ui->btClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->btStartPrintAll, &QPushButton::clicked, this, &TfrmMutiPrint::btStartPrintAllClick);
+    connect(ui->btPrintSelected, &QPushButton::clicked, this, &TfrmMutiPrint::btPrintSelectedClick);
+    connect(ui->btContinuePrint, &QPushButton::clicked, this, &TfrmMutiPrint::btContinuePrintClick);
     connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this, &TfrmMutiPrint::showPopup);
     connect(m_model, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (!m_loading)
@@ -161,7 +173,11 @@ void TfrmMutiPrint::buildMenus()
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
-    action(m_popup, QStringLiteral("nPreview"), tr("预览选中的条目"), [] {});
+    action(m_popup, QStringLiteral("nPrintSel"), tr("【批量打印选中】条目-未选中"), [this] { btPrintSelectedClick(); });
+    action(m_popup, QStringLiteral("nPrintAllListed"), tr("批量打印列出的条目"), [this] { btStartPrintAllClick(); });
+    action(m_popup, QStringLiteral("nPreview"), tr("预览选中的条目"), [this] { previewSelected(); });
+    action(m_popup, QStringLiteral("nMarkNotPrinted"), tr("卡纸了：从选中条目起重新标为未打印"),
+           [this] { markNotPrintedFromSelected(); });
     m_popup->addSeparator();
     action(m_popup, QStringLiteral("nDeleteSel"), tr("【删除】选中条目-未选中"), [this] { deleteSelected(); });
     action(m_popup, QStringLiteral("nDeleteSearch"), tr("【删除】列出的条目"), [this] { deleteListed(); });
@@ -401,12 +417,22 @@ void TfrmMutiPrint::updateStates()
             const QString n = a->objectName();
             if (n == QLatin1String("nDeleteSel") || n == QLatin1String("mDeleteSelected") ||
                 n == QLatin1String("nPreview") || n == QLatin1String("nMatchSelected") ||
+                n == QLatin1String("nPrintSel") || n == QLatin1String("nMarkNotPrinted") ||
                 n == QLatin1String("mFillNOSelect"))
                 a->setEnabled(selected > 0);
         }
+    if (QAction* print = find(QStringLiteral("nPrintSel")))
+        print->setText(selected ? tr("【批量打印选中】条目(%1条)").arg(selected) : tr("【批量打印选中】条目-未选中"));
+    if (QAction* all = find(QStringLiteral("nPrintAllListed")))
+        all->setEnabled(listed);
     if (QAction* del = find(QStringLiteral("nDeleteSel")))
         del->setText(selected ? tr("【删除】选中条目(%1条)").arg(selected) : tr("【删除】选中条目-未选中"));
     m_groupMenu->setEnabled(selected > 0);
+    if (m_printing) {
+        ui->btStartPrintAll->setEnabled(false);
+        ui->btPrintSelected->setEnabled(false);
+    }
+    updateContinueButton();
 }
 
 void TfrmMutiPrint::setStatus(const QString& text)
@@ -806,6 +832,249 @@ void TfrmMutiPrint::exportList()
 {
     if (m_main)
         ExportGrid2Excel(*m_main, ui->DBGrid1, tr("批量打印导出Excel"));
+}
+
+// ------------------------------------------------------------------ printing
+
+WaybillShape TfrmMutiPrint::formShape() const
+{
+    WaybillShape shape;
+    if (!m_form)
+        return shape;
+    shape.shownFields = m_form->shownFieldNames();
+    if (auto* b = m_form->findChild<QCheckBox*>(QStringLiteral("ckDestSiteIsCity")))
+        shape.destSiteIsCity = b->isChecked();
+    if (auto* b = m_form->findChild<QCheckBox*>(QStringLiteral("cfgBigAreaHaveProv")))
+        shape.bigAreaWithProvince = b->isChecked();
+    if (auto* c = m_form->findChild<QComboBox*>(QStringLiteral("cbJEDXFormat")))
+        shape.amountFormat = c->currentText();
+    return shape;
+}
+
+bool TfrmMutiPrint::SendToCheckByID(qint64 id)
+{
+    if (!m_form)
+        return false;
+    if (id <= 0) {
+        say(tr("没有选中有效的记录~"));
+        return false;
+    }
+    auto rows = ReceiverRows().load({int(id)});
+    if (!rows) {
+        Prompter::instance().message(tr("回填错误，") + rows.error(), tr("错误"), Prompter::Icon::Error);
+        return false;
+    }
+    if (!rows.value().contains(int(id))) {
+        say(tr("调用错误，找不到记录，编号=") + QString::number(id));
+        return false;
+    }
+    const WaybillValues values = ReceiverToWaybill::map(rows.value().value(int(id)), columnSwitches(), formShape());
+    const bool wasFilling = m_form->isFilling();
+    m_form->setFilling(true);
+    for (const WaybillValues::Field& f : values.fields)
+        m_form->setFieldText(f.item, f.text);
+    m_form->setFilling(wasFilling);
+    m_form->markChanged();
+    return true;
+}
+
+bool TfrmMutiPrint::confirmOverflow(const QList<qint64>& ids, const WaybillShape& shape)
+{
+    auto bill = BillPrintRepository().load(m_form->currentTypeId());
+    if (!bill)
+        return true; // printing reports what is wrong with the bill type
+    // Measured at the resolution the PDF output uses; printers differ from it by a fraction of a character.
+    PdfSurface measure{QString()};
+    QList<int> rowIds;
+    for (qint64 id : ids)
+        rowIds << int(id);
+    auto issues = OverflowCheck(bill.value(), measure.metrics()).checkRows(rowIds, columnSwitches(), shape);
+    if (!issues || issues.value().isEmpty())
+        return true;
+    QStringList lines;
+    QSet<int> rows;
+    for (const OverflowIssue& i : issues.value()) {
+        rows.insert(i.rowId);
+        if (lines.size() < 15)
+            lines << tr("编号%1 %2：%3").arg(i.rowId).arg(i.caption.isEmpty() ? i.item : i.caption, i.reason);
+    }
+    if (issues.value().size() > lines.size())
+        lines << tr("……共 %1 处").arg(issues.value().size());
+    const bool go = Prompter::instance().ask(
+        tr("有 %1 条收件人的内容超出快递单上的打印框，打印出来可能压线或看不全：").arg(rows.size()) +
+            QStringLiteral("\r\r") + lines.join(QStringLiteral("\r")) + QStringLiteral("\r\r") +
+            tr("点击[是]照样打印，点击[否]返回列表修改（超出的条目已选中）。"),
+        tr("打印内容检查"));
+    if (!go) {
+        // The rows to fix are selected in the list.
+        auto* grid = ui->DBGrid1;
+        grid->clearSelection();
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            QStandardItem* item = m_model->item(r, 0);
+            if (item && rows.contains(item->text().toInt()))
+                grid->selectionModel()->select(m_model->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    return go;
+}
+
+bool TfrmMutiPrint::printRows(const QList<qint64>& ids, const QString& title, int continueRunId)
+{
+    if (!m_form) {
+        say(tr("请先打开快递单！"));
+        return false;
+    }
+    if (ids.isEmpty() || m_printing)
+        return false;
+    const WaybillShape shape = formShape();
+    if (!confirmOverflow(ids, shape))
+        return false;
+
+    m_printing = true;
+    ui->DBGrid1->setEnabled(false);
+    updateStates();
+    setStatus(tr("正在提交批量打印.."));
+
+    std::unique_ptr<QProgressDialog> progress;
+    if (!m_progressHook) {
+        progress = std::make_unique<QProgressDialog>(tr("正在打印..."), tr("取消"), 0, int(ids.size()), this);
+        progress->setObjectName(QStringLiteral("batchProgress"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setValue(0);
+    }
+    BatchOptions options;
+    options.shownColumns = columnSwitches();
+    options.shape = shape;
+    options.selectorText = m_form->typeSelectorText();
+    options.runTitle = title;
+    options.continueRunId = continueRunId;
+    options.saveToHistory = ui->ckSaveToHistory->isChecked();
+    QList<int> rowIds;
+    for (qint64 id : ids)
+        rowIds << int(id);
+
+    BatchOutcome outcome;
+    const BatchJournal journal;
+    const bool prepared = m_form->printDocument([&](PrintEngine& engine, const FieldSource& base) {
+        outcome = BatchPrinter(engine, &journal).run(rowIds, base, options, [&](int done, int total) {
+            setStatus(tr("已提交 %1/%2 张").arg(done).arg(total));
+            if (m_progressHook)
+                return m_progressHook(done, total);
+            progress->setValue(done);
+            QCoreApplication::processEvents();
+            return !progress->wasCanceled();
+        });
+        return outcome.ok() && outcome.pages > 0;
+    });
+    progress.reset();
+    m_printing = false;
+    ui->DBGrid1->setEnabled(true);
+
+    if (!prepared && outcome.pages == 0 && outcome.error.isEmpty() && outcome.missingIds.isEmpty()) {
+        setStatus(tr("没有打印"));
+        updateStates();
+        return false;
+    }
+    QStringList report;
+    if (!outcome.error.isEmpty())
+        report << tr("批量打印所有任务提交过程出错导致中止,错误提示:") + outcome.error;
+    if (!outcome.missingIds.isEmpty()) {
+        QStringList missing;
+        for (int id : outcome.missingIds)
+            missing << QString::number(id);
+        report << tr("调用错误，找不到记录，编号=") + missing.join(QLatin1Char(',')) + tr("（这些条目已被删除，没有打印）");
+    }
+    if (outcome.cancelled)
+        report << tr("已打印 %1 张后取消，其余 %2 条没有打印；可点击【从未打印处继续】接着打印。")
+                      .arg(outcome.printedIds.size())
+                      .arg(ids.size() - outcome.printedIds.size() - outcome.missingIds.size());
+    report << outcome.notes;
+    if (!report.isEmpty())
+        Prompter::instance().message(report.join(QStringLiteral("\r")), tr("批量打印"),
+                                     outcome.error.isEmpty() ? Prompter::Icon::Information : Prompter::Icon::Error);
+    setStatus(tr("批量打印结束，共打印 %1 张").arg(outcome.pages));
+    // The waybill form shows the last printed receiver.
+    if (!outcome.printedIds.isEmpty())
+        SendToCheckByID(outcome.printedIds.last());
+    updateStates();
+    return outcome.ok() && outcome.pages > 0;
+}
+
+void TfrmMutiPrint::btStartPrintAllClick()
+{
+    const QString caption = ui->btStartPrintAll->text();
+    ui->btStartPrintAll->setText(tr("正在提交批量打印.."));
+    printRows(listedIds(), tr("批量打印所有列出的"));
+    ui->btStartPrintAll->setText(caption);
+    updateStates();
+}
+
+void TfrmMutiPrint::btPrintSelectedClick()
+{
+    const QList<qint64> ids = selectedIds();
+    if (ids.isEmpty()) {
+        ui->btPrintSelected->setEnabled(false);
+        say(tr("请点击列表选中需要打印的条目(按住ctrl+鼠标点击 可选中多个)"));
+        return;
+    }
+    printRows(ids, tr("批量打印选中的"));
+}
+
+void TfrmMutiPrint::btContinuePrintClick()
+{
+    const BatchJournal journal;
+    auto run = journal.lastRunId();
+    if (!run || run.value() == 0)
+        return;
+    auto rest = journal.notPrinted(run.value());
+    if (!rest || rest.value().isEmpty()) {
+        say(tr("上次批量打印的条目都已打印。"));
+        updateContinueButton();
+        return;
+    }
+    QList<qint64> ids;
+    for (int id : rest.value())
+        ids << id;
+    printRows(ids, tr("从未打印处继续"), run.value());
+}
+
+void TfrmMutiPrint::markNotPrintedFromSelected()
+{
+    const QList<qint64> ids = selectedIds();
+    const BatchJournal journal;
+    auto run = journal.lastRunId();
+    if (ids.isEmpty() || !run || run.value() == 0)
+        return;
+    const Status s = journal.markNotPrintedFrom(run.value(), int(ids.first()));
+    if (!s)
+        Prompter::instance().message(s.error(), tr("错误"), Prompter::Icon::Error);
+    updateContinueButton();
+}
+
+void TfrmMutiPrint::updateContinueButton()
+{
+    const BatchJournal journal;
+    auto run = journal.lastRunId();
+    int rest = 0;
+    if (run && run.value() > 0) {
+        auto ids = journal.notPrinted(run.value());
+        rest = ids ? int(ids.value().size()) : 0;
+    }
+    ui->btContinuePrint->setEnabled(rest > 0 && !m_printing && m_form);
+    ui->btContinuePrint->setText(rest > 0 ? tr("从未打印处继续(%1条)").arg(rest) : tr("从未打印处继续"));
+}
+
+void TfrmMutiPrint::previewSelected()
+{
+    const QList<qint64> ids = selectedIds();
+    if (ids.isEmpty() || !m_form)
+        return;
+    if (SendToCheckByID(ids.first())) {
+        hide();
+        m_form->activateWindow();
+    }
 }
 
 // ------------------------------------------------------------------ window

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/OverflowCheck.h"
+#include "batch/ReceiverToWaybill.h"
 #include "records/ReceiverListStore.h"
 
 #include <QPointer>
@@ -7,6 +9,7 @@
 #include <QSqlRecord>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -61,6 +64,23 @@ public:
     void clearAll();
     void exportList();
 
+    // ---- printing, one document for all rows, through the waybill form's printer
+    // Prints the rows in this order; continueRunId names the journal run they are the rest of (0: a new run).
+    // False when nothing was printed.
+    bool printRows(const QList<qint64>& ids, const QString& title, int continueRunId = 0);
+    void btStartPrintAllClick();
+    void btPrintSelectedClick();
+    // Prints the rows of the last run that were not printed.
+    void btContinuePrintClick();
+    // After a paper jam: the first selected row and every row after it in the last run count as not printed.
+    void markNotPrintedFromSelected();
+    // Copies the selected row into the waybill form and shows the form.
+    void previewSelected();
+    // Copies a row into the waybill form's fields; false (with a message) when the row is gone.
+    bool SendToCheckByID(qint64 id);
+    // Seams for tests: the progress of a print run (return false to cancel) instead of the progress dialog.
+    void setProgressHook(std::function<bool(int done, int total)> hook) { m_progressHook = std::move(hook); }
+
     QString statusText() const;
 
 protected:
@@ -79,6 +99,9 @@ private:
     void rebuildGroupMenu();
     QStringList visibleFieldNames() const;
     QStringList storedColumns() const;
+    WaybillShape formShape() const;
+    void updateContinueButton();
+    bool confirmOverflow(const QList<qint64>& ids, const WaybillShape& shape);
 
     std::unique_ptr<Ui::TfrmMutiPrint> ui;
     QPointer<TfmCheckKDD> m_form;
@@ -96,6 +119,8 @@ private:
     QMenu* m_numberMenu = nullptr;
     QMenu* m_deleteMenu = nullptr;
     QStringList m_groupCache;
+    std::function<bool(int, int)> m_progressHook;
+    bool m_printing = false;
 };
 
 } // namespace qsn

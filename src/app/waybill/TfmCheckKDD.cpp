@@ -1502,6 +1502,15 @@ bool TfmCheckKDD::printDocument(const std::function<bool(PrintEngine&, const Fie
     return surface && runPrint(*surface, true, {}, sendPages);
 }
 
+QSet<QString> TfmCheckKDD::shownFieldNames() const
+{
+    QSet<QString> names;
+    for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it)
+        if (it.value()->isVisibleTo(m_panel))
+            names.insert(it.key().toUpper());
+    return names;
+}
+
 QString TfmCheckKDD::typeSelectorText() const
 {
     return m_selector->currentText();

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -117,6 +118,8 @@ public:
     // The batch list of this form (created on first use) and the repeat dialog.
     TfrmMutiPrint* batchForm();
     QString typeSelectorText() const;
+    // Upper-case names of the fields the current bill type shows.
+    QSet<QString> shownFieldNames() const;
     void openRepeatPrint();
 
     // ---- access for the shell, the assistance dialogs and tests

@@ -242,6 +242,108 @@ private Q_SLOTS:
         QCOMPARE(ReceiverListStore().countAll().value(), 0);
     }
 
+    // Five listed rows print as five pages of one document, the sender from the form on each; the form then holds
+    // the last receiver.
+    void printsListedRowsAsOneDocument()
+    {
+        for (int i = 1; i <= 5; ++i)
+            add({{"全称", QStringLiteral("收件单位%1").arg(i)}, {"电话", QStringLiteral("010-%1").arg(i)},
+                 {"备注", QStringLiteral("列表备注%1").arg(i)}});
+        m_form->setFieldText("zdHKR", QStringLiteral("青隼寄件部"));
+        m_form->setFieldText("zdBz", QStringLiteral("表单备注"));
+        TfrmMutiPrint* batch = m_form->batchForm();
+        batch->setProgressHook([](int, int) { return true; });
+        child<QPushButton>(batch, "btStartPrintAll")->click();
+        QCOMPARE(m_surface.calls, (QStringList{"begin", "newPage", "newPage", "newPage", "newPage", "end"}));
+        for (int page = 0; page < 5; ++page) {
+            QCOMPARE(m_surface.textOf("ZDSKR", page), QStringLiteral("收件单位%1").arg(page + 1));
+            QCOMPARE(m_surface.textOf("ZDHKR", page), QStringLiteral("青隼寄件部"));
+            QCOMPARE(m_surface.textOf("ZDBZ", page), QStringLiteral("列表备注%1").arg(page + 1));
+        }
+        QCOMPARE(m_form->fieldText("zdSKR"), QStringLiteral("收件单位5"));
+        QVERIFY(!child<QPushButton>(batch, "btContinuePrint")->isEnabled());
+
+        // Hidden columns: the telephone is left off, the remark keeps what the form holds.
+        auto* grid = child<QTableView>(batch, "DBGrid1");
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString name = grid->model()->headerData(c, Qt::Horizontal).toString();
+            if (name == "电话" || name == "备注")
+                grid->setColumnHidden(c, true);
+        }
+        m_form->setFieldText("zdBz", QStringLiteral("表单备注"));
+        m_surface = RecordingSurface();
+        selectRows(*batch, {1});
+        child<QPushButton>(batch, "btPrintSelected")->click();
+        QCOMPARE(m_surface.calls, (QStringList{"begin", "end"}));
+        QCOMPARE(m_surface.textOf("ZDSKR"), QStringLiteral("收件单位2"));
+        QCOMPARE(m_surface.textOf("ZDSKRDH"), QString());
+        QCOMPARE(m_surface.textOf("ZDBZ"), QStringLiteral("表单备注"));
+    }
+
+    // A cancel ends the document with the pages sent; the rest prints from 从未打印处继续, also after a jam.
+    void cancelThenContinueFromTheFirstRowNotPrinted()
+    {
+        for (int i = 1; i <= 5; ++i)
+            add({{"全称", QStringLiteral("单位%1").arg(i)}});
+        TfrmMutiPrint* batch = m_form->batchForm();
+        batch->setProgressHook([](int done, int) { return done < 2; });
+        child<QPushButton>(batch, "btStartPrintAll")->click();
+        QCOMPARE(m_surface.calls, (QStringList{"begin", "newPage", "end"}));
+        QVERIFY(m_prompter->anyMessageContains("已打印 2 张后取消"));
+        auto* again = child<QPushButton>(batch, "btContinuePrint");
+        QVERIFY(again->isEnabled());
+        QCOMPARE(again->text(), QStringLiteral("从未打印处继续(3条)"));
+
+        m_surface = RecordingSurface();
+        batch->setProgressHook([](int, int) { return true; });
+        again->click();
+        QCOMPARE(m_surface.calls, (QStringList{"begin", "newPage", "newPage", "end"}));
+        QCOMPARE(m_surface.textOf("ZDSKR", 0), QStringLiteral("单位3"));
+        QCOMPARE(m_surface.textOf("ZDSKR", 2), QStringLiteral("单位5"));
+        QVERIFY(!again->isEnabled());
+
+        // The paper jammed at the fourth: it and the fifth print again.
+        selectRows(*batch, {3});
+        batch->markNotPrintedFromSelected();
+        QCOMPARE(again->text(), QStringLiteral("从未打印处继续(2条)"));
+        m_surface = RecordingSurface();
+        again->click();
+        QCOMPARE(m_surface.textOf("ZDSKR", 0), QStringLiteral("单位4"));
+        QCOMPARE(m_surface.textOf("ZDSKR", 1), QStringLiteral("单位5"));
+    }
+
+    // A row deleted after it was listed is reported and never printed as a blank waybill.
+    void vanishedRowIsSkippedAndReported()
+    {
+        const qint64 a = add({{"全称", "在"}});
+        const qint64 b = add({{"全称", "走"}});
+        TfrmMutiPrint* batch = m_form->batchForm();
+        batch->setProgressHook([](int, int) { return true; });
+        QVERIFY(ReceiverListStore().remove({b}).ok());
+        QVERIFY(batch->printRows({a, b}, "test"));
+        QCOMPARE(m_surface.calls, (QStringList{"begin", "end"}));
+        QCOMPARE(m_surface.textOf("ZDSKR"), QStringLiteral("在"));
+        QVERIFY(m_prompter->anyMessageContains(QStringLiteral("找不到记录，编号=%1").arg(b)));
+    }
+
+    // Text wider than its box is listed before printing; No prints nothing and selects the row to fix.
+    void overflowIsShownBeforePrinting()
+    {
+        add({{"全称", "短"}, {"地址", "短地址"}});
+        add({{"全称", "长"},
+             {"地址", QStringLiteral("广东省深圳市南山区科技园南区高新南七道十八号海天大厦一千二百零一室转前台收发室再转三楼"
+                                     "仓库东侧第二个门进去左手边第三张桌子交给张三李四王五赵六钱七孙八周九吴十")}});
+        TfrmMutiPrint* batch = m_form->batchForm();
+        batch->setProgressHook([](int, int) { return true; });
+        m_prompter->answer(false);
+        child<QPushButton>(batch, "btStartPrintAll")->click();
+        QVERIFY(m_surface.calls.isEmpty());
+        QVERIFY2(m_prompter->questions.last().contains("有 1 条收件人的内容超出"), qPrintable(m_prompter->questions.last()));
+        QCOMPARE(batch->selectedIds().size(), 1);
+        QCOMPARE(batch->listedRow(1).value("全称").toString(), QStringLiteral("长"));
+        QCOMPARE(batch->selectedIds().first(), batch->listedRow(1).value("ID").toLongLong());
+    }
+
     // The repeat dialog prints the waybill three times in one document; zero copies only asks for a count.
     void repeatPrintsOneDocument()
     {

@@ -34,3 +34,13 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     records/Tfrm_PersonInfo.cpp
     records/Tfrm_PersonInfo.ui
 )
+
+# The spreadsheet import: the import dialog, its rule editor and the entry point the lists call.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    batch/ImportDialogs.cpp
+    batch/TfrmImport.cpp
+    batch/TfrmImport.ui
+    batch/TfrmImportColumnCfg.cpp
+    batch/TfrmImportColumnCfg.ui
+)
+list(APPEND QSN_APP_FEATURE_LIBS qsn_sheetimport)

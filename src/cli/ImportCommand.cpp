@@ -101,7 +101,8 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "--into 只能是 receivers 或 addressbook: " << into << "\n" << kUsage;
         return 2;
     }
-    const ImportTarget target = into == QLatin1String("receivers") ? ImportTarget::Receivers : ImportTarget::AddressBook;
+    const ImportTarget target =
+        into == QLatin1String("receivers") ? ImportTarget::Receivers : ImportTarget::AddressBook;
     int sheetNumber = 1;
     if (values.contains(QStringLiteral("--sheet"))) {
         bool ok = false;
@@ -128,8 +129,7 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
     if (MatchRules::listColumns(sheet->titles).isEmpty()) {
-        err << "Excel的[" << sheet->name
-            << "]没有可识别的列(表格第一行必须为非空的列标题，比如：联系人,电话..)!\n";
+        err << "Excel的[" << sheet->name << "]没有可识别的列(表格第一行必须为非空的列标题，比如：联系人,电话..)!\n";
         return 1;
     }
 

@@ -109,15 +109,16 @@ private Q_SLOTS:
         const QString file = home.file("Temp/客户.csv");
         QStringEncoder gbk("GB18030");
         QVERIFY(writeBytes(file, gbk.encode(QStringLiteral("姓名,手机,地址,单位类型,助记码\r\n"
-                                                          "王五,'13700001111,宁波市海曙区,发件单位,ww\r\n"
-                                                          "赵六,13600002222,温州市鹿城区,,zl\r\n"
-                                                          "王五,'13700001111,宁波市海曙区,,\r\n"))));
+                                                           "王五,'13700001111,宁波市海曙区,发件单位,ww\r\n"
+                                                           "赵六,13600002222,温州市鹿城区,,zl\r\n"
+                                                           "王五,'13700001111,宁波市海曙区,,\r\n"))));
         const Run run = cli({"import", "--home", home.path(), "--file", file, "--into", "addressbook"});
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, QString("{\"read\": 3, \"imported\": 2, \"duplicates\": 1, \"skipped\": 0}\n"));
-        QCOMPARE(column(home, "SELECT 联系人 || '|' || 手机 || '|' || 单位类型 || '|' || 助记码 FROM ckPersonalInfoTable "
-                              "WHERE 地址 IS NOT NULL ORDER BY ID"),
+        QCOMPARE(column(home,
+                        "SELECT 联系人 || '|' || 手机 || '|' || 单位类型 || '|' || 助记码 FROM ckPersonalInfoTable "
+                        "WHERE 地址 IS NOT NULL ORDER BY ID"),
                  (QStringList{"王五|13700001111|发件单位|ww", "赵六|13600002222|收件单位|zl"}));
     }
 
@@ -134,8 +135,8 @@ private Q_SLOTS:
         QTest::newRow("no titles") << "orders.csv" << QByteArray(",,\n张三,138,杭州\n") << QStringList{} << 1;
         QTest::newRow("no such sheet") << "orders.csv" << QByteArray("收货人\n张三\n") << QStringList{"--sheet", "2"}
                                        << 1;
-        QTest::newRow("bad target") << "orders.csv" << QByteArray("收货人\n张三\n")
-                                    << QStringList{"--into", "history"} << 2;
+        QTest::newRow("bad target") << "orders.csv" << QByteArray("收货人\n张三\n") << QStringList{"--into", "history"}
+                                    << 2;
     }
     void refusesBadInput()
     {

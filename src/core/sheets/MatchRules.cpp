@@ -339,12 +339,12 @@ ColumnBinding autoNewMatchProperty(const QList<SheetColumn>& columns, const QStr
                                    ImportTarget target, bool groupFromColumn)
 {
     using F = ImportField;
-    static const QList<F> common = {F::Name,    F::Contactor, F::Phone,   F::Handset, F::Province, F::City,
-                                    F::Town,    F::Address,   F::ZipCode, F::Country, F::Remark};
+    static const QList<F> common = {F::Name, F::Contactor, F::Phone,   F::Handset, F::Province, F::City,
+                                    F::Town, F::Address,   F::ZipCode, F::Country, F::Remark};
     static const QList<F> bookOnly = {F::AccType, F::InputCode};
-    static const QList<F> waybill = {F::Goods,     F::OtherItem, F::DestSite, F::Amount, F::Weight,
-                                     F::Money,     F::BaoJiaFee, F::BaoJiaJE, F::JiaJiFee, F::YunFee,
-                                     F::SongHFee,  F::TiJi,      F::BaoZFee};
+    static const QList<F> waybill = {F::Goods,    F::OtherItem, F::DestSite, F::Amount,   F::Weight,
+                                     F::Money,    F::BaoJiaFee, F::BaoJiaJE, F::JiaJiFee, F::YunFee,
+                                     F::SongHFee, F::TiJi,      F::BaoZFee};
     static const QList<F> more = {F::JEDX1, F::ShouxFee, F::QiTaFee, F::Def3,    F::BigArea,
                                   F::Def4,  F::Def5,     F::OrderId, F::MemberId};
 

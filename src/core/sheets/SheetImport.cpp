@@ -105,24 +105,26 @@ private:
 
 const QStringList& receiverColumns()
 {
-    static const QStringList c = {
-        QStringLiteral("全称"),     QStringLiteral("国家"),     QStringLiteral("省"),       QStringLiteral("市"),
-        QStringLiteral("镇区"),     QStringLiteral("地址"),     QStringLiteral("邮编"),     QStringLiteral("联系人"),
-        QStringLiteral("电话"),     QStringLiteral("手机"),     QStringLiteral("批打分组"), QStringLiteral("目的站"),
-        QStringLiteral("内件说明"), QStringLiteral("重量"),     QStringLiteral("件数"),     QStringLiteral("费用"),
-        QStringLiteral("备注"),     QStringLiteral("保价金额"), QStringLiteral("保价费"),   QStringLiteral("体积"),
-        QStringLiteral("包装费"),   QStringLiteral("代收金额"), QStringLiteral("手续费"),   QStringLiteral("运费"),
-        QStringLiteral("送货费"),   QStringLiteral("加急费"),   QStringLiteral("其他费"),   QStringLiteral("大头笔"),
-        QStringLiteral("自定义3"),  QStringLiteral("自定义4"),  QStringLiteral("自定义5"),  QStringLiteral("金额大写1")};
+    static const QStringList c = {QStringLiteral("全称"),     QStringLiteral("国家"),     QStringLiteral("省"),
+                                  QStringLiteral("市"),       QStringLiteral("镇区"),     QStringLiteral("地址"),
+                                  QStringLiteral("邮编"),     QStringLiteral("联系人"),   QStringLiteral("电话"),
+                                  QStringLiteral("手机"),     QStringLiteral("批打分组"), QStringLiteral("目的站"),
+                                  QStringLiteral("内件说明"), QStringLiteral("重量"),     QStringLiteral("件数"),
+                                  QStringLiteral("费用"),     QStringLiteral("备注"),     QStringLiteral("保价金额"),
+                                  QStringLiteral("保价费"),   QStringLiteral("体积"),     QStringLiteral("包装费"),
+                                  QStringLiteral("代收金额"), QStringLiteral("手续费"),   QStringLiteral("运费"),
+                                  QStringLiteral("送货费"),   QStringLiteral("加急费"),   QStringLiteral("其他费"),
+                                  QStringLiteral("大头笔"),   QStringLiteral("自定义3"),  QStringLiteral("自定义4"),
+                                  QStringLiteral("自定义5"),  QStringLiteral("金额大写1")};
     return c;
 }
 
 const QStringList& personColumns()
 {
-    static const QStringList c = {QStringLiteral("全称"), QStringLiteral("助记码"),   QStringLiteral("国家"),
-                                  QStringLiteral("省"),   QStringLiteral("市"),       QStringLiteral("镇区"),
-                                  QStringLiteral("地址"), QStringLiteral("邮编"),     QStringLiteral("联系人"),
-                                  QStringLiteral("电话"), QStringLiteral("手机"),     QStringLiteral("分组"),
+    static const QStringList c = {QStringLiteral("全称"),     QStringLiteral("助记码"),  QStringLiteral("国家"),
+                                  QStringLiteral("省"),       QStringLiteral("市"),      QStringLiteral("镇区"),
+                                  QStringLiteral("地址"),     QStringLiteral("邮编"),    QStringLiteral("联系人"),
+                                  QStringLiteral("电话"),     QStringLiteral("手机"),    QStringLiteral("分组"),
                                   QStringLiteral("单位类型"), QStringLiteral("扩展信息")};
     return c;
 }
@@ -130,12 +132,12 @@ const QStringList& personColumns()
 QList<QString> rowValues(const Row& r, ImportTarget target)
 {
     if (target == ImportTarget::Receivers)
-        return {r.name,   r.country, r.province, r.city,     r.town,   r.address, r.zip,      r.contactor,
-                r.phone,  r.handset, r.group,    r.destSite, r.goods,  r.weight,  r.amount,   r.money,
-                r.remark, r.baoJiaJE, r.baoJiaFee, r.tiJi,   r.baoZFee, r.daisJE, r.shouxFee, r.yunFee,
-                r.songHFee, r.jiaJiFee, r.qiTaFee, r.bigArea, r.def3,   r.def4,    r.def5,     r.jedx1};
-    return {r.name,  r.inputCode, r.country, r.province, r.city,  r.town,    r.address,
-            r.zip,   r.contactor, r.phone,   r.handset,  r.group, r.accType, r.remark};
+        return {r.name,     r.country,  r.province,  r.city,     r.town,    r.address, r.zip,      r.contactor,
+                r.phone,    r.handset,  r.group,     r.destSite, r.goods,   r.weight,  r.amount,   r.money,
+                r.remark,   r.baoJiaJE, r.baoJiaFee, r.tiJi,     r.baoZFee, r.daisJE,  r.shouxFee, r.yunFee,
+                r.songHFee, r.jiaJiFee, r.qiTaFee,   r.bigArea,  r.def3,    r.def4,    r.def5,     r.jedx1};
+    return {r.name, r.inputCode, r.country, r.province, r.city,  r.town,    r.address,
+            r.zip,  r.contactor, r.phone,   r.handset,  r.group, r.accType, r.remark};
 }
 
 QString insertSql(ImportTarget target)
@@ -253,8 +255,9 @@ QStringList SheetImport::groupNames(const QSqlDatabase& db, ImportTarget target)
     auto names = target == ImportTarget::Receivers
                      ? textColumn(db, QStringLiteral("SELECT DISTINCT 批打分组 FROM ReceiverList "
                                                      "WHERE ifnull(批打分组, '') <> '' ORDER BY 批打分组"))
-                     : textColumn(db, QStringLiteral("SELECT DISTINCT 分组 FROM ckPersonalInfoTable "
-                                                     "WHERE ifnull(分组, '') <> '' AND 分组 <> :d ORDER BY 分组"),
+                     : textColumn(db,
+                                  QStringLiteral("SELECT DISTINCT 分组 FROM ckPersonalInfoTable "
+                                                 "WHERE ifnull(分组, '') <> '' AND 分组 <> :d ORDER BY 分组"),
                                   {{QStringLiteral(":d"), QStringLiteral("默认寄件人")}});
     QStringList out = names.valueOr({});
     if (!out.contains(allGroups()))
@@ -275,8 +278,8 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
         return result;
     }
     if (b[F::Name] < 0 && b[F::Contactor] < 0 && b[F::Address] < 0)
-        return R::failure(QStringLiteral(
-            "收、发件单位名称、联系人、地址不能同时为空，请选择有效的Excel数据文件并匹配项目！"));
+        return R::failure(
+            QStringLiteral("收、发件单位名称、联系人、地址不能同时为空，请选择有效的Excel数据文件并匹配项目！"));
 
     IniFile log(m_logFile);
     log.eraseSection(kLog);
@@ -378,7 +381,7 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
                 r.accType = o.accType.trimmed().isEmpty() ? QStringLiteral("收件单位") : o.accType.trimmed();
             else
                 r.accType = cell(F::AccType) == QStringLiteral("发件单位") ? QStringLiteral("发件单位")
-                                                                          : QStringLiteral("收件单位");
+                                                                           : QStringLiteral("收件单位");
             r.inputCode = cell(F::InputCode);
         }
 
@@ -391,9 +394,8 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
                             QStringLiteral("无效行，全称、联系人、电话、地址均为空！"));
         } else {
             const QString key = keys.on() ? keys.key(r.name, r.contactor, r.phone) : QString();
-            if (keys.contains(key) &&
-                (!o.askPerDuplicate || m_prompter.ask(duplicateQuestion(r, o.byContactor),
-                                                      QStringLiteral("记录已经存在")))) {
+            if (keys.contains(key) && (!o.askPerDuplicate || m_prompter.ask(duplicateQuestion(r, o.byContactor),
+                                                                            QStringLiteral("记录已经存在")))) {
                 skipped = true;
                 ++result.duplicates;
                 log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
@@ -435,9 +437,9 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
     if (!result.cancelled && sheet.rows.size() > maxRows) {
         result.firstLeftOut = maxRows + 2;
         result.lastLeftOut = int(sheet.rows.size()) + 1;
-        const QString text = QStringLiteral("超过6000条的跳过了，系统设定一次最多可以导入6000行！") +
-                             QStringLiteral("\n") +
-                             QStringLiteral("表格第%1行至第%2行未导入。").arg(result.firstLeftOut).arg(result.lastLeftOut);
+        const QString text =
+            QStringLiteral("超过6000条的跳过了，系统设定一次最多可以导入6000行！") + QStringLiteral("\n") +
+            QStringLiteral("表格第%1行至第%2行未导入。").arg(result.firstLeftOut).arg(result.lastLeftOut);
         log.writeString(kInfo, QStringLiteral("OverMaxLine"), text);
         m_prompter.message(text, QStringLiteral("提示"), Prompter::Icon::Warning);
     }

@@ -74,10 +74,10 @@ struct MatchedDestination
 
 struct ImportResult
 {
-    int read = 0;       // data rows looked at
-    int imported = 0;   // rows inserted
-    int duplicates = 0; // rows skipped as duplicates
-    int skipped = 0;    // rows skipped as empty
+    int read = 0;           // data rows looked at
+    int imported = 0;       // rows inserted
+    int duplicates = 0;     // rows skipped as duplicates
+    int skipped = 0;        // rows skipped as empty
     bool cancelled = false; // ended early by the user (stop, or No to continuing after many skipped rows)
     int firstLeftOut = 0;   // sheet rows beyond the limit that were not imported (0: none)
     int lastLeftOut = 0;
@@ -108,8 +108,8 @@ public:
     Result<ImportResult> run(const Sheet& sheet, const ColumnBinding& binding, const ImportOptions& options);
 
     // The destination text of a row by the chosen rule (pure, for tests and the dialog's preview).
-    static QString bigAreaText(BigAreaMode mode, const QString& province, const QString& city,
-                               const QString& district, const QString& address, const QString& column);
+    static QString bigAreaText(BigAreaMode mode, const QString& province, const QString& city, const QString& district,
+                               const QString& address, const QString& column);
 
     static QString allGroups() { return QStringLiteral("全部分组"); }
     // The group names the group box offers: the batch list's groups, or the address book's without 默认寄件人;

@@ -26,15 +26,15 @@ int count(const QString& sql)
 QString describe(const ColumnBinding& b)
 {
     static const QHash<F, QString> names = {
-        {F::Name, "全称"},        {F::Contactor, "联系人"},  {F::Phone, "电话"},     {F::Handset, "手机"},
-        {F::Province, "省"},      {F::City, "市"},           {F::Town, "镇区"},      {F::Address, "地址"},
-        {F::ZipCode, "邮编"},     {F::Country, "国家"},      {F::Remark, "备注"},    {F::Group, "分组"},
-        {F::AccType, "单位类型"}, {F::InputCode, "助记码"},  {F::Goods, "物品"},     {F::OtherItem, "其他项目"},
-        {F::DestSite, "目的站"},  {F::Amount, "件数"},       {F::Weight, "重量"},    {F::Money, "费用"},
+        {F::Name, "全称"},        {F::Contactor, "联系人"},  {F::Phone, "电话"},      {F::Handset, "手机"},
+        {F::Province, "省"},      {F::City, "市"},           {F::Town, "镇区"},       {F::Address, "地址"},
+        {F::ZipCode, "邮编"},     {F::Country, "国家"},      {F::Remark, "备注"},     {F::Group, "分组"},
+        {F::AccType, "单位类型"}, {F::InputCode, "助记码"},  {F::Goods, "物品"},      {F::OtherItem, "其他项目"},
+        {F::DestSite, "目的站"},  {F::Amount, "件数"},       {F::Weight, "重量"},     {F::Money, "费用"},
         {F::BaoJiaFee, "保价费"}, {F::BaoJiaJE, "保价金额"}, {F::JiaJiFee, "加急费"}, {F::YunFee, "运费"},
-        {F::SongHFee, "送货费"},  {F::TiJi, "体积"},         {F::BaoZFee, "包装费"}, {F::DaisJE, "代收金额"},
-        {F::ShouxFee, "手续费"},  {F::QiTaFee, "其他费"},    {F::Def3, "自定义3"},   {F::Def4, "自定义4"},
-        {F::Def5, "自定义5"},     {F::JEDX1, "金额大写1"},   {F::BigArea, "大头笔"}, {F::OrderId, "订单号"},
+        {F::SongHFee, "送货费"},  {F::TiJi, "体积"},         {F::BaoZFee, "包装费"},  {F::DaisJE, "代收金额"},
+        {F::ShouxFee, "手续费"},  {F::QiTaFee, "其他费"},    {F::Def3, "自定义3"},    {F::Def4, "自定义4"},
+        {F::Def5, "自定义5"},     {F::JEDX1, "金额大写1"},   {F::BigArea, "大头笔"},  {F::OrderId, "订单号"},
         {F::MemberId, "会员Id"}};
     QStringList parts;
     for (int i = 0; i < ImportFieldCount; ++i) {
@@ -72,19 +72,27 @@ private Q_SLOTS:
         const QString company = acceptedOf("单位全称");
         QTest::newRow("快递公司 excluded before 公司*") << "快递公司" << company << false;
         QTest::newRow("公司名称 by 公司*") << "公司名称" << company << true;
-        QTest::newRow("exclusion only where it stands") << "快递公司" << "公司*,!快递公司" << true;
+        QTest::newRow("exclusion only where it stands") << "快递公司"
+                                                        << "公司*,!快递公司" << true;
         QTest::newRow("Name equals name") << "Name" << acceptedOf("联系人") << true;
-        QTest::newRow("NAME equals name") << "NAME" << "name" << true;
-        QTest::newRow("contains Name, case kept") << "FullName" << "*Name*" << true;
-        QTest::newRow("contains, other case") << "fullname" << "*Name*" << false;
+        QTest::newRow("NAME equals name") << "NAME"
+                                          << "name" << true;
+        QTest::newRow("contains Name, case kept") << "FullName"
+                                                  << "*Name*" << true;
+        QTest::newRow("contains, other case") << "fullname"
+                                              << "*Name*" << false;
         QTest::newRow("star at end") << "姓名(必填)" << acceptedOf("联系人") << true;
         QTest::newRow("tab 订单编号 never equal") << "订单编号" << acceptedOf("订单号") << false;
         QTest::newRow("订单号 equal") << "订单号" << acceptedOf("订单号") << true;
         QTest::newRow("*电话* inside") << "收货人电话" << acceptedOf("电话") << true;
-        QTest::newRow("equality is whole") << "收件人姓" << "收件人" << false;
-        QTest::newRow("empty alternatives skipped") << "备注" << ",,备注," << true;
-        QTest::newRow("nothing accepted") << "备注" << "" << false;
-        QTest::newRow("non-ASCII case not folded") << "ÄB" << "äb" << false;
+        QTest::newRow("equality is whole") << "收件人姓"
+                                           << "收件人" << false;
+        QTest::newRow("empty alternatives skipped") << "备注"
+                                                    << ",,备注," << true;
+        QTest::newRow("nothing accepted") << "备注"
+                                          << "" << false;
+        QTest::newRow("non-ASCII case not folded") << "ÄB"
+                                                   << "äb" << false;
     }
     void matchColumnOK()
     {
@@ -135,9 +143,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("stored") << "电话" << acceptedOf("电话");
         QTest::newRow("name ignores ASCII case") << "会员Id" << acceptedOf("会员ID");
-        QTest::newRow("no rule: the name") << "送货费" << "送货费";
-        QTest::newRow("empty rule: the name") << "保价费" << "保价费";
-        QTest::newRow("other import kind ignored") << "运费" << "运费";
+        QTest::newRow("no rule: the name") << "送货费"
+                                           << "送货费";
+        QTest::newRow("empty rule: the name") << "保价费"
+                                              << "保价费";
+        QTest::newRow("other import kind ignored") << "运费"
+                                                   << "运费";
     }
     void loadConstColumnPair()
     {
@@ -179,25 +190,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("addressBook");
         QTest::addColumn<bool>("groupFromColumn");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("shop export")
-            << QStringList{"订单编号", "买家会员名", "收货人", "联系电话", "联系手机", "收货地址", "宝贝标题", "数量",
-                           "买家留言"}
-            << false << false << "全称=2 联系人=3 电话=4 手机=5 地址=6 备注=9 物品=7 件数=8";
+        QTest::newRow("shop export") << QStringList{"订单编号", "买家会员名", "收货人", "联系电话", "联系手机",
+                                                    "收货地址", "宝贝标题",   "数量",   "买家留言"}
+                                     << false << false << "全称=2 联系人=3 电话=4 手机=5 地址=6 备注=9 物品=7 件数=8";
         QTest::newRow("快递公司 left, 公司名称 taken")
             << QStringList{"快递公司", "公司名称", "Name"} << false << false << "全称=2 联系人=3";
         QTest::newRow("first of equal titles wins")
-            << QStringList{"电话", "联系电话", "省份", "城市", "区"} << false << false
-            << "电话=1 省=3 市=4 镇区=5";
+            << QStringList{"电话", "联系电话", "省份", "城市", "区"} << false << false << "电话=1 省=3 市=4 镇区=5";
         QTest::newRow("group only when chosen as column")
             << QStringList{"姓名", "分组", "重量"} << false << false << "联系人=1 重量=3";
-        QTest::newRow("group column")
-            << QStringList{"姓名", "分组", "重量"} << false << true << "联系人=1 分组=2 重量=3";
+        QTest::newRow("group column") << QStringList{"姓名", "分组", "重量"} << false << true
+                                      << "联系人=1 分组=2 重量=3";
         QTest::newRow("address book fields, no waybill fields")
             << QStringList{"单位全称", "单位类型", "助记码", "重量", "大头笔"} << true << false
             << "全称=1 单位类型=2 助记码=3";
         QTest::newRow("waybill fields")
-            << QStringList{"收件人", "目的地", "计费重量", "保险费", "声明价值", "代收款", "金额大写", "代收费",
-                           "大头笔", "自定义5", "订单号", "旺旺", "型号"}
+            << QStringList{"收件人", "目的地", "计费重量", "保险费", "声明价值", "代收款", "金额大写",
+                           "代收费", "大头笔", "自定义5",  "订单号", "旺旺",     "型号"}
             << false << false
             << "联系人=1 其他项目=13 目的站=2 重量=3 保价费=4 保价金额=5 代收金额=6 手续费=8 自定义5=10 "
                "金额大写1=7 大头笔=9 订单号=11 会员Id=12";
@@ -220,11 +229,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("full-width commas") << " 收件人，姓名 " << "收件人,姓名";
-        QTest::newRow("quotes and question marks") << "O'Neil?,name" << "ONeil,name";
-        QTest::newRow("four commas in a row") << "a,,,,b" << "a,b";
-        QTest::newRow("keeps a leading tab inside") << "x,\t订单编号" << "x,\t订单编号";
-        QTest::newRow("nothing left") << " ' ? " << "";
+        QTest::newRow("full-width commas") << " 收件人，姓名 "
+                                           << "收件人,姓名";
+        QTest::newRow("quotes and question marks") << "O'Neil?,name"
+                                                   << "ONeil,name";
+        QTest::newRow("four commas in a row") << "a,,,,b"
+                                              << "a,b";
+        QTest::newRow("keeps a leading tab inside") << "x,\t订单编号"
+                                                    << "x,\t订单编号";
+        QTest::newRow("nothing left") << " ' ? "
+                                      << "";
     }
     void cleanSourceText()
     {

@@ -45,8 +45,8 @@ QStringList rowsOf(const QString& table, const QString& columns)
 
 ColumnBinding bindByTitles(const Sheet& sheet, ImportTarget target, bool groupColumn = false)
 {
-    return MatchRules::autoNewMatchProperty(MatchRules::listColumns(sheet.titles), MatchRules::ruleNamesOnly(),
-                                            target, groupColumn);
+    return MatchRules::autoNewMatchProperty(MatchRules::listColumns(sheet.titles), MatchRules::ruleNamesOnly(), target,
+                                            groupColumn);
 }
 
 Sheet contacts(int rows, const QString& prefix = "客户")
@@ -98,8 +98,8 @@ private Q_SLOTS:
     void receiverRowValues()
     {
         Sheet s{"订单",
-                {"单位全称", "联系人", "电话", "手机", "地址", "物品内容", "其他项目", "备注", "订单号", "会员Id", "大头笔",
-                 "件数", "代收金额", "送货费"},
+                {"单位全称", "联系人", "电话", "手机", "地址", "物品内容", "其他项目", "备注", "订单号", "会员Id",
+                 "大头笔", "件数", "代收金额", "送货费"},
                 {{" 星光商行 ", "王五", "'0571-8888", "'13900001111", "杭州市西湖区", "衬衫", "XL", "轻放", "A001",
                   "wang5", "新疆维吾尔自治区 乌鲁木齐", "2", "99.5", "8"},
                  {"", "赵六", "", "", "宁波市", "", "M码", "", "", "", "", "", "", ""}}};
@@ -114,10 +114,11 @@ private Q_SLOTS:
         QCOMPARE(prompter.questions.size(), 1);
         QVERIFY(prompter.questions[0].contains("你未选择任何重复判断依据"));
         QCOMPARE(r->imported, 2);
-        QCOMPARE(rowsOf("ReceiverList", "全称,联系人,电话,手机,地址,内件说明,备注,批打分组,大头笔,件数,代收金额,送货费"),
-                 (QStringList{"星光商行|王五|0571-8888|13900001111|杭州市西湖区|服装衬衫-XL|轻放 订单号:A001;会员ID:wang5|"
-                              "批次一|新疆 乌鲁木齐|2|99.5|8",
-                              "|赵六|||宁波市|服装M码||批次一||||"}));
+        QCOMPARE(
+            rowsOf("ReceiverList", "全称,联系人,电话,手机,地址,内件说明,备注,批打分组,大头笔,件数,代收金额,送货费"),
+            (QStringList{"星光商行|王五|0571-8888|13900001111|杭州市西湖区|服装衬衫-XL|轻放 订单号:A001;会员ID:wang5|"
+                         "批次一|新疆 乌鲁木齐|2|99.5|8",
+                         "|赵六|||宁波市|服装M码||批次一||||"}));
         QCOMPARE(r->finishText, QString("导入结束，共有 2 条导入成功！\n"));
     }
 
@@ -183,8 +184,7 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(table, "联系人,电话,地址"),
                  (QStringList{"Zhang San|138|", "李四|139|杭州", "李四|137|温州", "||只有地址", "||又一个地址"}));
         if (t == ImportTarget::AddressBook)
-            QCOMPARE(rowsOf(table, "单位类型").mid(1),
-                     (QStringList{"收件单位", "发件单位", "收件单位", "收件单位"}));
+            QCOMPARE(rowsOf(table, "单位类型").mid(1), (QStringList{"收件单位", "发件单位", "收件单位", "收件单位"}));
 
         const IniFile l = log();
         QCOMPARE(l.keys("LOG"), (QStringList{"N2", "N4", "N5"}));
@@ -224,7 +224,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("no duplicate criteria, declined") << QStringList{"联系人"} << false << "";
         QTest::newRow("name, contact and address unbound")
-            << QStringList{"电话", "重量"} << true << "收、发件单位名称、联系人、地址不能同时为空，请选择有效的Excel数据文件并匹配项目！";
+            << QStringList{"电话", "重量"} << true
+            << "收、发件单位名称、联系人、地址不能同时为空，请选择有效的Excel数据文件并匹配项目！";
     }
     void refusedRuns()
     {
@@ -271,8 +272,8 @@ private Q_SLOTS:
         for (int i = 0; i < 400; ++i)
             s.rows << QStringList{"", "", ""};
         ScriptedPrompter prompter;
-        prompter.answer(true); // allow duplicates
-        prompter.answer(true); // go on after 100
+        prompter.answer(true);  // allow duplicates
+        prompter.answer(true);  // go on after 100
         prompter.answer(false); // stop after 200
         auto r = SheetImport(db(), prompter).run(s, bindByTitles(s, ImportTarget::Receivers), receiverOptions());
         QVERIFY(r.ok());
@@ -345,8 +346,8 @@ private Q_SLOTS:
         QTest::newRow("merge, city equals district")
             << int(BigAreaMode::Merge) << QStringList{"北京", "朝阳区", "朝阳区", "", ""} << "北京 朝阳区";
         QTest::newRow("merge, nothing") << int(BigAreaMode::Merge) << QStringList{"", "", "", "", ""} << "";
-        QTest::newRow("column") << int(BigAreaMode::Import)
-                                << QStringList{"", "", "", "", "内蒙古自治区 呼和浩特"} << "内蒙古 呼和浩特";
+        QTest::newRow("column") << int(BigAreaMode::Import) << QStringList{"", "", "", "", "内蒙古自治区 呼和浩特"}
+                                << "内蒙古 呼和浩特";
     }
     void bigArea()
     {

@@ -102,7 +102,20 @@ private Q_SLOTS:
         QCOMPARE(MatchRules::MatchColumnOK(title, accepted), expected);
     }
 
-    // The shipped database has no rules: they are added once, and stored rules are never dropped by the check.
+    // The shipped database carries the default rules, TAB included.
+    void shippedDatabaseHasTheDefaultRules()
+    {
+        auto stored = MatchRules::storedRules(db());
+        QVERIFY(stored.ok());
+        QStringList got, expected;
+        for (const MatchRules::StoredRule& r : stored.value())
+            got << r.itemName + '=' + r.sourceName + '=' + QString::number(r.showOrd);
+        for (const MatchRules::Rule& r : MatchRules::defaultRules())
+            expected << r.itemName + '=' + r.sourceName + "=0";
+        QCOMPARE(got, expected);
+    }
+
+    // An empty rule table gets the default rules once; stored rules are never dropped by the check.
     void ensureRulesFillsOnceAndKeepsEdits()
     {
         QVERIFY(runSql(db(), "DELETE FROM MatchColumn").ok());

@@ -1,7 +1,8 @@
 // One import run at full size: a 6,000-row .xlsx into the batch receiver list, duplicates tested on 全称, 联系人 and
 // 电话 against 20,000 rows already in the list (every tenth sheet row is one of them), destination from the address.
-//   build/bench/import/bench_import [rows] [existing] [repeats]
-// rows defaults to 6,000, existing to 20,000, repeats to 3.
+//   build/bench/import/bench_import [rows] [existing] [repeats] [every]
+// rows defaults to 6,000, existing to 20,000, repeats to 3; every N-th sheet row repeats a stored row (default 10;
+// 1 makes every row a duplicate, each one logged).
 
 #include "common/AppRoot.h"
 #include "common/Prompter.h"
@@ -32,7 +33,7 @@ QStringList person(int i)
             QStringLiteral("浙江省杭州市西湖区文三路%1号%2室").arg(i % 500).arg(100 + i % 37)};
 }
 
-bool writeXlsx(const QString& path, int rows, int existing)
+bool writeXlsx(const QString& path, int rows, int existing, int every)
 {
     lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
     lxw_worksheet* s = workbook_add_worksheet(book, "订单");
@@ -40,8 +41,7 @@ bool writeXlsx(const QString& path, int rows, int existing)
     for (int c = 0; c < 7; ++c)
         worksheet_write_string(s, 0, lxw_col_t(c), titles[c], nullptr);
     for (int r = 1; r <= rows; ++r) {
-        // Every tenth row repeats a stored one.
-        const QStringList p = person(r % 10 == 0 ? r % existing : existing + r);
+        const QStringList p = person(r % every == 0 ? r % existing : existing + r);
         worksheet_write_string(s, lxw_row_t(r), 0, p[0].toUtf8().constData(), nullptr);
         worksheet_write_string(s, lxw_row_t(r), 1, p[1].toUtf8().constData(), nullptr);
         worksheet_write_number(s, lxw_row_t(r), 2, p[2].toDouble(), nullptr);
@@ -71,6 +71,19 @@ bool fillReceivers(const QSqlDatabase& db, int existing)
     return d.commit();
 }
 
+// Goes on at every question, as a user importing the whole file would.
+class GoOnPrompter final : public Prompter
+{
+public:
+    void message(const QString&, const QString&, Icon) override {}
+    bool ask(const QString&, const QString&) override { return true; }
+    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Yes; }
+    std::optional<QString> input(const QString&, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,15 +92,16 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 6000;
     const int existing = argc > 2 ? std::max(1, atoi(argv[2])) : 20000;
     const int repeats = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
+    const int every = argc > 4 ? std::max(1, atoi(argv[4])) : 10;
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("data"));
     AppRoot::setPath(dir.path());
     const QString xlsx = dir.filePath(QStringLiteral("orders.xlsx"));
-    if (!writeXlsx(xlsx, rows, existing)) {
+    if (!writeXlsx(xlsx, rows, existing, every)) {
         std::fprintf(stderr, "could not write the sample file\n");
         return 1;
     }
-    SilentPrompter prompter;
+    GoOnPrompter prompter;
     for (int i = 0; i < repeats; ++i) {
         QFile::remove(AppRoot::databaseFile());
         if (!QFile::copy(QStringLiteral(QSN_SEED_DB), AppRoot::databaseFile()) ||

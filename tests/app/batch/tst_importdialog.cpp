@@ -1,5 +1,7 @@
 #include "address/TfrmCheckMatchResult.h"
 #include "batch/TfrmImport.h"
+#include "batch/TfrmImportColumnCfg.h"
+#include "sheets/MatchRules.h"
 #include "records/Tfm_PersonManage.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
@@ -178,6 +180,44 @@ private Q_SLOTS:
                      "导入结束，共有 2 条导入成功！\n 其中跳过了1 条重复的或无效(单位、联系人、电话都为空)的记录！"),
                  qPrintable(prompter.messages.join('/')));
         QCOMPARE(book.rowCount(), 3);
+    }
+
+    // The rule editor stores tidied titles, refuses empty ones, and resets all rules; the import dialog binds by
+    // the edited rule at once.
+    void ruleEditor()
+    {
+        ScriptedPrompter prompter;
+        TfrmImport dialog(ImportTarget::Receivers);
+        QVERIFY(dialog.openFile(m_orders));
+        QCOMPARE(comboText(&dialog, "cbName"), QString(" "));
+
+        whenModal<TfrmImportColumnCfg>(this, [&](TfrmImportColumnCfg* editor) {
+            auto* grid = editor->findChild<QTableView*>("DBGrid1");
+            QCOMPARE(grid->model()->rowCount(), 39);
+            editor->setCurrentRow(1);
+            QCOMPARE(editor->findChild<QLineEdit*>("dbItemName")->text(), QString("单位全称"));
+            QVERIFY(!editor->findChild<QLineEdit*>("dbItemName")->isEnabled());
+            auto* columns = editor->findChild<QLineEdit*>("dbColumns");
+            columns->setText(" ' ? ");
+            QTest::mouseClick(editor->findChild<QPushButton*>("btSubmit"), Qt::LeftButton);
+            QCOMPARE(prompter.messages.value(0), QString("请输入有效的Excel/csv列名"));
+            columns->setText(" 全称，，快递公司?,'公司* ");
+            QTest::mouseClick(editor->findChild<QPushButton*>("btSubmit"), Qt::LeftButton);
+            QCOMPARE(grid->model()->index(1, 1).data().toString(), QString("全称,快递公司,公司*"));
+            QCOMPARE(editor->currentRow(), 1);
+            editor->close();
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btMatchConfig"), Qt::LeftButton);
+        QCOMPARE(comboText(&dialog, "cbName"), QString("列6:快递公司"));
+
+        whenModal<TfrmImportColumnCfg>(this, [](TfrmImportColumnCfg* editor) {
+            QTest::mouseClick(editor->findChild<QPushButton*>("btResetAll"), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btMatchConfig"), Qt::LeftButton);
+        QCOMPARE(prompter.messages.last(), QString("重置成功！"));
+        QCOMPARE(MatchRules::LoadConstColumnPair(Database::connection(), "单位全称"),
+                 MatchRules::defaultRules().at(1).sourceName);
+        QCOMPARE(comboText(&dialog, "cbName"), QString(" "));
     }
 };
 

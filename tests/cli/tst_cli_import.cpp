@@ -122,6 +122,22 @@ private Q_SLOTS:
                  (QStringList{"王五|13700001111|发件单位|ww", "赵六|13600002222|收件单位|zl"}));
     }
 
+    // At most 6,000 data rows: the counts say what was read, and stderr names the rows left out.
+    void namesRowsBeyondTheLimit()
+    {
+        TestHome home;
+        const QString file = home.file("Temp/big.csv");
+        QByteArray text = "收货人,联系电话\n";
+        for (int i = 0; i < 6005; ++i)
+            text += QStringLiteral("客户%1,%2\n").arg(i).arg(13800000000LL + i).toUtf8();
+        QVERIFY(writeBytes(file, text));
+        const Run run = cli({"import", "--home", home.path(), "--file", file});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, QString("{\"read\": 6000, \"imported\": 6000, \"duplicates\": 0, \"skipped\": 0}\n"));
+        QVERIFY2(run.err.contains("表格第6002行至第6006行未导入"), qPrintable(run.err));
+        QCOMPARE(column(home, "SELECT count(*) FROM ReceiverList"), QStringList{"6000"});
+    }
+
     void refusesBadInput_data()
     {
         QTest::addColumn<QString>("name");

@@ -299,9 +299,12 @@ void TfrmImport::btStartClick()
         return;
     const ColumnBinding binding = btReadyMatchClick();
     const ImportOptions options = currentOptions();
+    const Sheet sheet = m_sheet; // shared, and kept whatever happens to the dialog's sheet during the run
     m_running = true;
     m_stopRequested = false;
-    ui->btStart->setEnabled(false);
+    const QList<QWidget*> idle = {ui->btBrowse, ui->cboWorkSheets, ui->btAutoMarch, ui->btMatchConfig, ui->btStart};
+    for (QWidget* w : idle)
+        w->setEnabled(false);
     ui->btStopIt->setEnabled(true);
     ui->lblResult->setText(tr("正在验证数据文件有效性！"));
 
@@ -316,10 +319,11 @@ void TfrmImport::btStartClick()
         m_stopRequested = false;
         return stop;
     });
-    auto result = run.run(m_sheet, binding, options);
+    auto result = run.run(sheet, binding, options);
     m_running = false;
     ui->btStopIt->setEnabled(false);
-    ui->btStart->setEnabled(true);
+    for (QWidget* w : idle)
+        w->setEnabled(true);
     ui->btLog->setEnabled(QFileInfo::exists(SheetImport::defaultLogFile()));
 
     if (!result) {

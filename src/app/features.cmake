@@ -43,3 +43,12 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     batch/TfrmMutiPrintF.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_batch)
+# The spreadsheet import: the import dialog, its rule editor and the entry point the lists call.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    batch/ImportDialogs.cpp
+    batch/TfrmImport.cpp
+    batch/TfrmImport.ui
+    batch/TfrmImportColumnCfg.cpp
+    batch/TfrmImportColumnCfg.ui
+)
+list(APPEND QSN_APP_FEATURE_LIBS qsn_sheetimport)

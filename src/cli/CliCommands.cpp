@@ -6,6 +6,7 @@
 #include "AddressCommands.h"
 #include "BatchCommand.h"
 #include "HistoryCommand.h"
+#include "ImportCommand.h"
 #include "PrintCommand.h"
 #include "UserCommands.h"
 
@@ -36,6 +37,7 @@ void usage(QTextStream& err)
            "  qsnkdd-cli history --home DIR [--receiver T] [--sender T] [--number T] [--exact] [--from YYYY-MM-DD --to "
            "YYYY-MM-DD] [--field NAME --keyword T [--equal]] [--summary] [--csv FILE [--utf8] | --xlsx FILE]\n"
            "  qsnkdd-cli addressbook --home DIR [--keyword TEXT] [--group NAME] [--type 发件单位|收件单位]\n"
+           "  qsnkdd-cli import --home DIR --file FILE [--sheet N] [--into receivers|addressbook] [--group NAME]\n"
            "  qsnkdd-cli user set-password --home DIR --name NAME  (新密码从标准输入读入，空为取消密码)\n"
            "  qsnkdd-cli user check --home DIR --name NAME         (密码从标准输入读入；正确时退出码 0，不正确时 1)\n";
 }
@@ -105,6 +107,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return historyCommand(args.mid(1), out, err);
     if (cmd == QLatin1String("addressbook"))
         return addressBookCommand(args.mid(1), out, err);
+    if (cmd == QLatin1String("import"))
+        return importCommand(args.mid(1), out, err);
     if (cmd == QLatin1String("user"))
         return userCommand(args.mid(1), out, err);
     usage(err);

@@ -97,8 +97,8 @@ void loadTable(QSqlDatabase& db, const QString& tsvPath)
         for (int i = 0; i < cells.size(); ++i) {
             if (ints.contains(header[i], Qt::CaseInsensitive))
                 q.addBindValue(cells[i].isEmpty() ? QVariant() : QVariant(cells[i].toInt()));
-            else
-                q.addBindValue(cells[i]);
+            else // a TAB inside a value is written \t, since TAB separates the cells
+                q.addBindValue(QString(cells[i]).replace(QStringLiteral("\\t"), QStringLiteral("\t")));
         }
         if (!q.exec())
             fail(QStringLiteral("%1: %2").arg(table, q.lastError().text()));

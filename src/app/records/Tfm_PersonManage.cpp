@@ -2,6 +2,7 @@
 
 #include "ui_Tfm_PersonManage.h"
 
+#include "batch/ImportDialogs.h"
 #include "common/GridServices.h"
 #include "common/Prompter.h"
 #include "dict/Commands.h"
@@ -97,6 +98,10 @@ Tfm_PersonManage::Tfm_PersonManage(Tfm_Main* mainWindow, QWidget* parent, QStrin
     connect(ui->btAddSelectedToBatch, &QPushButton::clicked, this, &Tfm_PersonManage::addSelectedToBatch);
     connect(ui->btAddAllToBatch, &QPushButton::clicked, this, &Tfm_PersonManage::addAllToBatch);
     connect(ui->btClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btImprt, &QPushButton::clicked, this, [this] {
+        if (openImportDialog(this, ImportTarget::AddressBook, QString(), m_connection) > 0)
+            btQurAllClick();
+    });
     connect(ui->btFirst, &QPushButton::clicked, this, [this] {
         if (!m_rows.isEmpty())
             ui->gridPerson->selectRow(0);

@@ -1,0 +1,27 @@
+#include "batch/ImportDialogs.h"
+
+#include "batch/TfrmImport.h"
+#include "batch/TfrmImportColumnCfg.h"
+
+namespace qsn {
+
+int openImportDialog(QWidget* parent, ImportTarget target, const QString& presetGroup, const QString& connectionName)
+{
+    TfrmImport dialog(target, parent, connectionName);
+    if (target == ImportTarget::Receivers) {
+        dialog.setPresetGroup(presetGroup);
+        dialog.setJudgeRepeated(false);
+    } else if (!presetGroup.isEmpty()) {
+        dialog.setPresetGroup(presetGroup);
+    }
+    dialog.exec();
+    return dialog.importedCount();
+}
+
+void openImportRuleEditor(QWidget* parent, const QString& connectionName)
+{
+    TfrmImportColumnCfg editor(parent, connectionName);
+    editor.exec();
+}
+
+} // namespace qsn

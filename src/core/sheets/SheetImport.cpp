@@ -1,0 +1,468 @@
+#include "sheets/SheetImport.h"
+
+#include "address/MatchAddress.h"
+#include "common/AppRoot.h"
+#include "common/IniFile.h"
+#include "storage/ConfigStore.h"
+#include "storage/Database.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace qsn {
+
+namespace {
+
+using F = ImportField;
+
+const QString kLog = QStringLiteral("LOG");
+const QString kErr = QStringLiteral("ERR");
+const QString kInfo = QStringLiteral("INFO");
+
+// The texts of one row, ready to store.
+struct Row
+{
+    QString name, contactor, phone, handset, province, city, town, address, zip, country, remark, group;
+    QString accType, inputCode;
+    QString goods, destSite, amount, weight, money, baoJiaFee, baoJiaJE, jiaJiFee, yunFee, songHFee, tiJi, baoZFee,
+        daisJE, shouxFee, qiTaFee, def3, def4, def5, jedx1, bigArea;
+};
+
+// Texts compare like the database compares them: ASCII letters without regard to case.
+QString foldAscii(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out) {
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+QString removeFirstQuote(QString s)
+{
+    const qsizetype i = s.indexOf(QLatin1Char('\''));
+    if (i >= 0)
+        s.remove(i, 1);
+    return s;
+}
+
+class DuplicateKeys
+{
+public:
+    DuplicateKeys(const ImportOptions& o)
+        : m_on(o.judgeRepeated && (o.byName || o.byContactor || o.byPhone)), m_name(o.byName),
+          m_contactor(o.byContactor), m_phone(o.byPhone)
+    {}
+    bool on() const { return m_on; }
+
+    // The key of a row; empty when every checked criterion is empty (such a row is compared with nothing).
+    QString key(const QString& name, const QString& contactor, const QString& phone) const
+    {
+        QString k;
+        bool any = false;
+        const auto add = [&](bool use, const QString& v) {
+            if (!use)
+                return;
+            any = any || !v.isEmpty();
+            k += foldAscii(v) + QChar(0x1f);
+        };
+        add(m_name, name);
+        add(m_contactor, contactor);
+        add(m_phone, phone);
+        return any ? k : QString();
+    }
+
+    Status load(const QSqlDatabase& db, const QString& table)
+    {
+        if (!m_on)
+            return {};
+        // table comes from a fixed pair of names.
+        auto q = runSql(db, QStringLiteral("SELECT 全称, 联系人, 电话 FROM %1").arg(table));
+        if (!q)
+            return Status::failure(q.error());
+        QSqlQuery& query = q.value();
+        while (query.next()) {
+            const QString k = key(query.value(0).toString().trimmed(), query.value(1).toString().trimmed(),
+                                  query.value(2).toString().trimmed());
+            if (!k.isEmpty())
+                m_keys.insert(k);
+        }
+        return {};
+    }
+    bool contains(const QString& k) const { return !k.isEmpty() && m_keys.contains(k); }
+    void add(const QString& k)
+    {
+        if (!k.isEmpty())
+            m_keys.insert(k);
+    }
+
+private:
+    bool m_on, m_name, m_contactor, m_phone;
+    QSet<QString> m_keys;
+};
+
+const QStringList& receiverColumns()
+{
+    static const QStringList c = {QStringLiteral("全称"),     QStringLiteral("国家"),     QStringLiteral("省"),
+                                  QStringLiteral("市"),       QStringLiteral("镇区"),     QStringLiteral("地址"),
+                                  QStringLiteral("邮编"),     QStringLiteral("联系人"),   QStringLiteral("电话"),
+                                  QStringLiteral("手机"),     QStringLiteral("批打分组"), QStringLiteral("目的站"),
+                                  QStringLiteral("内件说明"), QStringLiteral("重量"),     QStringLiteral("件数"),
+                                  QStringLiteral("费用"),     QStringLiteral("备注"),     QStringLiteral("保价金额"),
+                                  QStringLiteral("保价费"),   QStringLiteral("体积"),     QStringLiteral("包装费"),
+                                  QStringLiteral("代收金额"), QStringLiteral("手续费"),   QStringLiteral("运费"),
+                                  QStringLiteral("送货费"),   QStringLiteral("加急费"),   QStringLiteral("其他费"),
+                                  QStringLiteral("大头笔"),   QStringLiteral("自定义3"),  QStringLiteral("自定义4"),
+                                  QStringLiteral("自定义5"),  QStringLiteral("金额大写1")};
+    return c;
+}
+
+const QStringList& personColumns()
+{
+    static const QStringList c = {QStringLiteral("全称"),     QStringLiteral("助记码"),  QStringLiteral("国家"),
+                                  QStringLiteral("省"),       QStringLiteral("市"),      QStringLiteral("镇区"),
+                                  QStringLiteral("地址"),     QStringLiteral("邮编"),    QStringLiteral("联系人"),
+                                  QStringLiteral("电话"),     QStringLiteral("手机"),    QStringLiteral("分组"),
+                                  QStringLiteral("单位类型"), QStringLiteral("扩展信息")};
+    return c;
+}
+
+QList<QString> rowValues(const Row& r, ImportTarget target)
+{
+    if (target == ImportTarget::Receivers)
+        return {r.name,     r.country,  r.province,  r.city,     r.town,    r.address, r.zip,      r.contactor,
+                r.phone,    r.handset,  r.group,     r.destSite, r.goods,   r.weight,  r.amount,   r.money,
+                r.remark,   r.baoJiaJE, r.baoJiaFee, r.tiJi,     r.baoZFee, r.daisJE,  r.shouxFee, r.yunFee,
+                r.songHFee, r.jiaJiFee, r.qiTaFee,   r.bigArea,  r.def3,    r.def4,    r.def5,     r.jedx1};
+    return {r.name, r.inputCode, r.country, r.province, r.city,  r.town,    r.address,
+            r.zip,  r.contactor, r.phone,   r.handset,  r.group, r.accType, r.remark};
+}
+
+QString insertSql(ImportTarget target)
+{
+    const QStringList& cols = target == ImportTarget::Receivers ? receiverColumns() : personColumns();
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(target == ImportTarget::Receivers ? QStringLiteral("ReceiverList") : QStringLiteral("ckPersonalInfoTable"),
+             cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+QString skipQuestion(int limit, bool judgeRepeated)
+{
+    QString text = QStringLiteral("青隼检测到已有 ") + QString::number(limit) +
+                   QStringLiteral(" 条记录因无效连续跳过,可能原因：") + QStringLiteral("\n\n");
+    if (judgeRepeated)
+        text += QStringLiteral("    1.该表格之前可能已经导入过了；") + QStringLiteral("\n\n") +
+                QStringLiteral("    2.表格末尾有连续的无效空行，后续行可能已经没有可用数据了。");
+    else
+        text += QStringLiteral("    表格末尾有连续的无效空行，后续行已经无有效数据了。");
+    return text + QStringLiteral("\n\n") + QStringLiteral("是否需要继续导入操作？");
+}
+
+QString duplicateQuestion(const Row& r, bool withContactor)
+{
+    QString who = r.name;
+    if (withContactor)
+        who += QStringLiteral("(联系人:") + r.contactor + QLatin1Char(')');
+    return QStringLiteral("单位\"") + who + QStringLiteral("\"已经存在,是否跳过？点击\"是\"跳过,点击\"否\"继续添加！");
+}
+
+QString partyText(const Row& r)
+{
+    return QStringLiteral("单位：") + r.name + QStringLiteral(",联系人：") + r.contactor + QStringLiteral(",电话：") +
+           r.phone;
+}
+
+} // namespace
+
+ImportOptions ImportOptions::defaults(ImportTarget target, const ConfigStore& config)
+{
+    ImportOptions o;
+    o.target = target;
+    if (target == ImportTarget::AddressBook) {
+        o.judgeRepeated = o.byName = o.byContactor = o.byPhone = true;
+    }
+    o.goodsPrefix = config.getConfigByname(QStringLiteral("物品前缀"));
+    const QString mode = config.getConfigByname(QStringLiteral("Def3ImportFrom"));
+    o.bigAreaMode = mode == QLatin1String("MERGE")     ? BigAreaMode::Merge
+                    : mode == QLatin1String("DEFINE3") ? BigAreaMode::Import
+                                                       : BigAreaMode::Match;
+    o.orderIdOn = config.getConfigByname(QStringLiteral("ckOrderIDOn")) == QLatin1String("1");
+    o.memberIdOn = config.getConfigByname(QStringLiteral("ckMemeberIDOn")) == QLatin1String("1");
+    return o;
+}
+
+QString ImportOptions::modeKey(BigAreaMode mode)
+{
+    switch (mode) {
+    case BigAreaMode::Merge:
+        return QStringLiteral("MERGE");
+    case BigAreaMode::Import:
+        return QStringLiteral("DEFINE3");
+    case BigAreaMode::Match:
+        break;
+    }
+    return QStringLiteral("MATCH");
+}
+
+bool ImportOptions::saveRule(ConfigStore& config, BigAreaMode mode, const QString& goodsPrefix)
+{
+    const bool a = config.setConfigByname(QStringLiteral("Def3ImportFrom"), modeKey(mode));
+    const bool b = config.setConfigByname(QStringLiteral("物品前缀"), goodsPrefix);
+    return a && b;
+}
+
+SheetImport::SheetImport(QSqlDatabase db, Prompter& prompter)
+    : m_db(std::move(db)), m_prompter(prompter), m_logFile(defaultLogFile())
+{}
+
+QString SheetImport::defaultLogFile()
+{
+    return AppRoot::file(QStringLiteral("ImportLog.txt"));
+}
+
+QString SheetImport::bigAreaText(BigAreaMode mode, const QString& province, const QString& city,
+                                 const QString& district, const QString& address, const QString& column)
+{
+    switch (mode) {
+    case BigAreaMode::Import: {
+        QString s = column;
+        MatchAddress::ShortenAutonomousRegions(s);
+        MatchAddress::ShortenAutonomousPrefectures(s);
+        MatchAddress::ProtectNonRegionWords(s);
+        return s;
+    }
+    case BigAreaMode::Merge: {
+        QString p = province, c = city;
+        MatchAddress::ShortenAutonomousRegions(p);
+        MatchAddress::ShortenAutonomousPrefectures(c);
+        if (c == district)
+            return QString(p + QLatin1Char(' ') + c).trimmed();
+        return QString(p + QLatin1Char(' ') + c + QLatin1Char(' ') + district).trimmed();
+    }
+    case BigAreaMode::Match:
+        break;
+    }
+    return MatchAddress::ExtractRegionText(QLatin1Char(':') + address);
+}
+
+QStringList SheetImport::groupNames(const QSqlDatabase& db, ImportTarget target)
+{
+    auto names = target == ImportTarget::Receivers
+                     ? textColumn(db, QStringLiteral("SELECT DISTINCT 批打分组 FROM ReceiverList "
+                                                     "WHERE ifnull(批打分组, '') <> '' ORDER BY 批打分组"))
+                     : textColumn(db,
+                                  QStringLiteral("SELECT DISTINCT 分组 FROM ckPersonalInfoTable "
+                                                 "WHERE ifnull(分组, '') <> '' AND 分组 <> :d ORDER BY 分组"),
+                                  {{QStringLiteral(":d"), QStringLiteral("默认寄件人")}});
+    QStringList out = names.valueOr({});
+    if (!out.contains(allGroups()))
+        out << allGroups();
+    return out;
+}
+
+Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b, const ImportOptions& o)
+{
+    using R = Result<ImportResult>;
+    ImportResult result;
+    const bool receivers = o.target == ImportTarget::Receivers;
+
+    if (!o.byName && !o.byContactor && !o.byPhone &&
+        !m_prompter.ask(QStringLiteral("你未选择任何重复判断依据。这样将可能会插入重复记录。确认允许重复吗？"),
+                        QStringLiteral("重复匹配确认"))) {
+        result.cancelled = true;
+        return result;
+    }
+    if (b[F::Name] < 0 && b[F::Contactor] < 0 && b[F::Address] < 0)
+        return R::failure(
+            QStringLiteral("收、发件单位名称、联系人、地址不能同时为空，请选择有效的Excel数据文件并匹配项目！"));
+
+    IniFile log(m_logFile);
+    log.eraseSection(kLog);
+    log.eraseSection(kErr);
+    log.eraseSection(kInfo);
+    const int total = int(std::min<qsizetype>(sheet.rows.size(), maxRows));
+    log.writeString(kInfo, QStringLiteral("MODE"), QStringLiteral("FILE"));
+    log.writeString(kInfo, QStringLiteral("File"),
+                    QStringLiteral("数据文件来源:") + o.fileName + QLatin1Char('-') + o.sheetName);
+    log.writeString(kInfo, QStringLiteral("Total"),
+                    QStringLiteral("本次任务数据共有：") + QString::number(sheet.rows.size()) + QStringLiteral("行"));
+
+    if (sheet.rows.isEmpty()) {
+        result.finishText = QStringLiteral("导入完成，所选数据文件不存在有效数据！");
+        log.writeString(kInfo, QStringLiteral("Finish"), result.finishText);
+        (void)log.save();
+        return result;
+    }
+
+    DuplicateKeys keys(o);
+    const QString table = receivers ? QStringLiteral("ReceiverList") : QStringLiteral("ckPersonalInfoTable");
+    if (Status s = keys.load(m_db, table); !s)
+        return R::failure(QStringLiteral("意外导入错误,E=") + s.error());
+
+    if (!m_db.transaction())
+        return R::failure(QStringLiteral("意外导入错误,E=") + m_db.lastError().text());
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(insertSql(o.target))) {
+        const QString err = insert.lastError().text();
+        m_db.rollback();
+        return R::failure(QStringLiteral("意外导入错误,E=") + err);
+    }
+
+    const QString fixedGroup = o.group.trimmed() == allGroups() ? QString() : o.group.trimmed();
+    int skipLimit = firstSkipLimit;
+    int skippedInARow = 0;
+    const auto fail = [&](int sheetRow, const Row& r, const QString& error) {
+        m_db.rollback();
+        log.writeString(kErr, QStringLiteral("N") + QString::number(sheetRow), QStringLiteral("错误，") + partyText(r));
+        const QString text = QStringLiteral("第%1行写入失败，本次导入已全部撤销：%2").arg(sheetRow).arg(error);
+        log.writeString(kInfo, QStringLiteral("Finish"), text);
+        (void)log.save();
+        return R::failure(text);
+    };
+
+    for (int i = 0; i < total; ++i) {
+        const int sheetRow = i + 2; // row 1 holds the titles
+        const QStringList& cells = sheet.rows.at(i);
+        const auto cell = [&](F f) { return b[f] > 0 ? cells.value(b[f] - 1).trimmed() : QString(); };
+
+        Row r;
+        r.name = cell(F::Name);
+        if (!r.name.isEmpty() && b[F::Name] == b[F::MemberId])
+            r.name = QString(b.memberPrefix + r.name).trimmed();
+        r.contactor = cell(F::Contactor);
+        r.phone = removeFirstQuote(cell(F::Phone));
+        r.handset = removeFirstQuote(cell(F::Handset));
+        r.province = cell(F::Province);
+        r.city = cell(F::City);
+        r.town = cell(F::Town);
+        r.address = cell(F::Address);
+        r.zip = cell(F::ZipCode);
+        r.country = cell(F::Country);
+        r.remark = cell(F::Remark);
+        r.group = b[F::Group] > 0 ? cell(F::Group) : fixedGroup;
+        if (receivers) {
+            const QString order = cell(F::OrderId);
+            if (o.orderIdOn && !order.isEmpty())
+                r.remark = QString(r.remark + QStringLiteral(" 订单号:") + order + QLatin1Char(';')).trimmed();
+            const QString member = cell(F::MemberId);
+            if (o.memberIdOn && !member.isEmpty())
+                r.remark = QString(r.remark + QStringLiteral("会员ID:") + member).trimmed();
+            const QString goods = cell(F::Goods), other = cell(F::OtherItem), head = o.goodsPrefix.trimmed();
+            if (!goods.isEmpty())
+                r.goods = head + goods + (other.isEmpty() ? QString() : QLatin1Char('-') + other);
+            else if (!other.isEmpty())
+                r.goods = head + other;
+            r.destSite = cell(F::DestSite);
+            r.amount = cell(F::Amount);
+            r.weight = cell(F::Weight);
+            r.money = cell(F::Money);
+            r.baoJiaFee = cell(F::BaoJiaFee);
+            r.baoJiaJE = cell(F::BaoJiaJE);
+            r.jiaJiFee = cell(F::JiaJiFee);
+            r.yunFee = cell(F::YunFee);
+            r.songHFee = cell(F::SongHFee);
+            r.tiJi = cell(F::TiJi);
+            r.baoZFee = cell(F::BaoZFee);
+            r.daisJE = cell(F::DaisJE);
+            r.shouxFee = cell(F::ShouxFee);
+            r.qiTaFee = cell(F::QiTaFee);
+            r.def3 = cell(F::Def3);
+            r.def4 = cell(F::Def4);
+            r.def5 = cell(F::Def5);
+            r.jedx1 = cell(F::JEDX1);
+            r.bigArea = bigAreaText(o.bigAreaMode, r.province, r.city, r.town, r.address, cell(F::BigArea));
+        } else {
+            if (o.accTypeFixed)
+                r.accType = o.accType.trimmed().isEmpty() ? QStringLiteral("收件单位") : o.accType.trimmed();
+            else
+                r.accType = cell(F::AccType) == QStringLiteral("发件单位") ? QStringLiteral("发件单位")
+                                                                           : QStringLiteral("收件单位");
+            r.inputCode = cell(F::InputCode);
+        }
+
+        // Save the row, or skip it.
+        bool skipped = false;
+        if (r.name.isEmpty() && r.contactor.isEmpty() && r.phone.isEmpty() && r.address.isEmpty()) {
+            skipped = true;
+            ++result.skipped;
+            log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
+                            QStringLiteral("无效行，全称、联系人、电话、地址均为空！"));
+        } else {
+            const QString key = keys.on() ? keys.key(r.name, r.contactor, r.phone) : QString();
+            if (keys.contains(key) && (!o.askPerDuplicate || m_prompter.ask(duplicateQuestion(r, o.byContactor),
+                                                                            QStringLiteral("记录已经存在")))) {
+                skipped = true;
+                ++result.duplicates;
+                log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
+                                QStringLiteral("重复，") + partyText(r));
+            } else {
+                const QList<QString> values = rowValues(r, o.target);
+                // Empty texts are stored as empty texts, not as NULL.
+                for (int v = 0; v < values.size(); ++v)
+                    insert.bindValue(v, values.at(v).isNull() ? QStringLiteral("") : values.at(v));
+                if (!insert.exec())
+                    return fail(sheetRow, r, insert.lastError().text());
+                ++result.imported;
+                keys.add(key);
+                if (receivers && o.bigAreaMode == BigAreaMode::Match)
+                    result.matched.append({insert.lastInsertId().toLongLong(), r.bigArea, r.address});
+            }
+        }
+        ++result.read;
+
+        if (!skipped) {
+            skippedInARow = 0;
+        } else if (++skippedInARow > skipLimit) {
+            if (!m_prompter.ask(skipQuestion(skipLimit, o.judgeRepeated), QStringLiteral("异常提示"))) {
+                result.cancelled = true;
+                break;
+            }
+            skippedInARow = 0;
+            skipLimit *= 2;
+        }
+
+        if (result.read % refreshEvery == 0 && m_progress &&
+            m_progress({total, result.read, result.duplicates + result.skipped}) &&
+            m_prompter.ask(QStringLiteral("需要中止导出操作吗？"), QStringLiteral("询问"))) {
+            result.cancelled = true;
+            break;
+        }
+    }
+
+    if (!result.cancelled && sheet.rows.size() > maxRows) {
+        result.firstLeftOut = maxRows + 2;
+        result.lastLeftOut = int(sheet.rows.size()) + 1;
+        const QString text =
+            QStringLiteral("超过6000条的跳过了，系统设定一次最多可以导入6000行！") + QStringLiteral("\n") +
+            QStringLiteral("表格第%1行至第%2行未导入。").arg(result.firstLeftOut).arg(result.lastLeftOut);
+        log.writeString(kInfo, QStringLiteral("OverMaxLine"), text);
+        m_prompter.message(text, QStringLiteral("提示"), Prompter::Icon::Warning);
+    }
+
+    if (!m_db.commit()) {
+        const QString err = m_db.lastError().text();
+        m_db.rollback();
+        const QString text = QStringLiteral("保存导入的数据失败，本次导入已全部撤销：") + err;
+        log.writeString(kInfo, QStringLiteral("Finish"), text);
+        (void)log.save();
+        return R::failure(text);
+    }
+    if (m_progress)
+        m_progress({total, result.read, result.duplicates + result.skipped});
+
+    result.finishText = QStringLiteral("导入结束，共有 ") + QString::number(result.imported) +
+                        QStringLiteral(" 条导入成功！") + QStringLiteral("\n");
+    if (result.duplicates + result.skipped > 0)
+        result.finishText += QStringLiteral(" 其中跳过了") + QString::number(result.duplicates + result.skipped) +
+                             QStringLiteral(" 条重复的或无效(单位、联系人、电话都为空)的记录！");
+    log.writeString(kInfo, QStringLiteral("Finish"), result.finishText);
+    (void)log.save();
+    return result;
+}
+
+} // namespace qsn

@@ -103,8 +103,9 @@ public:
     void setLogFile(const QString& path) { m_logFile = path; }
     static QString defaultLogFile();
 
-    // Fails (with the message to show, nothing written) when 全称, 联系人 and 地址 are all unbound, when the user
-    // declines a run without duplicate criteria, or when the database fails (everything of the run undone).
+    // Fails (with the message to show) when 全称, 联系人 and 地址 are all unbound (nothing written), or when the
+    // database fails (everything of the run undone). A user who declines a run without duplicate criteria gets a
+    // cancelled result with nothing read.
     Result<ImportResult> run(const Sheet& sheet, const ColumnBinding& binding, const ImportOptions& options);
 
     // The destination text of a row by the chosen rule (pure, for tests and the dialog's preview).

@@ -5,6 +5,7 @@
 #include "address/AddressCommands.h"
 #include "batch/BatchJournal.h"
 #include "batch/BatchPrinter.h"
+#include "batch/ImportDialogs.h"
 #include "batch/ReceiverRows.h"
 #include "address/RegionStore.h"
 #include "address/TfrmCheckMatchResult.h"
@@ -132,9 +133,7 @@ TfrmMutiPrint::TfrmMutiPrint(TfmCheckKDD* waybillForm, Tfm_Main* mainWindow, QWi
     });
     connect(ui->DBGrid1->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { updateStates(); });
 
-    // Spreadsheet import comes with the import dialog.
-    ui->btFromExcel->setEnabled(false);
-    ui->btFromExcel->setToolTip(tr("尚未提供"));
+    connect(ui->btFromExcel, &QPushButton::clicked, this, &TfrmMutiPrint::btFromExcelClick);
     ui->btStartPrintAll->setToolTip(QString());
 
     ALoadGridData(kAllPrintGroups);
@@ -510,6 +509,13 @@ void TfrmMutiPrint::btFromAddrClick()
                        {QStringLiteral("国家"), QStringLiteral("edtCountry")}};
     target.batch = true;
     fetchOnePerson(m_main, TPerson::receiver, tr("选择收件人"), target);
+}
+
+void TfrmMutiPrint::btFromExcelClick()
+{
+    const QString group = currentGroup();
+    openImportDialog(this, ImportTarget::Receivers, group.isEmpty() ? kAllPrintGroups : group);
+    ALoadGridData(currentGroup());
 }
 
 void TfrmMutiPrint::btFromStrClick()

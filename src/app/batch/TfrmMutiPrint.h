@@ -52,6 +52,7 @@ public:
     int set2PrintGroup(const QList<qint64>& ids, const QString& group);
     void selectAction(); // _btSelectAction: adds the row buffer to the list
     void btFromAddrClick();
+    void btFromExcelClick();
     void btFromStrClick();
     void btFromWriteClick();
     void btFillColumnClick();

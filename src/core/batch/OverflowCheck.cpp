@@ -72,6 +72,8 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
                 }
                 widest = qMax(widest, w);
             }
+            // The page layout starts every text two average characters to the right of its position.
+            widest += 2 * average;
             const int box = tenthMmToDots(item->width, dpiX);
             if (widest > box) {
                 const int tenths = int(divRoundHalfEven(qint64(widest) * 254, qint64(dpiX)));

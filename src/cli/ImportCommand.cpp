@@ -33,7 +33,8 @@ public:
 };
 
 const char* kUsage =
-    "用法: qsnkdd-cli import --home DIR --file FILE [--sheet N] [--into receivers|addressbook] [--group NAME]\n";
+    "用法: qsnkdd-cli import --home DIR --file FILE [--sheet N] [--into receivers|addressbook] [--group NAME]\n"
+    "      退出码 3：表格超过 6000 行，前 6000 行已导入，其余未导入（标准错误输出列出未导入的行）\n";
 
 int runImport(const Sheet& sheet, const QString& file, ImportTarget target, const QString& group, QTextStream& out,
               QTextStream& err)
@@ -66,10 +67,11 @@ int runImport(const Sheet& sheet, const QString& file, ImportTarget target, cons
     const ImportResult& r = result.value();
     out << "{\"read\": " << r.read << ", \"imported\": " << r.imported << ", \"duplicates\": " << r.duplicates
         << ", \"skipped\": " << r.skipped << "}\n";
-    // Rows beyond the limit were not imported: the import itself succeeded, but say so.
+    // Rows beyond the limit were not imported: the rows read are in, but the run is not complete, so a script
+    // hears it from the exit code as well.
     for (const QString& m : std::as_const(prompter.messages))
         err << m << "\n";
-    return 0;
+    return r.firstLeftOut > 0 || !prompter.messages.isEmpty() ? 3 : 0;
 }
 
 } // namespace

@@ -122,7 +122,7 @@ private Q_SLOTS:
                  (QStringList{"王五|13700001111|发件单位|ww", "赵六|13600002222|收件单位|zl"}));
     }
 
-    // At most 6,000 data rows: the counts say what was read, and stderr names the rows left out.
+    // At most 6,000 data rows: the counts say what was read, stderr names the rows left out, the exit code is 3.
     void namesRowsBeyondTheLimit()
     {
         TestHome home;
@@ -132,7 +132,7 @@ private Q_SLOTS:
             text += QStringLiteral("客户%1,%2\n").arg(i).arg(13800000000LL + i).toUtf8();
         QVERIFY(writeBytes(file, text));
         const Run run = cli({"import", "--home", home.path(), "--file", file});
-        QCOMPARE(run.code, 0);
+        QCOMPARE(run.code, 3);
         QCOMPARE(run.out, QString("{\"read\": 6000, \"imported\": 6000, \"duplicates\": 0, \"skipped\": 0}\n"));
         QVERIFY2(run.err.contains("表格第6002行至第6006行未导入"), qPrintable(run.err));
         QCOMPARE(column(home, "SELECT count(*) FROM ReceiverList"), QStringList{"6000"});

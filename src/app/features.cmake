@@ -52,3 +52,10 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     batch/TfrmImportColumnCfg.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_sheetimport)
+
+# Template management.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    templates/TfrmCheckTypeMng.cpp
+    templates/TfrmCheckTypeMng.ui
+)
+list(APPEND QSN_APP_FEATURE_LIBS qsn_templates)

@@ -1,0 +1,508 @@
+#include "templates/TfrmCheckTypeMng.h"
+
+#include "ui_TfrmCheckTypeMng.h"
+
+#include "common/Prompter.h"
+#include "model/TCheckType.h"
+#include "shell/Tfm_Main.h"
+
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace qsn {
+
+namespace {
+
+void say(const QString& text, const QString& caption = QObject::tr("提示"))
+{
+    Prompter::instance().message(text, caption);
+}
+
+// Shows a template's picture; a click closes it.
+class TfrmImageShow final : public QDialog
+{
+public:
+    TfrmImageShow(const QImage& image, const QString& caption, QWidget* parent) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("TfrmImageShow"));
+        setWindowTitle(caption);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* picture = new QLabel(this);
+        picture->setObjectName(QStringLiteral("Image1"));
+        picture->setPixmap(QPixmap::fromImage(image.width() > 1200 ? image.scaledToWidth(1200, Qt::SmoothTransformation)
+                                                                   : image));
+        layout->addWidget(picture);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { accept(); }
+};
+
+} // namespace
+
+TfrmCheckTypeMng::TfrmCheckTypeMng(Tfm_Main* mainWindow, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmCheckTypeMng>()), m_main(mainWindow)
+{
+    ui->setupUi(this);
+    m_choosePicture = [this] {
+        return QFileDialog::getOpenFileName(this, tr("选择模板图片"), QString(),
+                                            tr("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    };
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("ppMenuTemplates"));
+    auto add = [this](const QString& name, const QString& text, auto slot) {
+        QAction* a = m_menu->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(QStringLiteral("nSetCommon"), tr("设为常用模板"), [this] { setCommon(); });
+    add(QStringLiteral("nSetNoCommon"), tr("移出常用模板"), [this] { setNoCommon(); });
+    add(QStringLiteral("nSetDefault"), tr("设为默认模板"), [this] { setDefault(); });
+    m_menu->addSeparator();
+    add(QStringLiteral("nRename"), tr("重命名模板"), [this] { rename(); });
+    add(QStringLiteral("nCloneTemplate"), tr("克隆模板"), [this] { cloneTemplate(); });
+    add(QStringLiteral("nShowPicture"), tr("查看模板图片"), [this] { showPicture(); });
+    add(QStringLiteral("nReplacePicture"), tr("更换模板图片..."), [this] { replacePicture(); });
+    add(QStringLiteral("nProperty"), tr("模板属性（整体偏移）"), [this] {
+        if (!m_main)
+            return;
+        const QString name = firstSelected();
+        if (auto t = TCheckType::findByTypeName(name)) {
+            m_main->currentCheckTypeId = t->checkTypeID();
+            if (QAction* a = m_main->action(QStringLiteral("actMoveXY")))
+                a->trigger();
+        }
+    });
+    m_menu->addSeparator();
+    add(QStringLiteral("nDelSelTemplates"), tr("删除选中的模板"), [this] { deleteSelected(); });
+    add(QStringLiteral("nImportLocalHwks"), tr("导入模板包..."), [this] {
+        if (!m_main)
+            return;
+        if (QAction* a = m_main->action(QStringLiteral("actTemplateImport")))
+            a->trigger();
+        changed();
+        refresh();
+    });
+    add(QStringLiteral("nRefresh"), tr("刷新"), [this] { refresh(); });
+
+    for (QListWidget* list : {ui->lstBoxAll, ui->lstBoxCommon}) {
+        list->viewport()->installEventFilter(this);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+            setMenuList(list);
+            m_menu->popup(list->viewport()->mapToGlobal(pos));
+        });
+    }
+    connect(ui->btCfgAll, &QPushButton::clicked, this, [this] {
+        setMenuList(ui->lstBoxAll);
+        m_menu->popup(ui->btCfgAll->mapToGlobal(ui->btCfgAll->rect().bottomLeft()));
+    });
+    connect(ui->btCfgCommon, &QPushButton::clicked, this, [this] {
+        setMenuList(ui->lstBoxCommon);
+        m_menu->popup(ui->btCfgCommon->mapToGlobal(ui->btCfgCommon->rect().bottomLeft()));
+    });
+    connect(ui->lstBoxAll, &QListWidget::itemDoubleClicked, this, [this] {
+        setMenuList(ui->lstBoxAll);
+        showPicture();
+    });
+    connect(ui->btQur, &QPushButton::clicked, this, &TfrmCheckTypeMng::query);
+    connect(ui->cbFilterKey->lineEdit(), &QLineEdit::returnPressed, this, &TfrmCheckTypeMng::query);
+    connect(ui->cbFilterKey, &QComboBox::activated, this, [this](int) { query(); });
+    connect(ui->btShowAll, &QPushButton::clicked, this, [this] {
+        ui->cbFilterKey->setEditText(QString());
+        query();
+    });
+    connect(ui->btRfAll, &QPushButton::clicked, this, &TfrmCheckTypeMng::refresh);
+    connect(ui->btClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui->Button1, &QPushButton::clicked, this, [] {
+        say(tr("操作技巧提示:\r\r   1.鼠标右击相应列表可弹出管理菜单；\r\r   2.点击下方的【设置】按钮可管理列表；\r\r   "
+               "3.鼠标可拖动模板到常用列表，也可上下拖动常用模板调整顺序;\r\r   4.按住键盘上的Ctrl键可多选。"));
+    });
+    ui->cbFilterKey->addItems({tr("圆通"), tr("申通"), tr("汇通"), tr("中通"), tr("国通"), tr("顺丰"), tr("快捷"),
+                               tr("韵达"), tr("优速"), tr("速尔"), tr("龙邦"), tr("能达"), tr("宅急送"), tr("增益"),
+                               QStringLiteral("EMS"), tr("邮政"), tr("汇强"), tr("德邦"), tr("全峰"), tr("国际"),
+                               tr("全部")});
+    ui->cbFilterKey->setEditText(QString());
+    setMenuList(ui->lstBoxAll);
+    refresh();
+}
+
+TfrmCheckTypeMng::~TfrmCheckTypeMng() = default;
+
+void TfrmCheckTypeMng::refresh()
+{
+    auto l = m_manager.lists();
+    if (!l) {
+        Prompter::instance().message(l.error(), tr("错误"), Prompter::Icon::Error);
+        return;
+    }
+    m_default = l.value().defaultName;
+    ui->lstBoxAll->clear();
+    ui->lstBoxAll->addItems(l.value().all);
+    ui->lbSumAll->setText(tr("系统模板共 %1 个").arg(l.value().all.size()));
+    ui->lstBoxCommon->clear();
+    ui->lstBoxCommon->addItems(l.value().common);
+    ui->lbSumCommon->setText(tr("常用模板 %1 个").arg(l.value().common.size()));
+    paintList(ui->lstBoxAll, false);
+    paintList(ui->lstBoxCommon, true);
+    updateMenu();
+}
+
+void TfrmCheckTypeMng::query()
+{
+    auto names = m_manager.filter(ui->cbFilterKey->currentText());
+    if (!names) {
+        Prompter::instance().message(names.error(), tr("错误"), Prompter::Icon::Error);
+        return;
+    }
+    ui->lstBoxAll->clear();
+    ui->lstBoxAll->addItems(names.value());
+    paintList(ui->lstBoxAll, false);
+}
+
+void TfrmCheckTypeMng::paintList(QListWidget* list, bool commonList)
+{
+    for (int r = 0; r < list->count(); ++r) {
+        QListWidgetItem* item = list->item(r);
+        if (item->text() == m_default) {
+            item->setForeground(Qt::white);
+            item->setBackground(Qt::red);
+        } else {
+            const bool first = (r % 2 == 1) != commonList;
+            item->setForeground(Qt::black);
+            item->setBackground(first ? QColor(230, 235, 255) : QColor(239, 252, 243));
+        }
+    }
+}
+
+void TfrmCheckTypeMng::setMenuList(QListWidget* list)
+{
+    m_menuList = list;
+    updateMenu();
+}
+
+void TfrmCheckTypeMng::updateMenu()
+{
+    const bool all = m_menuList == ui->lstBoxAll;
+    const bool selected = m_menuList && !m_menuList->selectedItems().isEmpty();
+    auto a = [this](const char* name) { return m_menu->findChild<QAction*>(QLatin1String(name)); };
+    a("nSetCommon")->setVisible(all);
+    a("nDelSelTemplates")->setVisible(all);
+    a("nSetNoCommon")->setVisible(!all);
+    for (const char* n : {"nSetCommon", "nSetNoCommon", "nSetDefault", "nDelSelTemplates", "nCloneTemplate", "nRename",
+                          "nShowPicture", "nReplacePicture"})
+        a(n)->setEnabled(selected);
+    const bool offsets = m_main && m_main->isCommandBuilt(QStringLiteral("actMoveXY"));
+    a("nProperty")->setEnabled(selected && offsets);
+    a("nProperty")->setToolTip(offsets ? QString() : tr("尚未提供"));
+    const bool import = m_main && m_main->isCommandBuilt(QStringLiteral("actTemplateImport"));
+    a("nImportLocalHwks")->setEnabled(import);
+    a("nImportLocalHwks")->setToolTip(import ? QString() : tr("尚未提供"));
+}
+
+QStringList TfrmCheckTypeMng::selectedNames(QListWidget* list) const
+{
+    QList<int> rows;
+    for (QListWidgetItem* item : list->selectedItems())
+        rows << list->row(item);
+    std::sort(rows.begin(), rows.end());
+    QStringList names;
+    for (int r : rows)
+        names << list->item(r)->text();
+    return names;
+}
+
+QString TfrmCheckTypeMng::firstSelected() const
+{
+    if (!m_menuList)
+        return {};
+    if (QListWidgetItem* current = m_menuList->currentItem(); current && current->isSelected())
+        return current->text();
+    const QStringList names = selectedNames(m_menuList);
+    return names.value(0);
+}
+
+void TfrmCheckTypeMng::changed()
+{
+    m_changed = true;
+}
+
+void TfrmCheckTypeMng::setCommon()
+{
+    auto n = m_manager.setCommon(selectedNames(ui->lstBoxAll), true);
+    if (!n) {
+        say(tr("模板设置失败,中止！~") + QStringLiteral("\r") + n.error());
+        return;
+    }
+    changed();
+    say(tr("共添加 ") + QString::number(n.value()) + tr(" 个模板为常用模板！") + QStringLiteral("\n\r\n\r") +
+        tr("新设置常用快递后，请重开快递单填开界面生效~"));
+    refresh();
+}
+
+void TfrmCheckTypeMng::setNoCommon()
+{
+    const QStringList names = selectedNames(ui->lstBoxCommon);
+    QString kept;
+    auto n = m_manager.setCommon(names, false, &kept);
+    if (!kept.isEmpty())
+        say(kept + tr("为默认模板，不能移出常用模板列表~"));
+    if (!n) {
+        say(tr("模板设置失败,中止！~") + QStringLiteral("\r") + n.error());
+        return;
+    }
+    if (n.value() > 0)
+        say(tr("共从常用模板移出") + QString::number(n.value()) + tr("个模板！") + QStringLiteral("\n\r\n\r") +
+            tr("请重开快递单填开界面，以便生效~"));
+    if (!names.isEmpty())
+        changed();
+    refresh();
+}
+
+void TfrmCheckTypeMng::setDefault()
+{
+    const QString name = firstSelected();
+    if (name.isEmpty())
+        return;
+    const Status s = m_manager.setDefault(name);
+    if (!s) {
+        say(tr("设置默认模板失败！") + QStringLiteral("\r") + s.error());
+        return;
+    }
+    m_default = name;
+    changed();
+    say(tr("设置[") + name + tr("]为默认模板成功了!请重开面单填写界面查看~"));
+    refresh();
+}
+
+void TfrmCheckTypeMng::deleteSelected()
+{
+    QStringList names = selectedNames(ui->lstBoxAll);
+    if (!m_default.isEmpty() && names.contains(m_default)) {
+        say(tr("【") + m_default + tr("】默认模板不允许删除！"));
+        names.removeAll(m_default);
+    }
+    int removed = 0;
+    if (!names.isEmpty()) {
+        if (!Prompter::instance().ask(tr("确认要删除选中的") + QString::number(names.size()) + tr("个模版吗?删除不可恢复~"),
+                                      tr("删除确认")))
+            return;
+        auto n = m_manager.remove(names);
+        if (!n) {
+            say(tr("删除模板失败,中止！~") + QStringLiteral("\r") + n.error());
+            refresh();
+            return;
+        }
+        removed = n.value();
+    }
+    changed();
+    say(tr("共删除 ") + QString::number(removed) + tr(" 个模板,如再次需要请正版用户到青隼模板中心下载."));
+    refresh();
+}
+
+void TfrmCheckTypeMng::rename()
+{
+    const QString name = firstSelected();
+    if (name.isEmpty()) {
+        say(tr("请先选中要重命名的模板~"));
+        return;
+    }
+    auto type = TCheckType::findByTypeName(name);
+    if (!type)
+        return;
+    const QString typed = Prompter::instance()
+                              .input(tr("模板名字"), tr("输入新模板名(15个汉字以内)："), QString(), type->typeDescribe())
+                              .value_or(QString());
+    if (typed.isEmpty() || typed == type->typeDescribe())
+        return;
+    const Status s = m_manager.rename(name, typed);
+    if (!s) {
+        say(s.error());
+        return;
+    }
+    changed();
+    say(tr("重命名模板成功~"), tr("提示"));
+    refresh();
+}
+
+void TfrmCheckTypeMng::cloneTemplate()
+{
+    const QString name = firstSelected();
+    if (name.isEmpty()) {
+        say(tr("请先选中要克隆的模板~"));
+        return;
+    }
+    auto type = TCheckType::findByTypeName(name);
+    if (!type) {
+        say(tr("找不到源模板，ID=") + name);
+        return;
+    }
+    const QString typed = Prompter::instance()
+                              .input(tr("用户输入"), tr("输入新模板名(15个汉字以内)："), QString(), type->typeDescribe())
+                              .value_or(QString());
+    if (typed.isEmpty() || typed == type->typeDescribe())
+        return;
+    auto id = m_manager.clone(name, typed);
+    if (!id) {
+        say(tr("修改失败，错误=") + id.error());
+        return;
+    }
+    changed();
+    say(tr("克隆模板成功，已新增一个同类模板~"), tr("提示"));
+    refresh();
+}
+
+void TfrmCheckTypeMng::showPicture()
+{
+    const QString name = firstSelected();
+    if (name.isEmpty())
+        return;
+    const QString file = m_manager.pictureFile(name);
+    if (file.isEmpty()) {
+        say(tr("没有有效的图片文件~"));
+        return;
+    }
+    auto image = TemplateManager::readPicture(file);
+    if (!image) {
+        say(image.error());
+        return;
+    }
+    TfrmImageShow viewer(image.value(),
+                         tr("青隼软件-模板图片查看【") + name + tr("】-") + QFileInfo(file).fileName(), this);
+    viewer.exec();
+}
+
+void TfrmCheckTypeMng::replacePicture()
+{
+    const QString name = firstSelected();
+    if (name.isEmpty())
+        return;
+    const QString file = m_choosePicture ? m_choosePicture() : QString();
+    if (file.isEmpty())
+        return;
+    const Status s = m_manager.replacePicture(name, file);
+    if (!s) {
+        say(s.error(), tr("更换图片"));
+        return;
+    }
+    changed();
+    say(tr("模板图片已更换，重开快递单填开界面生效~"));
+}
+
+void TfrmCheckTypeMng::dropOnCommon(const QStringList& names, int row, bool fromCommon)
+{
+    QStringList order;
+    for (int r = 0; r < ui->lstBoxCommon->count(); ++r)
+        order << ui->lstBoxCommon->item(r)->text();
+    const int at = row < 0 ? int(order.size()) : row;
+    QStringList moving;
+    for (const QString& n : names) {
+        if (!fromCommon && order.contains(n)) {
+            say(n + tr("已经是常用模板!"));
+            continue;
+        }
+        moving << n;
+    }
+    if (moving.isEmpty())
+        return;
+    // The dropped block goes in before the entry under the drop point.
+    QString anchor = at < order.size() ? order.at(at) : QString();
+    while (moving.contains(anchor) && !anchor.isEmpty()) {
+        const qsizetype i = order.indexOf(anchor);
+        anchor = i + 1 < order.size() ? order.at(i + 1) : QString();
+    }
+    for (const QString& n : moving)
+        order.removeAll(n);
+    qsizetype insertAt = anchor.isEmpty() ? order.size() : order.indexOf(anchor);
+    for (const QString& n : moving)
+        order.insert(insertAt++, n);
+    const Status s = m_manager.saveCommonOrder(order);
+    if (!s)
+        say(tr("模板设置失败,中止！~") + QStringLiteral("\r") + s.error());
+    changed();
+    refresh();
+}
+
+void TfrmCheckTypeMng::dropOnAll(const QStringList& names)
+{
+    QString kept;
+    auto n = m_manager.setCommon(names, false, &kept);
+    if (!kept.isEmpty())
+        say(kept + tr("为默认模板，不能移出常用模板列表~"));
+    if (!n)
+        say(tr("模板设置失败,中止！~") + QStringLiteral("\r") + n.error());
+    changed();
+    refresh();
+}
+
+bool TfrmCheckTypeMng::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool onAll = watched == ui->lstBoxAll->viewport();
+    const bool onCommon = watched == ui->lstBoxCommon->viewport();
+    if ((onAll || onCommon) && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto* e = static_cast<QDropEvent*>(event);
+        const bool known = e->source() == ui->lstBoxAll || e->source() == ui->lstBoxCommon;
+        // The all list only takes entries from the common list.
+        if (known && !(onAll && e->source() == ui->lstBoxAll)) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+        return true;
+    }
+    if ((onAll || onCommon) && event->type() == QEvent::Drop) {
+        auto* e = static_cast<QDropEvent*>(event);
+        auto* source = qobject_cast<QListWidget*>(e->source());
+        if (source == ui->lstBoxAll || source == ui->lstBoxCommon) {
+            const QStringList names = selectedNames(source);
+            // Nothing is moved by the list itself: the lists are filled again from the database.
+            e->setDropAction(Qt::IgnoreAction);
+            e->accept();
+            if (onCommon) {
+                const QModelIndex index = ui->lstBoxCommon->indexAt(e->position().toPoint());
+                dropOnCommon(names, index.isValid() ? index.row() : -1, source == ui->lstBoxCommon);
+            } else if (source == ui->lstBoxCommon) {
+                dropOnAll(names);
+            }
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmCheckTypeMng::closeEvent(QCloseEvent* event)
+{
+    if (m_changed && m_main && m_main->documentWindow()) {
+        say(tr("模板列表已经修改，需要重开面单界面才可以生效！"));
+        m_main->closeAllDocuments();
+    }
+    QDialog::closeEvent(event);
+}
+
+void openTemplateManager(Tfm_Main* mainWindow)
+{
+    TfrmCheckTypeMng dialog(mainWindow, mainWindow);
+    dialog.exec();
+}
+
+void installTemplateCommands(Tfm_Main& mainWindow)
+{
+    Tfm_Main* main = &mainWindow;
+    main->setCommandHandler(QStringLiteral("actTemplateManage"), [main] { openTemplateManager(main); });
+    main->setCommandHandler(QStringLiteral("tbTemplates"), [main] { openTemplateManager(main); });
+}
+
+} // namespace qsn

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "templates/TemplateManager.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QListWidget;
+class QMenu;
+
+namespace Ui {
+class TfrmCheckTypeMng;
+}
+
+namespace qsn {
+
+class Tfm_Main;
+
+// The template manager: every waybill template on the left, the common ones (offered on the waybill form, in
+// their order) on the right; the default is painted red. Templates are made common by dragging or by the menu,
+// reordered by dragging, renamed, cloned, deleted, and their pictures shown or replaced.
+class TfrmCheckTypeMng final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmCheckTypeMng(Tfm_Main* mainWindow, QWidget* parent = nullptr);
+    ~TfrmCheckTypeMng() override;
+
+    void refresh();
+    void query(); // the filter box
+    // The menu acts on the list it was opened for.
+    void setMenuList(QListWidget* list);
+    void setCommon();
+    void setNoCommon();
+    void setDefault();
+    void deleteSelected();
+    void rename();
+    void cloneTemplate();
+    void showPicture();
+    void replacePicture();
+    // Drops: from the all list onto the common list (made common, inserted where dropped), within the common list
+    // (moved), from the common list onto the all list (no longer common). row is the entry under the drop, -1 below
+    // the last one.
+    void dropOnCommon(const QStringList& names, int row, bool fromCommon);
+    void dropOnAll(const QStringList& names);
+
+    bool listsChanged() const { return m_changed; }
+    QMenu* menu() const { return m_menu; }
+    // Seam for the picture file choice (tests answer it).
+    void setPictureChooser(std::function<QString()> chooser) { m_choosePicture = std::move(chooser); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void paintList(QListWidget* list, bool commonList);
+    QStringList selectedNames(QListWidget* list) const;
+    QString firstSelected() const;
+    void changed();
+    void updateMenu();
+
+    std::unique_ptr<Ui::TfrmCheckTypeMng> ui;
+    Tfm_Main* m_main;
+    TemplateManager m_manager;
+    QMenu* m_menu = nullptr;
+    QListWidget* m_menuList = nullptr;
+    QString m_default;
+    bool m_changed = false;
+    std::function<QString()> m_choosePicture;
+};
+
+// Opens the template manager modally (main window command actTemplateManage and tool button tbTemplates).
+void openTemplateManager(Tfm_Main* mainWindow);
+// Connects actTemplateManage and tbTemplates to the template manager.
+void installTemplateCommands(Tfm_Main& mainWindow);
+
+} // namespace qsn

@@ -1,0 +1,142 @@
+#include "shell/Tfm_Main.h"
+#include "storage/Database.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestHome.h"
+#include "templates/TfrmCheckTypeMng.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qsn;
+using namespace qsn::test;
+
+namespace {
+const QString kStandard = QStringLiteral("快递单（通用标准快递单）");
+const QString kEconomy = QStringLiteral("快递单（通用经济快递单）");
+const QString kCod = QStringLiteral("快递单（通用代收货款快递单）");
+
+QStringList texts(QListWidget* list)
+{
+    QStringList out;
+    for (int r = 0; r < list->count(); ++r)
+        out << list->item(r)->text();
+    return out;
+}
+
+void select(QListWidget* list, const QStringList& names)
+{
+    list->clearSelection();
+    for (int r = 0; r < list->count(); ++r)
+        if (names.contains(list->item(r)->text())) {
+            list->item(r)->setSelected(true);
+            list->setCurrentItem(list->item(r), QItemSelectionModel::Select);
+        }
+}
+} // namespace
+
+class TstTemplateManage : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<Tfm_Main> m_main;
+
+    QAction* menuEntry(TfrmCheckTypeMng& d, const char* name) { return d.menu()->findChild<QAction*>(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_main = std::make_unique<Tfm_Main>();
+        QVERIFY(m_main->startUp());
+        installTemplateCommands(*m_main);
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_prompter.reset();
+        m_home.reset();
+    }
+
+    void listsShowTheDefaultInRed()
+    {
+        QVERIFY(m_main->isCommandBuilt("actTemplateManage"));
+        TfrmCheckTypeMng d(m_main.get());
+        auto* all = d.findChild<QListWidget*>("lstBoxAll");
+        auto* common = d.findChild<QListWidget*>("lstBoxCommon");
+        QCOMPARE(all->count(), 3);
+        QCOMPARE(common->item(0)->text(), kStandard);
+        QCOMPARE(common->item(0)->background().color(), QColor(Qt::red));
+        QVERIFY(all->item(0)->background().color() != QColor(Qt::red) || all->item(0)->text() == kStandard);
+    }
+
+    // Taking the default and one other out of the common list takes out only the other; deleting only the default
+    // refuses it and asks nothing.
+    void defaultStaysCommonAndIsNotDeleted()
+    {
+        TfrmCheckTypeMng d(m_main.get());
+        auto* common = d.findChild<QListWidget*>("lstBoxCommon");
+        select(common, {kStandard, kEconomy});
+        d.setMenuList(common);
+        QVERIFY(menuEntry(d, "nSetNoCommon")->isEnabled());
+        menuEntry(d, "nSetNoCommon")->trigger();
+        QVERIFY(m_prompter->anyMessageContains(kStandard + "为默认模板，不能移出常用模板列表~"));
+        QVERIFY(m_prompter->anyMessageContains("共从常用模板移出1个模板！"));
+        QCOMPARE(texts(common), (QStringList{kStandard, kCod}));
+
+        auto* all = d.findChild<QListWidget*>("lstBoxAll");
+        select(all, {kStandard});
+        d.setMenuList(all);
+        menuEntry(d, "nDelSelTemplates")->trigger();
+        QVERIFY(m_prompter->questions.isEmpty());
+        QVERIFY(m_prompter->anyMessageContains("共删除 0 个模板"));
+        QCOMPARE(all->count(), 3);
+        QVERIFY(d.listsChanged());
+    }
+
+    void renameAndCloneAskForAName()
+    {
+        TfrmCheckTypeMng d(m_main.get());
+        auto* all = d.findChild<QListWidget*>("lstBoxAll");
+        select(all, {kCod});
+        d.setMenuList(all);
+        m_prompter->answerInput(QStringLiteral("（ ）"));
+        menuEntry(d, "nRename")->trigger();
+        QVERIFY(m_prompter->anyMessageContains("输入了无效的字符"));
+        m_prompter->answerInput(QStringLiteral("到付专用"));
+        menuEntry(d, "nRename")->trigger();
+        QVERIFY(texts(all).contains(QStringLiteral("快递单（到付专用）")));
+
+        select(all, {QStringLiteral("快递单（到付专用）")});
+        d.setMenuList(all); // the menu opens on the list
+        m_prompter->answerInput(QStringLiteral("到付专用二"));
+        menuEntry(d, "nCloneTemplate")->trigger();
+        QVERIFY2(m_prompter->anyMessageContains("克隆模板成功"), qPrintable(m_prompter->messages.join(" | ")));
+        QCOMPARE(all->count(), 4);
+    }
+
+    // Dropping an entry above the default keeps the default first; dropping a common entry on the all list makes
+    // it no longer common.
+    void dropsReorderAndRemove()
+    {
+        TfrmCheckTypeMng d(m_main.get());
+        auto* common = d.findChild<QListWidget*>("lstBoxCommon");
+        QCOMPARE(texts(common), (QStringList{kStandard, kEconomy, kCod}));
+        d.dropOnCommon({kCod}, 1, true);
+        QCOMPARE(texts(common), (QStringList{kStandard, kCod, kEconomy}));
+        d.dropOnCommon({kEconomy}, 0, true);
+        QCOMPARE(texts(common).first(), kStandard);
+        d.dropOnAll({kEconomy, kStandard});
+        QVERIFY(!texts(common).contains(kEconomy));
+        QVERIFY(texts(common).contains(kStandard));
+        d.dropOnCommon({kEconomy}, -1, false);
+        QCOMPARE(texts(common).last(), kEconomy);
+    }
+};
+
+QTEST_MAIN(TstTemplateManage)
+#include "tst_templatemanage.moc"

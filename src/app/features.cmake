@@ -57,5 +57,7 @@ list(APPEND QSN_APP_FEATURE_LIBS qsn_sheetimport)
 list(APPEND QSN_APP_FEATURE_SOURCES
     templates/TfrmCheckTypeMng.cpp
     templates/TfrmCheckTypeMng.ui
+    templates/TfmCheckDesign.cpp
+    templates/TfmCheckDesign.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_templates)

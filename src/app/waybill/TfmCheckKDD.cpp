@@ -3,6 +3,7 @@
 #include "address/AddressCommands.h"
 #include "batch/TfrmMutiPrint.h"
 #include "batch/TfrmMutiPrintF.h"
+#include "templates/TfmCheckDesign.h"
 #include "common/AmountText.h"
 #include "common/AppRoot.h"
 #include "common/Clock.h"
@@ -170,7 +171,7 @@ const QList<OverlayList>& overlayLists()
 }
 
 // Commands of the tool bar whose function the program does not offer yet.
-const QStringList kNotYetOffered = {"btMoveXY", "btDesignMode"};
+const QStringList kNotYetOffered = {"btMoveXY"};
 const QStringList kJedxFormats = {"00000.00  限万位到分", "00000.0   限万位到角", "00000     限万位无小数",
                                   "0000.00   限千位到分", "0000.0    限千位到角", "0000      限千位无小数",
                                   "000.00    限百位到分", "000.0     限百位到角", "000       限百位无小数",
@@ -319,7 +320,10 @@ void TfmCheckKDD::buildUi()
     connect(addToolButton(QStringLiteral("btPaste"), tr("识别地址串&W")), &QPushButton::clicked, this,
             [this] { openMatchAddr([this](const MatchHandOver& h) { applyMatchHandOver(h); }); });
     addToolButton(QStringLiteral("btMoveXY"), tr("整体偏移"));
-    addToolButton(QStringLiteral("btDesignMode"), tr("设计模式"));
+    connect(addToolButton(QStringLiteral("btDesignMode"), tr("设计模式")), &QPushButton::clicked, this, [this] {
+        // The places are stored as they change; the form takes them when design mode closes.
+        openDesignMode(m_main, m_typeId);
+    });
     connect(addToolButton(QStringLiteral("btClose"), tr("关闭&X")), &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();

@@ -597,7 +597,7 @@ private Q_SLOTS:
                 QVERIFY2(a->toolTip() == QStringLiteral("尚未提供"), qPrintable(a->text()));
         }
         QVERIFY(commands >= 13);
-        for (const char* notYet : {"btMoveXY", "btDesignMode"})
+        for (const char* notYet : {"btMoveXY"})
             QVERIFY2(disabled.contains(QLatin1String(notYet)), notYet);
     }
 

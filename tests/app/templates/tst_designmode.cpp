@@ -1,0 +1,169 @@
+#include "shell/Tfm_Main.h"
+#include "storage/Database.h"
+#include "support/RecordingSurface.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestHome.h"
+#include "templates/TfmCheckDesign.h"
+#include "waybill/TfmCheckKDD.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace qsn;
+using namespace qsn::test;
+
+namespace {
+class SurfaceProxy final : public PrintSurface
+{
+public:
+    explicit SurfaceProxy(RecordingSurface& target) : t(target) {}
+    bool begin(const QString& a, int w, int h, bool l, int c) override { return t.begin(a, w, h, l, c); }
+    bool newPage() override { return t.newPage(); }
+    bool end() override { return t.end(); }
+    void abort() override { t.abort(); }
+    bool isPrinting() const override { return t.isPrinting(); }
+    const DeviceMetrics& metrics() const override { return t.metrics(); }
+    void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
+    void drawPicture(const QImage& p) override { t.drawPicture(p); }
+    RecordingSurface& t;
+};
+
+QVariantList place(const QString& code, int type = 1401)
+{
+    auto q = runSql(Database::connection(),
+                    "SELECT SrcX, SrcY, SrcW, SrcH, NeedShow, NeedPrint FROM CKControl WHERE CheckTypeID = :t AND "
+                    "upper(CtlName) = :c",
+                    {{":t", type}, {":c", code}});
+    if (!q || !q.value().next())
+        return {};
+    QVariantList v;
+    for (int i = 0; i < 6; ++i)
+        v << q.value().value(i).toInt();
+    return v;
+}
+} // namespace
+
+class TstDesignMode : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<Tfm_Main> m_main;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_main = std::make_unique<Tfm_Main>();
+        QVERIFY(m_main->startUp());
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_prompter.reset();
+        m_home.reset();
+    }
+
+    // Buttons and keys move the picked field; moves stop 10 pixels inside the picture; sizes stay at least 1.
+    void movesAreStoredAndClamped()
+    {
+        TfmCheckDesign d(m_main.get(), 1401);
+        QVERIFY(d.selectField("ZDSKR"));
+        const QVariantList before = place("ZDSKR");
+        d.findChild<QSpinBox*>("barMM")->setValue(5);
+        d.findChild<QPushButton*>("btRunD")->click();
+        QCOMPARE(place("ZDSKR").at(1).toInt(), before.at(1).toInt() + 5);
+
+        auto* x = d.findChild<QSpinBox*>("SrcX");
+        x->setValue(12);
+        QTest::keyRelease(&d, Qt::Key_Left, Qt::ControlModifier);
+        QTest::keyRelease(&d, Qt::Key_Left, Qt::ControlModifier);
+        QTest::keyRelease(&d, Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(x->value(), 10);
+        auto* h = d.findChild<QSpinBox*>("SrcH");
+        h->setValue(1);
+        QTest::keyRelease(&d, Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(h->value(), 1);
+        QVERIFY(d.saveSelected());
+        QCOMPARE(place("ZDSKR").at(0).toInt(), 10);
+        QCOMPARE(place("ZDSKR").at(3).toInt(), 1);
+    }
+
+    // Hiding stops the field from showing and printing; the waybill form no longer shows it.
+    void hiddenFieldIsGoneFromTheForm()
+    {
+        {
+            TfmCheckDesign d(m_main.get(), 1401);
+            QVERIFY(d.selectField("ZDBZ"));
+            d.findChild<QCheckBox*>("ckHidden")->setChecked(true);
+            QCOMPARE(place("ZDBZ").mid(4), (QVariantList{0, 0}));
+            d.close();
+        }
+        m_main->setConfigByname("ShowPrinterDialog", "NO");
+        m_main->LoadSysParam();
+        TfmCheckKDD form(m_main.get());
+        QVERIFY(!form.field("zdBz")->isVisibleTo(form.templatePanel()));
+        RecordingSurface surface;
+        form.setPrinterAvailable([] { return true; });
+        form.setSurfaceFactory([&surface] { return std::unique_ptr<PrintSurface>(new SurfaceProxy(surface)); });
+        form.setFieldText("zdBz", QStringLiteral("不该打印"));
+        form.setFieldText("zdSKR", QStringLiteral("收件单位"));
+        QVERIFY(form.printbuttonClick());
+        QCOMPARE(surface.textOf("ZDSKR"), QStringLiteral("收件单位"));
+        QCOMPARE(surface.textOf("ZDBZ"), QString());
+    }
+
+    // A field without a stored place gets one when picked; a code stored twice is never written.
+    void placesAreCreatedButDuplicatesRefused()
+    {
+        QVERIFY(runSql(Database::connection(), "DELETE FROM CKControl WHERE CheckTypeID = 1401 AND CtlName = 'ZDTIJI'").ok());
+        TfmCheckDesign d(m_main.get(), 1401);
+        QVERIFY(d.selectField("ZDTIJI"));
+        QCOMPARE(place("ZDTIJI").size(), 6);
+
+        QVERIFY(runSql(Database::connection(),
+                       "INSERT INTO CKControl (CheckTypeID, CtlName, SrcX) VALUES (1401, 'ZDSKRLXR', 99)").ok());
+        QVERIFY(d.selectField("ZDSKRLXR"));
+        d.findChild<QPushButton*>("btRunR")->click();
+        QVERIFY(m_prompter->anyMessageContains("保存设置失败！"));
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM CKControl WHERE CheckTypeID = 1401 AND "
+                                                "CtlName = 'ZDSKRLXR' AND SrcX = 99").value().toInt(), 1);
+    }
+
+    void tickBoxCaptions_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("cleaned") << QStringLiteral("易碎， 到付（急）") << QStringLiteral("易碎,到付急");
+        QTest::newRow("repeated") << QStringLiteral("易碎,易碎") << QString();
+        QTest::newRow("fourteen") << QStringLiteral("a,b,c,d,e,f,g,h,i,j,k,l,m,n") << QString();
+    }
+    void tickBoxCaptions()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TfmCheckDesign d(m_main.get(), 1401);
+        m_prompter->answerInput(typed);
+        d.findChild<QAction*>("nCheckBoxSet")->trigger();
+        const QString now = scalar(Database::connection(), "SELECT CheckBoxs FROM CKTypeTable WHERE CheckTypeID = 1401")
+                                .value()
+                                .toString();
+        if (stored.isEmpty()) {
+            QCOMPARE(now, QStringLiteral("易碎,需回单"));
+            QVERIFY(!m_prompter->messages.isEmpty());
+        } else {
+            QCOMPARE(now, stored);
+            auto* box = qobject_cast<QCheckBox*>(d.fieldControl("DEFCHECK1"));
+            QVERIFY(box);
+            QCOMPARE(box->text(), QStringLiteral("到付急"));
+        }
+    }
+};
+
+QTEST_MAIN(TstDesignMode)
+#include "tst_designmode.moc"

@@ -404,8 +404,9 @@ Result<QString> freePictureName(const QSqlDatabase& db, const QString& folder, c
                                     : QStringLiteral("%1%2_%3.jpg").arg(prefix).arg(id).arg(n);
         if (!AppRoot::findFileNoCase(folder, name).isEmpty())
             continue;
-        auto users = scalar(db, QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f COLLATE NOCASE"),
-                            {{QStringLiteral(":f"), name}});
+        auto users =
+            scalar(db, QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f COLLATE NOCASE"),
+                   {{QStringLiteral(":f"), name}});
         if (!users)
             return Result<QString>::failure(users.error());
         if (users.value().toInt() == 0)
@@ -416,8 +417,9 @@ Result<QString> freePictureName(const QSqlDatabase& db, const QString& folder, c
 
 Status insertItem(const QSqlDatabase& db, int typeId, const PackageItem& i)
 {
-    auto existing = scalar(db, QStringLiteral("SELECT ID FROM CKControl WHERE CheckTypeID = :t AND CtlName = :n LIMIT 1"),
-                           {{QStringLiteral(":t"), typeId}, {QStringLiteral(":n"), i.ctlName}});
+    auto existing =
+        scalar(db, QStringLiteral("SELECT ID FROM CKControl WHERE CheckTypeID = :t AND CtlName = :n LIMIT 1"),
+               {{QStringLiteral(":t"), typeId}, {QStringLiteral(":n"), i.ctlName}});
     if (!existing)
         return Status::failure(existing.error());
     if (existing.value().isValid()) {
@@ -591,8 +593,9 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     if (existing) {
         const QString old = existing->m_imgFile.trimmed();
         if (isBareFileName(old) && old.compare(pictureName.value(), Qt::CaseInsensitive) != 0) {
-            auto users = scalar(db, QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f "
-                                                   "COLLATE NOCASE"),
+            auto users = scalar(db,
+                                QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f "
+                                               "COLLATE NOCASE"),
                                 {{QStringLiteral(":f"), old}});
             const QString file = AppRoot::findFileNoCase(folder, old);
             if (users && users.value().toInt() == 0 && !file.isEmpty())

@@ -43,3 +43,11 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     batch/TfrmMutiPrintF.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_batch)
+
+# Template packages: the import form and the main window's import commands.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    templates/TemplateCommands.cpp
+    templates/TfrmBillImportExport.cpp
+    templates/TfrmBillImportExport.ui
+)
+list(APPEND QSN_APP_FEATURE_LIBS qsn_templates)

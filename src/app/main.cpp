@@ -4,6 +4,7 @@
 #include "records/RecordsCommands.h"
 #include "shell/AppStart.h"
 #include "shell/Tfm_Main.h"
+#include "templates/TemplateCommands.h"
 #include "waybill/TfmCheckKDD.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ int main(int argc, char* argv[])
     qsn::installCatalogueCommands(mainWindow);
     qsn::installHistoryCommands(mainWindow);
     qsn::installAddressBookCommands(mainWindow);
+    qsn::installTemplateCommands(mainWindow);
     mainWindow.setDictionaryManager([&mainWindow](const QString& name, const QString& scope) {
         qsn::gotoDictManage(&mainWindow, scope, name);
     });

@@ -80,12 +80,9 @@ void TfrmBillImportExport::setChoiceButtons(bool enabled)
 
 void TfrmBillImportExport::choosePackage(const QString& path)
 {
-    if (path.isEmpty()) {
-        // Cancelled: nothing chosen, nothing to import.
-        ui->btImport->setEnabled(false);
-        setChoiceButtons(false);
+    // Cancelled: the package chosen before (if any) stays chosen.
+    if (path.isEmpty())
         return;
-    }
     ui->lstImpFrom->clear();
     ui->lstImpSel->clear();
     ui->btImport->setEnabled(false);

@@ -28,7 +28,7 @@ public:
     // How the package file is chosen (a file dialog unless replaced); an empty path means cancelled.
     void setFileChooser(std::function<QString()> chooser) { m_chooseFile = std::move(chooser); }
 
-    // What btBrowseImport does once a path is chosen (empty: cancelled).
+    // What btBrowseImport does once a path is chosen (empty: cancelled, nothing changes).
     void choosePackage(const QString& path);
     // Imports every entry of the chosen list; the summary shown at the end ("导入结束,…").
     QString runImport();

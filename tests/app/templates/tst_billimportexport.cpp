@@ -182,10 +182,12 @@ private Q_SLOTS:
         QCOMPARE(from->count(), 3);
         QVERIFY(!import->isEnabled());
 
-        // Cancelling the file dialog leaves nothing to import.
+        // Cancelling the file dialog keeps the package chosen before, without a message.
+        QTest::mouseClick(child<QPushButton>(dialog, "btImpSelAll"), Qt::LeftButton);
         browse(dialog, QString());
-        QVERIFY(!import->isEnabled());
-        QVERIFY(!child<QPushButton>(dialog, "btImpSel")->isEnabled());
+        QCOMPARE(chosen->count(), 3);
+        QVERIFY(import->isEnabled());
+        QCOMPARE(child<QLineEdit>(dialog, "edtImportBillsFile")->text(), m_package);
         QCOMPARE(prompter.messages.size(), 3);
     }
 

@@ -492,9 +492,8 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     auto configs = package.openPackageConfigs();
     if (!configs)
         return R::failure(configs.error());
-    auto picture = package.checkedJpeg();
-    if (!picture)
-        return R::failure(picture.error());
+    // The check above decoded the picture once; its bytes are stored as they are.
+    const QByteArray picture = package.jpegBytes();
 
     const QString category = package.packageCategory();
     const QString describe = newDescribe.trimmed().isEmpty() ? package.typeDescribe() : newDescribe.trimmed();
@@ -546,7 +545,7 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     if (!QDir().mkpath(folder))
         return R::failure(QStringLiteral("SaveImage：无法建立图片文件夹"));
     QTemporaryFile temp(folder + QStringLiteral(".import-XXXXXX.part"));
-    if (!temp.open() || temp.write(picture.value()) != picture.value().size() || !temp.flush())
+    if (!temp.open() || temp.write(picture) != picture.size() || !temp.flush())
         return R::failure(QStringLiteral("SaveImage：") + temp.errorString());
     temp.close();
 

@@ -191,6 +191,24 @@ private Q_SLOTS:
         QCOMPARE(prompter.messages.size(), 3);
     }
 
+    // Double-clicking an entry shows its picture, scaled into 750 × 400, in a window of its own.
+    void previewShowsThePicture()
+    {
+        ScriptedPrompter prompter;
+        TfrmBillImportExport dialog;
+        dialog.show();
+        browse(dialog, m_package);
+        auto* chosen = child<QListWidget>(dialog, "lstImpSel");
+        const QRect cell = chosen->visualItemRect(chosen->item(0));
+        QTest::mouseClick(chosen->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(chosen->viewport(), Qt::LeftButton, {}, cell.center());
+        auto* window = dialog.findChild<QWidget*>("previewWindow");
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), chosen->item(0)->text());
+        const QPixmap picture = window->findChild<QLabel*>("Image1")->pixmap();
+        QCOMPARE(picture.size(), QSize(750, 375)); // the 120 × 60 picture keeps its proportions
+    }
+
     // The menu entry and the tool button open the form once the commands are installed.
     void mainWindowCommands()
     {

@@ -548,6 +548,8 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     if (!temp.open() || temp.write(picture) != picture.size() || !temp.flush())
         return R::failure(QStringLiteral("SaveImage：") + temp.errorString());
     temp.close();
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
 
     PackageImport done;
     done.typeName = name;

@@ -216,6 +216,9 @@ Result<TemplatePackage::Written> TemplatePackage::exportTypes(const QStringList&
     QSqlDatabase::removeDatabase(connection);
     if (!s)
         return R::failure(QStringLiteral("无法写入模板包：") + s.error());
+    // A temporary file is private to its owner; a package is an ordinary file.
+    QFile::setPermissions(temp.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ReadOther);
     // rename(2) puts the complete file in place in one step, replacing an older file of that name.
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0)

@@ -60,4 +60,11 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     templates/TfmCheckDesign.cpp
     templates/TfmCheckDesign.ui
 )
+
+# Template packages: the import form and the main window's import commands.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    templates/TemplateCommands.cpp
+    templates/TfrmBillImportExport.cpp
+    templates/TfrmBillImportExport.ui
+)
 list(APPEND QSN_APP_FEATURE_LIBS qsn_templates)

@@ -4,7 +4,7 @@
 #include "records/RecordsCommands.h"
 #include "shell/AppStart.h"
 #include "shell/Tfm_Main.h"
-#include "templates/TfrmCheckTypeMng.h"
+#include "templates/TemplateCommands.h"
 #include "waybill/TfmCheckKDD.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "common/Prompter.h"
 #include "model/TCheckType.h"
 #include "shell/Tfm_Main.h"
+#include "templates/TfrmBillImportExport.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -89,11 +90,7 @@ TfrmCheckTypeMng::TfrmCheckTypeMng(Tfm_Main* mainWindow, QWidget* parent)
     m_menu->addSeparator();
     add(QStringLiteral("nDelSelTemplates"), tr("删除选中的模板"), [this] { deleteSelected(); });
     add(QStringLiteral("nImportLocalHwks"), tr("导入模板包..."), [this] {
-        if (!m_main)
-            return;
-        if (QAction* a = m_main->action(QStringLiteral("actTemplateImport")))
-            a->trigger();
-        changed();
+        openTemplateImport(this, [this] { changed(); });
         refresh();
     });
     add(QStringLiteral("nRefresh"), tr("刷新"), [this] { refresh(); });
@@ -207,9 +204,6 @@ void TfrmCheckTypeMng::updateMenu()
     const bool offsets = m_main && m_main->isCommandBuilt(QStringLiteral("actMoveXY"));
     a("nProperty")->setEnabled(selected && offsets);
     a("nProperty")->setToolTip(offsets ? QString() : tr("尚未提供"));
-    const bool import = m_main && m_main->isCommandBuilt(QStringLiteral("actTemplateImport"));
-    a("nImportLocalHwks")->setEnabled(import);
-    a("nImportLocalHwks")->setToolTip(import ? QString() : tr("尚未提供"));
 }
 
 QStringList TfrmCheckTypeMng::selectedNames(QListWidget* list) const
@@ -496,13 +490,6 @@ void openTemplateManager(Tfm_Main* mainWindow)
 {
     TfrmCheckTypeMng dialog(mainWindow, mainWindow);
     dialog.exec();
-}
-
-void installTemplateCommands(Tfm_Main& mainWindow)
-{
-    Tfm_Main* main = &mainWindow;
-    main->setCommandHandler(QStringLiteral("actTemplateManage"), [main] { openTemplateManager(main); });
-    main->setCommandHandler(QStringLiteral("tbTemplates"), [main] { openTemplateManager(main); });
 }
 
 } // namespace qsn

@@ -74,7 +74,5 @@ private:
 
 // Opens the template manager modally (main window command actTemplateManage and tool button tbTemplates).
 void openTemplateManager(Tfm_Main* mainWindow);
-// Connects actTemplateManage and tbTemplates to the template manager.
-void installTemplateCommands(Tfm_Main& mainWindow);
 
 } // namespace qsn

@@ -2,6 +2,7 @@
 
 #include "common/AppRoot.h"
 #include "model/BillCategory.h"
+#include "model/TTemplate.h"
 #include "storage/TDBTable.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 
 namespace qsn {
 
@@ -384,24 +386,276 @@ Status TCheckType::deleteWithItems()
 
 // ---------------------------------------------------------------- template packages
 
-QString TCheckType::packageImportUnavailable()
+namespace {
+
+QString imageFolderOf(const QString& programFolder)
 {
-    return QStringLiteral("模板包导入功能暂不可用");
+    QString root = programFolder.isEmpty() ? AppRoot::path() : programFolder;
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return root + QStringLiteral("Image/");
 }
 
-Result<QStringList> TCheckType::importPackage(const QString&, const QString&, const QString&)
+// prefix + id + ".jpg", or with a number added when a file or another type already has that name.
+Result<QString> freePictureName(const QSqlDatabase& db, const QString& folder, const QString& prefix, int id)
 {
-    return Result<QStringList>::failure(packageImportUnavailable());
+    for (int n = 0; n < 1000; ++n) {
+        const QString name = n == 0 ? QStringLiteral("%1%2.jpg").arg(prefix).arg(id)
+                                    : QStringLiteral("%1%2_%3.jpg").arg(prefix).arg(id).arg(n);
+        if (!AppRoot::findFileNoCase(folder, name).isEmpty())
+            continue;
+        auto users =
+            scalar(db, QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f COLLATE NOCASE"),
+                   {{QStringLiteral(":f"), name}});
+        if (!users)
+            return Result<QString>::failure(users.error());
+        if (users.value().toInt() == 0)
+            return name;
+    }
+    return Result<QString>::failure(QStringLiteral("找不到可用的图片文件名"));
 }
 
-Status TCheckType::importPackageType(const QString&, const QString&, const QString&, const QString&)
+Status insertItem(const QSqlDatabase& db, int typeId, const PackageItem& i)
 {
-    return Status::failure(packageImportUnavailable());
+    auto existing =
+        scalar(db, QStringLiteral("SELECT ID FROM CKControl WHERE CheckTypeID = :t AND CtlName = :n LIMIT 1"),
+               {{QStringLiteral(":t"), typeId}, {QStringLiteral(":n"), i.ctlName}});
+    if (!existing)
+        return Status::failure(existing.error());
+    if (existing.value().isValid()) {
+        auto del = runSql(db, QStringLiteral("DELETE FROM CKControl WHERE ID = :id"),
+                          {{QStringLiteral(":id"), existing.value()}});
+        if (!del)
+            return Status::failure(del.error());
+    }
+    auto q = runSql(db,
+                    QStringLiteral("INSERT INTO CKControl (CheckTypeID, CtlName, CtlCName, CtlFontName, ctlFontColor, "
+                                   "FitParam, BreakNum, CtlType, InitValue, Italic, Bold, UnderLine, CtlX, CtlY, CtlH, "
+                                   "CtlW, CtlFontSize, BreakFontSize, Align, SrcX, SrcY, SrcH, SrcW, CtlLH, NeedShow, "
+                                   "NeedPrint, ShowOrd) VALUES (:t, :n, :cn, :font, :color, :fit, :brk, :type, :init, "
+                                   ":it, :bold, :ul, :x, :y, :h, :w, :fs, :bfs, :al, :sx, :sy, :sh, :sw, :lh, :show, "
+                                   ":print, :ord)"),
+                    {{QStringLiteral(":t"), typeId},
+                     {QStringLiteral(":n"), i.ctlName},
+                     {QStringLiteral(":cn"), i.ctlCName},
+                     {QStringLiteral(":font"), i.ctlFontName},
+                     {QStringLiteral(":color"), i.ctlFontColor.isEmpty() ? QVariant() : QVariant(i.ctlFontColor)},
+                     {QStringLiteral(":fit"), i.fitParam},
+                     {QStringLiteral(":brk"), i.breakNum},
+                     {QStringLiteral(":type"), i.ctlType},
+                     {QStringLiteral(":init"), i.initValue},
+                     {QStringLiteral(":it"), i.italic},
+                     {QStringLiteral(":bold"), i.bold},
+                     {QStringLiteral(":ul"), i.underLine},
+                     {QStringLiteral(":x"), i.ctlX},
+                     {QStringLiteral(":y"), i.ctlY},
+                     {QStringLiteral(":h"), i.ctlH},
+                     {QStringLiteral(":w"), i.ctlW},
+                     {QStringLiteral(":fs"), i.ctlFontSize},
+                     {QStringLiteral(":bfs"), i.breakFontSize},
+                     {QStringLiteral(":al"), i.align},
+                     {QStringLiteral(":sx"), i.srcX},
+                     {QStringLiteral(":sy"), i.srcY},
+                     {QStringLiteral(":sh"), i.srcH},
+                     {QStringLiteral(":sw"), i.srcW},
+                     {QStringLiteral(":lh"), i.ctlLH},
+                     {QStringLiteral(":show"), i.needShow},
+                     {QStringLiteral(":print"), i.needPrint},
+                     {QStringLiteral(":ord"), i.showOrd}});
+    return q ? Status() : Status::failure(q.error());
 }
 
-Status TCheckType::importFromPackage(TTemplate&, const QString&)
+Status upsertConfig(const QSqlDatabase& db, int typeId, const PackageConfig& c)
 {
-    return Status::failure(packageImportUnavailable());
+    auto del = runSql(db, QStringLiteral("DELETE FROM DMTable WHERE DMName = :n AND CheckTypeId = :t"),
+                      {{QStringLiteral(":n"), c.name}, {QStringLiteral(":t"), typeId}});
+    if (!del)
+        return Status::failure(del.error());
+    auto q = runSql(db, QStringLiteral("INSERT INTO DMTable (DMName, DMValue, CheckTypeId) VALUES (:n, :v, :t)"),
+                    {{QStringLiteral(":n"), c.name}, {QStringLiteral(":v"), c.value}, {QStringLiteral(":t"), typeId}});
+    return q ? Status() : Status::failure(q.error());
+}
+
+} // namespace
+
+Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& package, const QString& programFolder,
+                                                                const QString& newDescribe)
+{
+    using R = Result<PackageImport>;
+    // Everything is read and checked before the database changes.
+    package.upgradePackage();
+    if (const Status s = package.checkLoadedType(m_connection); !s)
+        return R::failure(s.error());
+    auto items = package.openPackageItems();
+    if (!items)
+        return R::failure(items.error());
+    auto configs = package.openPackageConfigs();
+    if (!configs)
+        return R::failure(configs.error());
+    // The check above decoded the picture once; its bytes are stored as they are.
+    const QByteArray picture = package.jpegBytes();
+
+    const QString category = package.packageCategory();
+    const QString describe = newDescribe.trimmed().isEmpty() ? package.typeDescribe() : newDescribe.trimmed();
+    const QString name = newDescribe.trimmed().isEmpty() ? package.typeName() : fullName(category, describe);
+    if (describe.contains(QStringLiteral("（")) || describe.contains(QStringLiteral("）")))
+        return R::failure(QStringLiteral("模板名称中不能有括号：") + describe);
+
+    const QSqlDatabase db = Database::connection(m_connection);
+    const std::optional<TCheckType> existing = findByTypeName(name, m_connection);
+    const std::optional<TCheckType> categoryDefault =
+        existing ? std::nullopt : findDefaultOfCategory(category, m_connection);
+    auto newId = newTypeID(m_connection);
+    if (!newId)
+        return R::failure(newId.error());
+    const QString folder = imageFolderOf(programFolder);
+    auto pictureName = freePictureName(db, folder, categoryPrefix(category), newId.value());
+    if (!pictureName)
+        return R::failure(pictureName.error());
+
+    TCheckType type(m_connection);
+    if (existing) {
+        type.m_isDefault = existing->m_isDefault;
+        type.m_isCommon = existing->m_isCommon;
+        type.m_showOrd = existing->m_showOrd;
+        type.m_isSysCommon = existing->m_isSysCommon;
+        type.m_xMove = existing->m_xMove;
+        type.m_yMove = existing->m_yMove;
+    } else {
+        type.m_isDefault = QStringLiteral("0");
+        type.m_isCommon = kCommon;
+        type.m_showOrd = 0;
+        type.m_xMove = categoryDefault ? categoryDefault->m_xMove : package.xMove();
+        type.m_yMove = categoryDefault ? categoryDefault->m_yMove : package.yMove();
+    }
+    type.m_checkTypeID = newId.value();
+    type.m_typeFirstName = category;
+    type.m_typeDescribe = describe;
+    type.m_typeName = name;
+    type.m_checkBoxs = package.checkBoxs();
+    type.m_imgFile = pictureName.value();
+    type.m_iniFile.clear();
+    type.setTWidth(package.tWidth());
+    type.setTHeight(package.tHeight());
+    type.setPWidth(package.pWidth());
+    type.setPHeight(package.pHeight());
+    type.setHVPrint(package.hvPrint());
+
+    // The picture goes into a temporary file first; it gets its name only once the rows are committed.
+    if (!QDir().mkpath(folder))
+        return R::failure(QStringLiteral("SaveImage：无法建立图片文件夹"));
+    QTemporaryFile temp(folder + QStringLiteral(".import-XXXXXX.part"));
+    if (!temp.open() || temp.write(picture) != picture.size() || !temp.flush())
+        return R::failure(QStringLiteral("SaveImage：") + temp.errorString());
+    temp.close();
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+
+    PackageImport done;
+    done.typeName = name;
+    done.checkTypeID = newId.value();
+    done.imgFile = pictureName.value();
+    done.replaced = existing.has_value();
+    const Status s = inTransaction(db, [&]() -> Status {
+        if (existing) {
+            for (const QString& sql : {QStringLiteral("DELETE FROM CKControl WHERE CheckTypeID = :id"),
+                                       QStringLiteral("DELETE FROM CKTypeTable WHERE CheckTypeID = :id"),
+                                       QStringLiteral("DELETE FROM DMTable WHERE CheckTypeId = :id")}) {
+                auto q = runSql(db, sql, {{QStringLiteral(":id"), existing->m_checkTypeID}});
+                if (!q)
+                    return Status::failure(q.error());
+            }
+        }
+        if (const Status saved = type.saveRow(); !saved)
+            return saved;
+        for (const PackageItem& item : items.value()) {
+            if (item.checkTypeID <= 0)
+                continue;
+            if (const Status one = insertItem(db, newId.value(), item); !one)
+                return Status::failure(QStringLiteral("导入打印项:") + one.error());
+            ++done.items;
+        }
+        for (const PackageConfig& c : configs.value()) {
+            if (const Status one = upsertConfig(db, newId.value(), c); !one)
+                return Status::failure(QStringLiteral("导入配置:") + one.error());
+            ++done.configs;
+        }
+        return {};
+    });
+    if (!s)
+        return R::failure(s.error());
+
+    // A plain rename never replaces an existing file.
+    if (!temp.rename(folder + pictureName.value()))
+        return R::failure(QStringLiteral("SaveImage：") + temp.errorString());
+    temp.setAutoRemove(false);
+
+    // The replaced type's picture goes when no other type shows it.
+    if (existing) {
+        const QString old = existing->m_imgFile.trimmed();
+        if (isBareFileName(old) && old.compare(pictureName.value(), Qt::CaseInsensitive) != 0) {
+            auto users = scalar(db,
+                                QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f "
+                                               "COLLATE NOCASE"),
+                                {{QStringLiteral(":f"), old}});
+            const QString file = AppRoot::findFileNoCase(folder, old);
+            if (users && users.value().toInt() == 0 && !file.isEmpty())
+                QFile::remove(file);
+        }
+    }
+    *this = type;
+    return done;
+}
+
+Result<TCheckType::PackageImport> TCheckType::importPackageType(const QString& file, const QString& typeName,
+                                                                const QString& programFolder,
+                                                                const QString& connectionName,
+                                                                const QString& newDescribe)
+{
+    TTemplate package;
+    package.setPackagePath(file);
+    if (const Status s = package.openPackage(); !s)
+        return Result<PackageImport>::failure(s.error());
+    if (!package.loadPackageType(typeName))
+        return Result<PackageImport>::failure(QStringLiteral("模板包中没有模板：") + typeName);
+    TCheckType type(connectionName);
+    auto r = type.importFromPackage(package, programFolder, newDescribe);
+    package.closePackage();
+    return r;
+}
+
+Result<QStringList> TCheckType::importPackage(const QString& file, const QString& connectionName,
+                                              const QString& programFolder)
+{
+    TTemplate package;
+    package.setPackagePath(file);
+    if (const Status s = package.openPackage(); !s)
+        return Result<QStringList>::failure(s.error());
+    auto names = package.packageTypeNames();
+    if (!names)
+        return Result<QStringList>::failure(QStringLiteral("打开模版失败！"));
+    QStringList imported;
+    QStringList failed;
+    for (const QString& name : names.value()) {
+        if (!package.loadPackageType(name)) {
+            failed << name + QStringLiteral("：模板包中没有该模板");
+            continue;
+        }
+        TCheckType type(connectionName);
+        auto r = type.importFromPackage(package, programFolder);
+        if (r)
+            imported << r.value().typeName;
+        else
+            failed << name + QStringLiteral("：") + r.error();
+    }
+    package.closePackage();
+    if (!failed.isEmpty()) {
+        QString text = QStringLiteral("导入失败：") + failed.join(QStringLiteral("；"));
+        if (!imported.isEmpty())
+            text += QStringLiteral("。已导入：") + imported.join(QLatin1Char(','));
+        return Result<QStringList>::failure(text);
+    }
+    return imported;
 }
 
 } // namespace qsn

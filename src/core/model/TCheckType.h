@@ -61,14 +61,35 @@ public:
     // are.
     static Status renumberShowOrd(const QString& connectionName = Database::mainConnection);
 
-    // Template packages come with the package reader, which this build does not contain yet: these report that
-    // the import is not available and change nothing.
+    // What one package type became in the database.
+    struct PackageImport
+    {
+        QString typeName;
+        int checkTypeID = 0;
+        QString imgFile;
+        bool replaced = false; // a type of the same full name was replaced
+        int items = 0;
+        int configs = 0;
+    };
+
+    // Imports every type of a package (each as by importPackageType); the full names imported. Fails when the
+    // package cannot be opened or any type fails; the types imported before stay imported, and the message names
+    // them.
     static Result<QStringList> importPackage(const QString& file, const QString& connectionName,
                                              const QString& programFolder);
-    static Status importPackageType(const QString& file, const QString& typeName, const QString& programFolder,
-                                    const QString& connectionName = Database::mainConnection);
-    Status importFromPackage(TTemplate& package, const QString& programFolder);
-    static QString packageImportUnavailable();
+    // Imports one type of a package, under another description when newDescribe is given. See importFromPackage.
+    static Result<PackageImport> importPackageType(const QString& file, const QString& typeName,
+                                                   const QString& programFolder,
+                                                   const QString& connectionName = Database::mainConnection,
+                                                   const QString& newDescribe = QString());
+    // Imports the type loaded in the package reader into this object's connection. The whole package type (version,
+    // tables, column types, items against the field catalogue, picture) is checked first; a fault changes nothing.
+    // Then, in one transaction, a type of the same full name is replaced (keeping its default flag, common flag,
+    // list order and offsets) or a new one is added (offsets of the category's default type, else the package's),
+    // under a new identifier with its items and configuration rows. The picture is written afterwards as
+    // Image/<category prefix><id>.jpg through a temporary file, under a name no other type or file uses.
+    Result<PackageImport> importFromPackage(TTemplate& package, const QString& programFolder,
+                                            const QString& newDescribe = QString());
 
     // ---- object operations
     void setConnection(const QString& connectionName) { m_connection = connectionName; }

@@ -2,6 +2,7 @@
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
+#include "templates/TemplateCommands.h"
 #include "templates/TfrmCheckTypeMng.h"
 
 #include <QAction>

@@ -424,13 +424,14 @@ private Q_SLOTS:
         QVERIFY(!TDBTable::existsColumn("CKTypeTable", "TWidth", db()));
     }
 
-    void packageImportIsNotAvailableYet()
+    void missingPackageImportsNothing()
     {
         const int before = count("SELECT count(*) FROM CKTypeTable");
         auto imported = TCheckType::importPackage(m_home->file("Temp/a.qsn"), Database::mainConnection, m_home->path());
         QVERIFY(!imported.ok());
-        QCOMPARE(imported.error(), TCheckType::packageImportUnavailable());
-        QVERIFY(!TCheckType::importPackageType(m_home->file("Temp/a.qsn"), "快递单（x）", m_home->path()).ok());
+        QCOMPARE(imported.error(), QStringLiteral("打开模版失败！"));
+        QCOMPARE(TCheckType::importPackageType(m_home->file("Temp/a.qsn"), "快递单（x）", m_home->path()).error(),
+                 QStringLiteral("打开模版失败！"));
         QCOMPARE(count("SELECT count(*) FROM CKTypeTable"), before);
     }
 };

@@ -1,0 +1,157 @@
+#include "TemplateCommand.h"
+
+#include "CliSupport.h"
+
+#include "common/AppRoot.h"
+#include "model/TCheckType.h"
+#include "model/TTemplate.h"
+#include "storage/Database.h"
+#include "templates/TemplatePackage.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace qsn::cli {
+
+namespace {
+
+const QString kConnection = QStringLiteral("cli-template");
+
+const char kUsage[] = "用法:\n"
+                      "  qsnkdd-cli template list --home DIR\n"
+                      "  qsnkdd-cli template export --home DIR --type NAME [--type NAME …] --out FILE.qsn\n"
+                      "  qsnkdd-cli template import --home DIR --file FILE.qsn [--type NAME] [--name 新模板名称]\n";
+
+QStringList allValues(const QStringList& args, const QString& name)
+{
+    QStringList values;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args.at(i) == name)
+            values << args.at(++i);
+    }
+    return values;
+}
+
+QString line(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+int list(QTextStream& out)
+{
+    for (const QString& name : TCheckType::listTypeNames(kConnection)) {
+        const auto t = TCheckType::findByTypeName(name, kConnection);
+        if (!t)
+            continue;
+        out << line({{QStringLiteral("CheckTypeID"), t->checkTypeID()},
+                     {QStringLiteral("TypeName"), t->typeName()},
+                     {QStringLiteral("TypeFirstName"), t->getCategory()},
+                     {QStringLiteral("TypeDescribe"), t->typeDescribe()},
+                     {QStringLiteral("ImgFile"), t->imgFile()},
+                     {QStringLiteral("IsDefault"), t->isDefault()},
+                     {QStringLiteral("IsCommon"), t->isCommon()},
+                     {QStringLiteral("ShowOrd"), t->showOrd()},
+                     {QStringLiteral("PWidth"), t->pWidth()},
+                     {QStringLiteral("PHeight"), t->pHeight()}})
+            << "\n";
+    }
+    return 0;
+}
+
+int exportTypes(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QStringList types = allValues(args, QStringLiteral("--type"));
+    const QString file = optionValue(args, QStringLiteral("--out"));
+    if (types.isEmpty() || file.isEmpty()) {
+        err << kUsage;
+        return 2;
+    }
+    const QString path = QFileInfo(file).absoluteFilePath();
+    auto written = TemplatePackage::exportTypes(types, path, kConnection, AppRoot::path());
+    if (!written) {
+        err << "模板导出失败: " << written.error() << "\n";
+        return 1;
+    }
+    out << line({{QStringLiteral("file"), path},
+                 {QStringLiteral("types"), QJsonArray::fromStringList(written.value().typeNames)},
+                 {QStringLiteral("items"), written.value().items},
+                 {QStringLiteral("configs"), written.value().configs}})
+        << "\n";
+    return 0;
+}
+
+int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QString file = optionValue(args, QStringLiteral("--file"));
+    if (file.isEmpty()) {
+        err << kUsage;
+        return 2;
+    }
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString newDescribe = optionValue(args, QStringLiteral("--name"));
+    QStringList names = allValues(args, QStringLiteral("--type"));
+    if (names.isEmpty()) {
+        TTemplate package;
+        package.setPackagePath(path);
+        if (const Status s = package.openPackage(); !s) {
+            err << "模板导入失败: " << s.error() << "\n";
+            return 1;
+        }
+        auto inPackage = package.packageTypeNames();
+        if (!inPackage || inPackage.value().isEmpty()) {
+            err << "模板导入失败: 抱歉,青隼从包里找不到可用于导入的票据！\n";
+            return 1;
+        }
+        names = inPackage.value();
+    }
+    if (!newDescribe.isEmpty() && names.size() != 1) {
+        err << "模板包中有多个模板，用 --name 时请用 --type 选定一个\n";
+        return 2;
+    }
+    QJsonArray imported;
+    for (const QString& name : std::as_const(names)) {
+        auto r = TCheckType::importPackageType(path, name, AppRoot::path(), kConnection, newDescribe);
+        if (!r) {
+            err << "模板导入失败: [" << name << "] " << r.error() << "\n";
+            if (!imported.isEmpty())
+                err << "已导入: " << QString::fromUtf8(QJsonDocument(imported).toJson(QJsonDocument::Compact)) << "\n";
+            return 1;
+        }
+        imported.append(QJsonObject{{QStringLiteral("typeName"), r.value().typeName},
+                                    {QStringLiteral("checkTypeID"), r.value().checkTypeID},
+                                    {QStringLiteral("imgFile"), r.value().imgFile},
+                                    {QStringLiteral("replaced"), r.value().replaced},
+                                    {QStringLiteral("items"), r.value().items},
+                                    {QStringLiteral("configs"), r.value().configs}});
+    }
+    out << line({{QStringLiteral("file"), path}, {QStringLiteral("imported"), imported}}) << "\n";
+    return 0;
+}
+
+} // namespace
+
+int templateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QString sub = args.value(0);
+    const QString home = optionValue(args, QStringLiteral("--home"));
+    if (home.isEmpty() ||
+        (sub != QLatin1String("list") && sub != QLatin1String("export") && sub != QLatin1String("import"))) {
+        err << kUsage;
+        return 2;
+    }
+    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (auto db = Database::openMain(kConnection); !db) {
+        err << "数据库打开失败: " << db.error() << "\n";
+        return 1;
+    }
+    const QStringList rest = args.mid(1);
+    const int rc = sub == QLatin1String("list")     ? list(out)
+                   : sub == QLatin1String("export") ? exportTypes(rest, out, err)
+                                                    : importTypes(rest, out, err);
+    Database::close(kConnection);
+    return rc;
+}
+
+} // namespace qsn::cli

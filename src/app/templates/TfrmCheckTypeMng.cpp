@@ -5,6 +5,7 @@
 #include "common/Prompter.h"
 #include "model/TCheckType.h"
 #include "shell/Tfm_Main.h"
+#include "templates/TemplatePackage.h"
 #include "templates/TfrmBillImportExport.h"
 
 #include <QCloseEvent>
@@ -61,6 +62,10 @@ TfrmCheckTypeMng::TfrmCheckTypeMng(Tfm_Main* mainWindow, QWidget* parent)
                                             tr("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
     };
 
+    m_choosePackage = [this] {
+        return QFileDialog::getSaveFileName(this, tr("导出模板包"), QStringLiteral("我的模板.qsn"),
+                                            tr("模板包 (*.qsn *.hwk)"));
+    };
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("ppMenuTemplates"));
     auto add = [this](const QString& name, const QString& text, auto slot) {
@@ -93,6 +98,7 @@ TfrmCheckTypeMng::TfrmCheckTypeMng(Tfm_Main* mainWindow, QWidget* parent)
         openTemplateImport(this, [this] { changed(); });
         refresh();
     });
+    add(QStringLiteral("nExportTemplates"), tr("导出选中的模板为模板包..."), [this] { exportSelected(); });
     add(QStringLiteral("nRefresh"), tr("刷新"), [this] { refresh(); });
 
     for (QListWidget* list : {ui->lstBoxAll, ui->lstBoxCommon}) {
@@ -199,7 +205,7 @@ void TfrmCheckTypeMng::updateMenu()
     a("nDelSelTemplates")->setVisible(all);
     a("nSetNoCommon")->setVisible(!all);
     for (const char* n : {"nSetCommon", "nSetNoCommon", "nSetDefault", "nDelSelTemplates", "nCloneTemplate", "nRename",
-                          "nShowPicture", "nReplacePicture"})
+                          "nShowPicture", "nReplacePicture", "nExportTemplates"})
         a(n)->setEnabled(selected);
     const bool offsets = m_main && m_main->isCommandBuilt(QStringLiteral("actMoveXY"));
     a("nProperty")->setEnabled(selected && offsets);
@@ -393,6 +399,25 @@ void TfrmCheckTypeMng::replacePicture()
     }
     changed();
     say(tr("模板图片已更换，重开快递单填开界面生效~"));
+}
+
+void TfrmCheckTypeMng::exportSelected()
+{
+    const QStringList names = m_menuList ? selectedNames(m_menuList) : QStringList{};
+    if (names.isEmpty())
+        return;
+    QString file = m_choosePackage ? m_choosePackage() : QString();
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".qsn"), Qt::CaseInsensitive) &&
+        !file.endsWith(QLatin1String(".hwk"), Qt::CaseInsensitive))
+        file += QStringLiteral(".qsn");
+    auto written = TemplatePackage::exportTypes(names, file);
+    if (!written) {
+        say(tr("导出模板包失败：") + written.error(), tr("导出模板包"));
+        return;
+    }
+    say(tr("已导出 %1 个模板到模板包：").arg(written.value().typeNames.size()) + file, tr("导出模板包"));
 }
 
 void TfrmCheckTypeMng::dropOnCommon(const QStringList& names, int row, bool fromCommon)

@@ -40,6 +40,8 @@ public:
     void cloneTemplate();
     void showPicture();
     void replacePicture();
+    // Writes the selected templates into a package file others can import.
+    void exportSelected();
     // Drops: from the all list onto the common list (made common, inserted where dropped), within the common list
     // (moved), from the common list onto the all list (no longer common). row is the entry under the drop, -1 below
     // the last one.
@@ -50,6 +52,7 @@ public:
     QMenu* menu() const { return m_menu; }
     // Seam for the picture file choice (tests answer it).
     void setPictureChooser(std::function<QString()> chooser) { m_choosePicture = std::move(chooser); }
+    void setPackageChooser(std::function<QString()> chooser) { m_choosePackage = std::move(chooser); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +73,7 @@ private:
     QString m_default;
     bool m_changed = false;
     std::function<QString()> m_choosePicture;
+    std::function<QString()> m_choosePackage;
 };
 
 // Opens the template manager modally (main window command actTemplateManage and tool button tbTemplates).

@@ -1,3 +1,4 @@
+#include "model/TTemplate.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
@@ -118,6 +119,26 @@ private Q_SLOTS:
         menuEntry(d, "nCloneTemplate")->trigger();
         QVERIFY2(m_prompter->anyMessageContains("克隆模板成功"), qPrintable(m_prompter->messages.join(" | ")));
         QCOMPARE(all->count(), 4);
+    }
+
+    // The selected templates go into a package that the package import reads back.
+    void exportsSelectedTemplates()
+    {
+        TfrmCheckTypeMng d(m_main.get());
+        auto* all = d.findChild<QListWidget*>("lstBoxAll");
+        select(all, {kEconomy, kCod});
+        d.setMenuList(all);
+        const QString file = m_home->file("Temp/mine");
+        d.setPackageChooser([file] { return file; });
+        menuEntry(d, "nExportTemplates")->trigger();
+        QVERIFY2(m_prompter->anyMessageContains("已导出 2 个模板"), qPrintable(m_prompter->messages.join(" | ")));
+        TTemplate package;
+        package.setPackagePath(file + ".qsn");
+        QVERIFY(package.openPackage().ok());
+        auto names = package.packageTypeNames();
+        QVERIFY(names.ok());
+        QCOMPARE(QSet<QString>(names.value().begin(), names.value().end()), (QSet<QString>{kEconomy, kCod}));
+        package.closePackage();
     }
 
     // Dropping an entry above the default keeps the default first; dropping a common entry on the all list makes

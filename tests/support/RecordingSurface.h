@@ -75,4 +75,21 @@ public:
     QList<QSize> pictures;
 };
 
+// Hands every call to a recorder the test keeps, for code that takes ownership of the surfaces it is given (a
+// surface factory hands out a new one per document).
+class RecordingSurfaceProxy final : public PrintSurface
+{
+public:
+    explicit RecordingSurfaceProxy(RecordingSurface& target) : t(target) {}
+    bool begin(const QString& a, int w, int h, bool l, int c) override { return t.begin(a, w, h, l, c); }
+    bool newPage() override { return t.newPage(); }
+    bool end() override { return t.end(); }
+    void abort() override { t.abort(); }
+    bool isPrinting() const override { return t.isPrinting(); }
+    const DeviceMetrics& metrics() const override { return t.metrics(); }
+    void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
+    void drawPicture(const QImage& p) override { t.drawPicture(p); }
+    RecordingSurface& t;
+};
+
 } // namespace qsn::test

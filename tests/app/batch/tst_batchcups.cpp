@@ -14,6 +14,7 @@
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
+#include "support/InkImage.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
 
@@ -77,30 +78,7 @@ int pageCount(const QString& pdf)
     return -1;
 }
 
-QImage firstPage(const QString& pdf, const QString& stem)
-{
-    QProcess::execute("pdftoppm", {"-r", QString::number(kDpi), "-gray", "-png", "-f", "1", "-l", "1", "-singlefile",
-                                   pdf, stem});
-    return QImage(stem + ".png").convertToFormat(QImage::Format_Grayscale8);
-}
 
-QRect inkIn(const QImage& img, const QRect& tile)
-{
-    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    const QRect r = tile.intersected(img.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const uchar* line = img.constScanLine(y);
-        for (int x = r.left(); x <= r.right(); ++x) {
-            if (line[x] < 128) {
-                left = qMin(left, x);
-                right = qMax(right, x);
-                top = qMin(top, y);
-                bottom = qMax(bottom, y);
-            }
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
 
 } // namespace
 
@@ -193,8 +171,8 @@ private Q_SLOTS:
             QTest::qWait(500);
         QCOMPARE(pages, kOrders);
 
-        const QImage a = firstPage(printed, home.file("cups"));
-        const QImage b = firstPage(direct, home.file("direct"));
+        const QImage a = rasterisePage(printed, home.file("cups"), kDpi);
+        const QImage b = rasterisePage(direct, home.file("direct"), kDpi);
         QVERIFY(!a.isNull() && !b.isNull());
         const double tolerancePx = 0.3 / (25.4 / kDpi);
         int compared = 0;

@@ -25,21 +25,6 @@ using namespace qsn::test;
 
 namespace {
 
-// Hands the document calls to a recorder the test keeps.
-class SurfaceProxy final : public PrintSurface
-{
-public:
-    explicit SurfaceProxy(RecordingSurface& target) : t(target) {}
-    bool begin(const QString& a, int w, int h, bool l, int c) override { return t.begin(a, w, h, l, c); }
-    bool newPage() override { return t.newPage(); }
-    bool end() override { return t.end(); }
-    void abort() override { t.abort(); }
-    bool isPrinting() const override { return t.isPrinting(); }
-    const DeviceMetrics& metrics() const override { return t.metrics(); }
-    void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
-    void drawPicture(const QImage& p) override { t.drawPicture(p); }
-    RecordingSurface& t;
-};
 
 QString cell(qint64 id, const QString& column)
 {
@@ -97,7 +82,7 @@ private Q_SLOTS:
         m_surface = RecordingSurface();
         m_form = std::make_unique<TfmCheckKDD>(m_main.get());
         m_form->setPrinterAvailable([] { return true; });
-        m_form->setSurfaceFactory([this] { return std::unique_ptr<PrintSurface>(new SurfaceProxy(m_surface)); });
+        m_form->setSurfaceFactory([this] { return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(m_surface)); });
     }
     void cleanup()
     {

@@ -17,20 +17,6 @@ using namespace qsn;
 using namespace qsn::test;
 
 namespace {
-class SurfaceProxy final : public PrintSurface
-{
-public:
-    explicit SurfaceProxy(RecordingSurface& target) : t(target) {}
-    bool begin(const QString& a, int w, int h, bool l, int c) override { return t.begin(a, w, h, l, c); }
-    bool newPage() override { return t.newPage(); }
-    bool end() override { return t.end(); }
-    void abort() override { t.abort(); }
-    bool isPrinting() const override { return t.isPrinting(); }
-    const DeviceMetrics& metrics() const override { return t.metrics(); }
-    void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
-    void drawPicture(const QImage& p) override { t.drawPicture(p); }
-    RecordingSurface& t;
-};
 
 QVariantList place(const QString& code, int type = 1401)
 {
@@ -110,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(!form.field("zdBz")->isVisibleTo(form.templatePanel()));
         RecordingSurface surface;
         form.setPrinterAvailable([] { return true; });
-        form.setSurfaceFactory([&surface] { return std::unique_ptr<PrintSurface>(new SurfaceProxy(surface)); });
+        form.setSurfaceFactory([&surface] { return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(surface)); });
         form.setFieldText("zdBz", QStringLiteral("不该打印"));
         form.setFieldText("zdSKR", QStringLiteral("收件单位"));
         QVERIFY(form.printbuttonClick());

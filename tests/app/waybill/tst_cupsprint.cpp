@@ -7,6 +7,7 @@
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
+#include "support/InkImage.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
 
@@ -47,31 +48,7 @@ void fillWaybill(TfmCheckKDD& form)
     form.findChild<QCheckBox*>("DEFCHECK0")->setChecked(true);
 }
 
-QImage rasterise(const QString& pdf, const QString& stem)
-{
-    QProcess::execute("pdftoppm", {"-r", QString::number(kDpi), "-gray", "-png", "-singlefile", pdf, stem});
-    QImage img(stem + ".png");
-    return img.convertToFormat(QImage::Format_Grayscale8);
-}
 
-// Bounding box of the dark pixels inside a tile; null when the tile has no ink.
-QRect inkIn(const QImage& img, const QRect& tile)
-{
-    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    const QRect r = tile.intersected(img.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const uchar* line = img.constScanLine(y);
-        for (int x = r.left(); x <= r.right(); ++x) {
-            if (line[x] < 128) {
-                left = qMin(left, x);
-                right = qMax(right, x);
-                top = qMin(top, y);
-                bottom = qMax(bottom, y);
-            }
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
 
 } // namespace
 
@@ -120,8 +97,8 @@ private Q_SLOTS:
         QVERIFY2(!printed.isEmpty(), "the queue wrote no PDF within a minute");
         QTest::qWait(500); // let the back end finish writing
 
-        const QImage a = rasterise(printed, home.file("cups"));
-        const QImage b = rasterise(direct, home.file("direct"));
+        const QImage a = rasterisePage(printed, home.file("cups"), kDpi);
+        const QImage b = rasterisePage(direct, home.file("direct"), kDpi);
         QVERIFY(!a.isNull() && !b.isNull());
         // The bill type's paper: 230 x 127 mm, not A4 and not turned.
         const double mmPerPx = 25.4 / kDpi;

@@ -66,20 +66,6 @@ class TstWaybillForm : public QObject
         return form;
     }
 
-    class RecordingSurfaceProxy final : public PrintSurface
-    {
-    public:
-        explicit RecordingSurfaceProxy(RecordingSurface& target) : t(target) {}
-        bool begin(const QString& a, int w, int h, bool l, int c) override { return t.begin(a, w, h, l, c); }
-        bool newPage() override { return t.newPage(); }
-        bool end() override { return t.end(); }
-        void abort() override { t.abort(); }
-        bool isPrinting() const override { return t.isPrinting(); }
-        const DeviceMetrics& metrics() const override { return t.metrics(); }
-        void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
-        void drawPicture(const QImage& p) override { t.drawPicture(p); }
-        RecordingSurface& t;
-    };
     std::vector<std::unique_ptr<RecordingSurface>> m_surfaces;
 
     static void type(TfmCheckKDD& f, const QString& name, const QString& text) { f.setFieldText(name, text); }

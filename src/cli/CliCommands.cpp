@@ -32,6 +32,7 @@ void usage(QTextStream& err)
            "N]\n"
            "  qsnkdd-cli batch --home DIR --type NAME --sender FILE.json [--group NAME | --ids 1,2,…] (--pdf OUT.pdf | "
            "--printer QUEUE) [--copies N]\n"
+           "  qsnkdd-cli ruler --home DIR --type NAME (--pdf OUT.pdf | --printer QUEUE)\n"
            "  qsnkdd-cli recognize [--home DIR] [--jsonl]      (粘贴的文本从标准输入读入)\n"
            "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n"
            "  qsnkdd-cli history --home DIR [--receiver T] [--sender T] [--number T] [--exact] [--from YYYY-MM-DD --to "

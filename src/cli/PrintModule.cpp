@@ -2,6 +2,7 @@
 
 #include "BatchCommand.h"
 #include "PrintCommand.h"
+#include "RulerCommand.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -16,8 +17,10 @@ extern "C" Q_DECL_EXPORT int qsnkdd_cli_print_main(int* argc, char** argv)
     QTextStream err(stderr);
     const QStringList args = QCoreApplication::arguments();
     const QStringList options = args.mid(2);
-    const int rc = args.value(1) == QLatin1String("batch") ? qsn::cli::batchCommand(options, out, err)
-                                                           : qsn::cli::printCommand(options, out, err);
+    const QString command = args.value(1);
+    const int rc = command == QLatin1String("batch")   ? qsn::cli::batchCommand(options, out, err)
+                   : command == QLatin1String("ruler") ? qsn::cli::rulerCommand(options, out, err)
+                                                       : qsn::cli::printCommand(options, out, err);
     out.flush();
     err.flush();
     return rc;

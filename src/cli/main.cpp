@@ -8,11 +8,12 @@
 
 namespace {
 
-// Only printing (one waybill or a batch) draws text and so needs fonts (a GUI application); it runs from its own
+// Only printing (one waybill, a batch, the ruler page) draws text and so needs fonts (a GUI application); it runs from its own
 // module. Every other command starts without the GUI libraries.
 bool isPrint(int argc, char* argv[])
 {
-    return argc > 1 && (std::strcmp(argv[1], "print") == 0 || std::strcmp(argv[1], "batch") == 0);
+    return argc > 1 && (std::strcmp(argv[1], "print") == 0 || std::strcmp(argv[1], "batch") == 0 ||
+                        std::strcmp(argv[1], "ruler") == 0);
 }
 
 QtMessageHandler g_previousHandler = nullptr;

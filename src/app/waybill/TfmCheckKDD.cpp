@@ -170,7 +170,7 @@ const QList<OverlayList>& overlayLists()
 }
 
 // Commands of the tool bar whose function the program does not offer yet.
-const QStringList kNotYetOffered = {"btMoveXY", "btDesignMode"};
+const QStringList kNotYetOffered = {"btDesignMode"};
 const QStringList kJedxFormats = {"00000.00  限万位到分", "00000.0   限万位到角", "00000     限万位无小数",
                                   "0000.00   限千位到分", "0000.0    限千位到角", "0000      限千位无小数",
                                   "000.00    限百位到分", "000.0     限百位到角", "000       限百位无小数",
@@ -318,7 +318,18 @@ void TfmCheckKDD::buildUi()
     });
     connect(addToolButton(QStringLiteral("btPaste"), tr("识别地址串&W")), &QPushButton::clicked, this,
             [this] { openMatchAddr([this](const MatchHandOver& h) { applyMatchHandOver(h); }); });
-    addToolButton(QStringLiteral("btMoveXY"), tr("整体偏移"));
+    // The offset dialog of the main window's command, for this form's bill type.
+    QPushButton* moveXY = addToolButton(QStringLiteral("btMoveXY"), tr("整体偏移"));
+    const bool offsetBuilt = m_main && m_main->isCommandBuilt(QStringLiteral("actMoveXY"));
+    moveXY->setEnabled(offsetBuilt);
+    moveXY->setToolTip(offsetBuilt ? QString() : tr("尚未提供"));
+    connect(moveXY, &QPushButton::clicked, this, [this] {
+        QAction* command = m_main ? m_main->action(QStringLiteral("actMoveXY")) : nullptr;
+        if (!command || !command->isEnabled())
+            return;
+        command->setData(m_typeId);
+        command->trigger();
+    });
     addToolButton(QStringLiteral("btDesignMode"), tr("设计模式"));
     connect(addToolButton(QStringLiteral("btClose"), tr("关闭&X")), &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Only printing (one waybill, a batch, the ruler page) draws text and so needs fonts (a GUI application); it runs from its own
-// module. Every other command starts without the GUI libraries.
+// Only printing (one waybill, a batch, the ruler page) draws text and so needs fonts (a GUI application); it runs from
+// its own module. Every other command starts without the GUI libraries.
 bool isPrint(int argc, char* argv[])
 {
     return argc > 1 && (std::strcmp(argv[1], "print") == 0 || std::strcmp(argv[1], "batch") == 0 ||

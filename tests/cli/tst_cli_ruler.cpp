@@ -39,14 +39,15 @@ Run cli(const QStringList& args)
 
 constexpr int kDpi = 600;
 
-// Each crosshair's centre on the page, within 0.1 mm of where the JSON says it is, moved by the correction.
-void checkCrosses(const QImage& img, const QJsonArray& crosses, int dx, int dy)
+// Each crosshair's centre on the page, within 0.1 mm of where the JSON says it is, moved by the correction (and
+// by centringMm across, where the page came out narrower or wider than the paper).
+void checkCrosses(const QImage& img, const QJsonArray& crosses, int dx, int dy, double centringMm = 0)
 {
     QVERIFY(!img.isNull());
     QVERIFY(!crosses.isEmpty());
     for (const auto& v : crosses) {
         const QJsonObject c = v.toObject();
-        const double x = (c.value("x").toInt() + dx) / 10.0;
+        const double x = (c.value("x").toInt() + dx) / 10.0 + centringMm;
         const double y = (c.value("y").toInt() + dy) / 10.0;
         const auto cx = inkCentreMm(img, kDpi, true, y - 5, x - 3, x + 3);
         const auto cy = inkCentreMm(img, kDpi, false, x - 5, y - 3, y + 3);
@@ -145,7 +146,13 @@ private Q_SLOTS:
         }
         QVERIFY2(!printed.isEmpty(), "the queue wrote no PDF within a minute");
         QTest::qWait(500);
-        checkCrosses(rasterisePdf(printed, m_home->file("cups"), kDpi), o.value("crosses").toArray(), -16, 24);
+        // The PDF queue's back end rounds the page to whole points (230 mm comes out as 651 pt, 229.66 mm) and centres
+        // the drawing on it: half that difference is the queue's, not the program's.
+        const QImage img = rasterisePdf(printed, m_home->file("cups"), kDpi);
+        const double paperMm = o.value("paper").toObject().value("width").toInt() / 10.0;
+        const double centring = (img.width() * 25.4 / kDpi - paperMm) / 2;
+        QVERIFY2(qAbs(centring) < 0.5, qPrintable(QString::number(centring)));
+        checkCrosses(img, o.value("crosses").toArray(), -16, 24, centring);
     }
 };
 

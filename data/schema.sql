@@ -246,3 +246,12 @@ CREATE TABLE BatchPrintJournal (
     Message   TEXT COLLATE NOCASE
 );
 CREATE INDEX BatchPrintJournal_run ON BatchPrintJournal (RunID, RunOrder);
+
+-- Per-printer corrections (print queue name; offsets in 0.1 mm added after the scale), shared by all bill types.
+CREATE TABLE PrinterOffset (
+    PrinterName TEXT COLLATE NOCASE PRIMARY KEY,
+    X           INTEGER NOT NULL DEFAULT 0,
+    Y           INTEGER NOT NULL DEFAULT 0,
+    ScaleX      REAL NOT NULL DEFAULT 1,
+    ScaleY      REAL NOT NULL DEFAULT 1
+);

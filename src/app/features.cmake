@@ -68,3 +68,14 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     templates/TfrmBillImportExport.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_templates)
+# Print offsets and paper: the offset dialog, the printer dialog, the calibration and their menu commands.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    print/PrintCommands.cpp
+    print/TfrmCalibrate.cpp
+    print/TfrmCalibrate.ui
+    print/TfrmPrintOffset.cpp
+    print/TfrmPrintOffset.ui
+    print/TfrmPrinterParam.cpp
+    print/TfrmPrinterParam.ui
+)
+list(APPEND QSN_APP_FEATURE_LIBS qsn_online)

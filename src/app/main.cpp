@@ -1,5 +1,6 @@
 #include "address/AddressCommands.h"
 #include "dict/Commands.h"
+#include "print/PrintCommands.h"
 #include "records/HistoryCommands.h"
 #include "records/RecordsCommands.h"
 #include "shell/AppStart.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     qsn::installHistoryCommands(mainWindow);
     qsn::installAddressBookCommands(mainWindow);
     qsn::installTemplateCommands(mainWindow);
+    qsn::installPrintCommands(mainWindow);
     mainWindow.setDictionaryManager([&mainWindow](const QString& name, const QString& scope) {
         qsn::gotoDictManage(&mainWindow, scope, name);
     });

@@ -2,6 +2,7 @@
 
 #include "BatchCommand.h"
 #include "PrintCommand.h"
+#include "RulerCommand.h"
 #include "TemplateCommand.h"
 
 #include <QGuiApplication>
@@ -19,6 +20,7 @@ extern "C" Q_DECL_EXPORT int qsnkdd_cli_print_main(int* argc, char** argv)
     const QStringList options = args.mid(2);
     const QString command = args.value(1);
     const int rc = command == QLatin1String("batch")      ? qsn::cli::batchCommand(options, out, err)
+                   : command == QLatin1String("ruler")    ? qsn::cli::rulerCommand(options, out, err)
                    : command == QLatin1String("template") ? qsn::cli::templateCommand(options, out, err)
                                                           : qsn::cli::printCommand(options, out, err);
     out.flush();

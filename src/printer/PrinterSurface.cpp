@@ -59,6 +59,14 @@ void PrinterSurface::drawPicture(const QImage& picture)
         m_painter.drawImage(m_printer.paperRect(QPrinter::DevicePixel).toRect(), picture);
 }
 
+bool PrinterSurface::drawLines(const QList<PositionedLine>& lines)
+{
+    if (!m_painter.isActive())
+        return false;
+    PrintRenderer::paintLines(m_painter, lines);
+    return true;
+}
+
 bool PrinterSurface::end()
 {
     if (!m_painter.isActive())

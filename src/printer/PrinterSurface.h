@@ -32,6 +32,8 @@ public:
     void drawTexts(const QList<PositionedText>& texts) override;
     QString errorText() const override { return m_error; }
     void drawPicture(const QImage& picture) override;
+    bool drawLines(const QList<PositionedLine>& lines) override;
+    QString printerName() const override { return m_printer.printerName(); }
 
     static QStringList printerNames();
     static QString defaultPrinterName();

@@ -52,6 +52,12 @@ public:
     const DeviceMetrics& metrics() const override { return m; }
     void drawTexts(const QList<PositionedText>& texts) override { pages.last() += texts; }
     void drawPicture(const QImage& picture) override { pictures << picture.size(); }
+    bool drawLines(const QList<PositionedLine>& l) override
+    {
+        lines += l;
+        return printing;
+    }
+    QString printerName() const override { return queue; }
 
     // The text printed for an item on a page (its lines joined by '|'), empty when none.
     QString textOf(const QString& item, int page = 0) const
@@ -73,6 +79,9 @@ public:
     bool printing = false;
     QList<QList<PositionedText>> pages;
     QList<QSize> pictures;
+    QList<PositionedLine> lines;
+    QString queue; // the print queue it stands in for
+
 };
 
 // Hands every call to a recorder the test keeps, for code that takes ownership of the surfaces it is given (a
@@ -89,6 +98,8 @@ public:
     const DeviceMetrics& metrics() const override { return t.metrics(); }
     void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
     void drawPicture(const QImage& p) override { t.drawPicture(p); }
+    bool drawLines(const QList<PositionedLine>& l) override { return t.drawLines(l); }
+    QString printerName() const override { return t.printerName(); }
     RecordingSurface& t;
 };
 

@@ -87,9 +87,10 @@ TfrmCheckTypeMng::TfrmCheckTypeMng(Tfm_Main* mainWindow, QWidget* parent)
             return;
         const QString name = firstSelected();
         if (auto t = TCheckType::findByTypeName(name)) {
-            m_main->currentCheckTypeId = t->checkTypeID();
-            if (QAction* a = m_main->action(QStringLiteral("actMoveXY")))
+            if (QAction* a = m_main->action(QStringLiteral("actMoveXY")); a && a->isEnabled()) {
+                a->setData(t->checkTypeID());
                 a->trigger();
+            }
         }
     });
     m_menu->addSeparator();

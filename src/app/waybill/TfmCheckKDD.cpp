@@ -171,7 +171,6 @@ const QList<OverlayList>& overlayLists()
 }
 
 // Commands of the tool bar whose function the program does not offer yet.
-const QStringList kNotYetOffered = {"btMoveXY"};
 const QStringList kJedxFormats = {"00000.00  限万位到分", "00000.0   限万位到角", "00000     限万位无小数",
                                   "0000.00   限千位到分", "0000.0    限千位到角", "0000      限千位无小数",
                                   "000.00    限百位到分", "000.0     限百位到角", "000       限百位无小数",
@@ -319,7 +318,18 @@ void TfmCheckKDD::buildUi()
     });
     connect(addToolButton(QStringLiteral("btPaste"), tr("识别地址串&W")), &QPushButton::clicked, this,
             [this] { openMatchAddr([this](const MatchHandOver& h) { applyMatchHandOver(h); }); });
-    addToolButton(QStringLiteral("btMoveXY"), tr("整体偏移"));
+    // The offset dialog of the main window's command, for this form's bill type.
+    QPushButton* moveXY = addToolButton(QStringLiteral("btMoveXY"), tr("整体偏移"));
+    const bool offsetBuilt = m_main && m_main->isCommandBuilt(QStringLiteral("actMoveXY"));
+    moveXY->setEnabled(offsetBuilt);
+    moveXY->setToolTip(offsetBuilt ? QString() : tr("尚未提供"));
+    connect(moveXY, &QPushButton::clicked, this, [this] {
+        QAction* command = m_main ? m_main->action(QStringLiteral("actMoveXY")) : nullptr;
+        if (!command || !command->isEnabled())
+            return;
+        command->setData(m_typeId);
+        command->trigger();
+    });
     connect(addToolButton(QStringLiteral("btDesignMode"), tr("设计模式")), &QPushButton::clicked, this, [this] {
         // The places are stored as they change; the form takes them when design mode closes.
         openDesignMode(m_main, m_typeId);
@@ -330,11 +340,6 @@ void TfmCheckKDD::buildUi()
         else
             close();
     });
-    for (const QString& name : kNotYetOffered) {
-        auto* b = findChild<QPushButton*>(name);
-        b->setEnabled(false);
-        b->setToolTip(tr("尚未提供"));
-    }
     m_positionButton = addToolButton(QStringLiteral("btPositionUpDown"), tr("下"));
     connect(m_positionButton, &QPushButton::clicked, this, [this] { placeToolBar(!m_barAtTop); });
     m_outer->addWidget(m_toolBar);

@@ -97,22 +97,22 @@ bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY,
         if (line.trimmed().isEmpty())
             continue;
         if (!spaced) {
-            int devY = deviceY(lineY);
+            int devY = deviceY(m_correction.mapY(lineY));
             if (devY < -2)
                 devY = -3;
             // The shift uses the font that was current before this item's font is set.
-            const int devX = deviceX(x, m_lastFont);
+            const int devX = deviceX(m_correction.mapX(x), m_lastFont);
             m_lastFont = font;
             out.append({devX, devY, line, font, item.name});
         } else {
             m_lastFont = font;
-            const int devY = deviceY(lineY);
+            const int devY = deviceY(m_correction.mapY(lineY));
             int k = 0;
             for (qsizetype j = 0; j < line.size(); ++j) {
                 qsizetype len = 1;
                 if (line.at(j).isHighSurrogate() && j + 1 < line.size() && line.at(j + 1).isLowSurrogate())
                     len = 2;
-                const int devX = deviceX(x + k * charPitch, font);
+                const int devX = deviceX(m_correction.mapX(x + k * charPitch), font);
                 out.append({devX, devY, line.mid(j, len), font, item.name});
                 j += len - 1;
                 ++k;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/PrintTypes.h"
+#include "print/PrinterCorrection.h"
 
 #include <QStringList>
 
@@ -54,9 +55,14 @@ public:
 
     const FontSpec& currentFont() const { return m_lastFont; }
 
+    // The printer's correction, applied to every position after the bill type's offsets (identity by default).
+    void setCorrection(const PrinterCorrection& correction) { m_correction = correction; }
+    const PrinterCorrection& correction() const { return m_correction; }
+
 private:
     const DeviceMetrics& m_metrics;
     FontSpec m_lastFont;
+    PrinterCorrection m_correction;
 };
 
 } // namespace qsn

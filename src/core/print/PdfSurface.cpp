@@ -65,6 +65,14 @@ void PdfSurface::drawPicture(const QImage& picture)
         m_painter->drawImage(QRect(0, 0, m_writer->width(), m_writer->height()), picture);
 }
 
+bool PdfSurface::drawLines(const QList<PositionedLine>& lines)
+{
+    if (!m_printing)
+        return false;
+    PrintRenderer::paintLines(*m_painter, lines);
+    return true;
+}
+
 bool PdfSurface::end()
 {
     if (!m_printing)

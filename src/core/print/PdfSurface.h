@@ -26,6 +26,7 @@ public:
     void drawTexts(const QList<PositionedText>& texts) override;
     QString errorText() const override { return m_error; }
     void drawPicture(const QImage& picture) override;
+    bool drawLines(const QList<PositionedLine>& lines) override;
 
 private:
     QString m_fileName;

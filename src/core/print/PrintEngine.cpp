@@ -1,11 +1,12 @@
 #include "print/PrintEngine.h"
 
 #include "common/Prompter.h"
+#include "print/PrintOffsetStore.h"
 
 namespace qsn {
 
 PrintEngine::PrintEngine(PrintSurface& surface, bool& printReady, QString connectionName)
-    : m_surface(surface), m_printReady(printReady), m_repo(std::move(connectionName))
+    : m_surface(surface), m_printReady(printReady), m_connection(connectionName), m_repo(std::move(connectionName))
 {
 }
 
@@ -52,6 +53,15 @@ bool PrintEngine::PrinterTransBegin(int copies, const QString& selectorText)
         return false;
     m_copies = copies < 2 ? 1 : copies;
     m_pagesSent = 0;
+    // The printer is known only now (a setup dialog may have changed it): its correction applies to every page.
+    auto correction = PrintOffsetStore(m_connection).printerCorrection(m_surface.printerName());
+    if (!correction) {
+        m_printReady = false;
+        Prompter::instance().message(QStringLiteral("Err:数据库连接错误，无法取得整体打印偏移量！"),
+                                     QStringLiteral("提示"));
+        return false;
+    }
+    m_correction = correction.value();
     if (!m_surface.begin(QStringLiteral("青隼打印-") + selectorText, m_bill.paperWidth, m_bill.paperHeight,
                          m_bill.landscape, m_copies)) {
         m_printReady = false;
@@ -59,6 +69,7 @@ bool PrintEngine::PrinterTransBegin(int copies, const QString& selectorText)
         return false;
     }
     m_layout = std::make_unique<PageLayout>(m_surface.metrics());
+    m_layout->setCorrection(m_correction);
     return true;
 }
 

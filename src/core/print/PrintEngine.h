@@ -41,6 +41,8 @@ public:
     // A picture printed under the texts of every page (the template, for a check on plain paper).
     void setBackground(QImage picture) { m_background = std::move(picture); }
     const BillPrintData& bill() const { return m_bill; }
+    // The correction of the printer the document went to (read when it began).
+    const PrinterCorrection& printerCorrection() const { return m_correction; }
     int pagesSent() const { return m_pagesSent; }
     // The device's description of its last failure.
     QString errorText() const { return m_surface.errorText(); }
@@ -50,9 +52,11 @@ public:
 private:
     PrintSurface& m_surface;
     bool& m_printReady;
+    QString m_connection;
     BillPrintRepository m_repo;
     BillPrintData m_bill;
     QString m_checkMark = QStringLiteral("√");
+    PrinterCorrection m_correction;
     std::unique_ptr<PageLayout> m_layout;
     int m_pagesSent = 0;
     int m_copies = 1;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
 
 #include <cmath>
 
@@ -54,6 +55,16 @@ QFont PrintRenderer::fontFor(const FontSpec& font, int dpiY)
 QColor PrintRenderer::colorFor(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+void PrintRenderer::paintLines(QPainter& painter, const QList<PositionedLine>& lines)
+{
+    painter.save();
+    for (const PositionedLine& l : lines) {
+        painter.setPen(QPen(Qt::black, qMax(1, l.width), Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(l.x1, l.y1, l.x2, l.y2);
+    }
+    painter.restore();
 }
 
 void PrintRenderer::paint(QPainter& painter, const QList<PositionedText>& texts, int dpiY)

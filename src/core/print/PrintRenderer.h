@@ -36,6 +36,8 @@ public:
     static QColor colorFor(int bgr);
     // Draws each text with its top-left corner at its position.
     static void paint(QPainter& painter, const QList<PositionedText>& texts, int dpiY);
+    // Draws black lines centred on their positions, with flat ends.
+    static void paintLines(QPainter& painter, const QList<PositionedLine>& lines);
 };
 
 } // namespace qsn

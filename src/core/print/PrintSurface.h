@@ -26,6 +26,14 @@ public:
     virtual QString errorText() const { return {}; }
     // Draws a picture over the whole page, under the texts (the alignment print on plain paper).
     virtual void drawPicture(const QImage& picture) { Q_UNUSED(picture); }
+    // Draws lines (the ruler page). False when this surface cannot draw them.
+    virtual bool drawLines(const QList<PositionedLine>& lines)
+    {
+        Q_UNUSED(lines);
+        return false;
+    }
+    // The print queue the surface prints to; empty for a file. Chooses the printer's correction.
+    virtual QString printerName() const { return {}; }
 };
 
 } // namespace qsn

@@ -28,6 +28,18 @@ struct PositionedText
     QString item; // the item it belongs to
 };
 
+// A straight line in device units of the print surface, drawn with a black pen of the given width (device units,
+// flat ends), centred on the line.
+struct PositionedLine
+{
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+    int width = 1;
+    bool operator==(const PositionedLine&) const = default;
+};
+
 // The print parameters of one item of a bill type (a CKControl row).
 struct PrintItemSpec
 {

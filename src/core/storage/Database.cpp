@@ -2,6 +2,7 @@
 
 #include "common/AppRoot.h"
 #include "storage/BatchJournalTables.h"
+#include "storage/PrinterOffsetTable.h"
 #include "storage/SearchIndex.h"
 #include "storage/SqlFunctions.h"
 
@@ -59,6 +60,9 @@ Result<QSqlDatabase> Database::openMain(const QString& connectionName)
     // Likewise the batch print journal: without it a batch still prints, it only cannot record what it printed.
     if (db)
         (void)ensureBatchJournalTables(db.value());
+    // And the per-printer corrections: without the table every printer prints uncorrected.
+    if (db)
+        (void)ensurePrinterOffsetTable(db.value());
     return db;
 }
 

@@ -1,0 +1,225 @@
+#include "print/TfrmPrintOffset.h"
+
+#include "ui_TfrmPrintOffset.h"
+
+#include "common/Prompter.h"
+#include "model/TCheckType.h"
+
+#include <QEvent>
+
+namespace qsn {
+
+namespace {
+
+// "=12.7厘米" for 1270 (0.1 mm); nothing while the text is empty or a lone minus sign.
+QString centimetres(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-"))
+        return {};
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok)
+        return {};
+    return QStringLiteral("=") + QString::number(qAbs(v) / 100.0) + QStringLiteral("厘米");
+}
+
+} // namespace
+
+TfrmPrintOffset::TfrmPrintOffset(int typeId, QWidget* parent) : QDialog(parent), ui(new Ui::TfrmPrintOffset)
+{
+    ui->setupUi(this);
+    ui->edtPHeight->setValue(1270);
+    ui->edtPWidth->setValue(2300);
+    for (QWidget* w : {static_cast<QWidget*>(ui->Label7), static_cast<QWidget*>(ui->Label11),
+                       static_cast<QWidget*>(ui->lbWidth), static_cast<QWidget*>(ui->lbHeight)})
+        w->installEventFilter(this);
+    for (QPushButton* b : {ui->btPrintItemSet, ui->btMoveXYExample, ui->btCalibrate}) {
+        b->setEnabled(false);
+        b->setToolTip(tr("尚未提供"));
+    }
+
+    connect(ui->XMove, &QSpinBox::textChanged, this, [this] { showCentimetres(); });
+    connect(ui->YMove, &QSpinBox::textChanged, this, [this] { showCentimetres(); });
+    connect(ui->edtPWidth, &QSpinBox::textChanged, this, [this] { showCentimetres(); });
+    connect(ui->edtPHeight, &QSpinBox::textChanged, this, [this] { showCentimetres(); });
+    connect(ui->XMove, &QSpinBox::editingFinished, this, [this] {
+        if (!m_loading && m_typeId > 0)
+            saveMove(true);
+    });
+    connect(ui->YMove, &QSpinBox::editingFinished, this, [this] {
+        if (!m_loading && m_typeId > 0)
+            saveMove(true);
+    });
+    // Right and down are positive: the X arrow's up button moves right, the Y arrow's up button moves up.
+    connect(ui->UpDown1Up, &QToolButton::clicked, this, [this] { arrow(10, 0); });
+    connect(ui->UpDown1Down, &QToolButton::clicked, this, [this] { arrow(-10, 0); });
+    connect(ui->UpDown2Up, &QToolButton::clicked, this, [this] { arrow(0, -10); });
+    connect(ui->UpDown2Down, &QToolButton::clicked, this, [this] { arrow(0, 10); });
+    connect(ui->listCheckTypeName, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { loadType(item->text()); });
+    connect(ui->btSaveMove, &QPushButton::clicked, this, [this] { saveMove(false); });
+    connect(ui->btMoveXYExample, &QPushButton::clicked, this, [this] {
+        if (m_openPrinterDialog)
+            m_openPrinterDialog();
+        close();
+    });
+    connect(ui->btPrintItemSet, &QPushButton::clicked, this, [this] {
+        const int id = m_typeId;
+        const auto open = m_openDesignMode;
+        accept();
+        if (open && id > 0)
+            open(id);
+    });
+    connect(ui->btCalibrate, &QPushButton::clicked, this, [this] {
+        if (m_openCalibration && m_typeId > 0)
+            m_openCalibration(m_typeId);
+    });
+    connect(ui->btFinish, &QPushButton::clicked, this, &QDialog::accept);
+
+    const QStringList names = TCheckType::listTypeNames();
+    ui->listCheckTypeName->addItems(names);
+    QString name;
+    if (typeId > 0) {
+        if (auto t = TCheckType::findByID(typeId))
+            name = t->typeName();
+    }
+    if (name.isEmpty() && !names.isEmpty())
+        name = names.first();
+    const auto found = ui->listCheckTypeName->findItems(name, Qt::MatchExactly);
+    if (!found.isEmpty())
+        ui->listCheckTypeName->setCurrentItem(found.first());
+    ui->lbTypeName->setText(tr("当前调整：") + name);
+    if (!name.isEmpty())
+        loadType(name);
+    showCentimetres();
+}
+
+TfrmPrintOffset::~TfrmPrintOffset()
+{
+    delete ui;
+}
+
+void TfrmPrintOffset::setPrinterDialog(std::function<void()> open)
+{
+    m_openPrinterDialog = std::move(open);
+    ui->btMoveXYExample->setEnabled(bool(m_openPrinterDialog));
+    ui->btMoveXYExample->setToolTip(m_openPrinterDialog ? QString() : tr("尚未提供"));
+}
+
+void TfrmPrintOffset::setCalibration(std::function<void(int typeId)> open)
+{
+    m_openCalibration = std::move(open);
+    ui->btCalibrate->setEnabled(bool(m_openCalibration));
+    ui->btCalibrate->setToolTip(m_openCalibration ? tr("打印校准页，量出这台打印机的偏移") : tr("尚未提供"));
+}
+
+void TfrmPrintOffset::setDesignMode(std::function<void(int typeId)> open)
+{
+    m_openDesignMode = std::move(open);
+    ui->btPrintItemSet->setEnabled(bool(m_openDesignMode));
+    ui->btPrintItemSet->setToolTip(m_openDesignMode ? QString() : tr("尚未提供"));
+}
+
+void TfrmPrintOffset::focusPaperSize()
+{
+    ui->edtPWidth->setReadOnly(false);
+    ui->edtPHeight->setReadOnly(false);
+    ui->edtPWidth->setFocus();
+    ui->edtPWidth->selectAll();
+}
+
+bool TfrmPrintOffset::loadType(const QString& typeName)
+{
+    auto type = TCheckType::findByTypeName(typeName);
+    if (!type)
+        return false;
+    m_loading = true;
+    m_typeId = type->checkTypeID();
+    ui->lbTypeName->setText(tr("当前调整：") + type->typeName());
+    setWindowTitle(tr("模板属性:") + type->typeName() + QLatin1Char('-') + QString::number(m_typeId));
+    ui->XMove->setValue(type->xMove());
+    ui->YMove->setValue(type->yMove());
+    ui->edtTHeight->setValue(type->tHeight());
+    ui->edtTWidth->setValue(type->tWidth());
+    ui->edtPWidth->setValue(type->pWidth());
+    ui->edtPHeight->setValue(type->pHeight());
+    // An empty or "0" orientation is portrait.
+    ui->rdHX->setChecked(type->hvPrint() != 0);
+    ui->rdZX->setChecked(type->hvPrint() == 0);
+    m_loading = false;
+    showCentimetres();
+    return true;
+}
+
+void TfrmPrintOffset::showCentimetres()
+{
+    ui->lbMoveX->setText(centimetres(ui->XMove->text()));
+    ui->lbMoveY->setText(centimetres(ui->YMove->text()));
+    ui->lbWidth->setText(centimetres(ui->edtPWidth->text()));
+    ui->lbHeight->setText(centimetres(ui->edtPHeight->text()));
+}
+
+void TfrmPrintOffset::arrow(int dx, int dy)
+{
+    if (m_typeId <= 0) {
+        Prompter::instance().message(tr("请在左侧选择要设置的快递单据！"), tr("提示"));
+        return;
+    }
+    m_loading = true;
+    ui->XMove->setValue(ui->XMove->value() + dx);
+    ui->YMove->setValue(ui->YMove->value() + dy);
+    m_loading = false;
+    saveMove(true);
+}
+
+bool TfrmPrintOffset::saveMove(bool silent)
+{
+    Prompter& prompter = Prompter::instance();
+    if (m_typeId <= 0) {
+        prompter.message(tr("请选择要设置的票据类型！"), tr("提示"));
+        return false;
+    }
+    auto type = TCheckType::findByID(m_typeId);
+    if (!type) {
+        prompter.message(tr("票据整体属性量修改出错！"), tr("提示"));
+        close();
+        return false;
+    }
+    type->setXMove(ui->XMove->value());
+    type->setYMove(ui->YMove->value());
+    type->setTWidth(ui->edtTWidth->value());
+    type->setTHeight(ui->edtTHeight->value());
+    type->setPWidth(ui->edtPWidth->value());
+    type->setPHeight(ui->edtPHeight->value());
+    type->setHVPrint(ui->rdHX->isChecked() ? 1 : 0);
+    const Status s = type->save();
+    if (!s) {
+        prompter.message(tr("设置失败,提示:") + s.error(), tr("提示"));
+        return false;
+    }
+    if (silent) {
+        setWindowTitle(tr("票据整体属性修改成功！"));
+    } else {
+        prompter.message(tr("票据整体属性修改成功！"), tr("提示"));
+        setWindowTitle(ui->lbTypeName->text());
+    }
+    return true;
+}
+
+bool TfrmPrintOffset::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == ui->Label7)
+            ui->edtTWidth->setEnabled(!ui->edtTWidth->isEnabled());
+        else if (watched == ui->Label11)
+            ui->edtTHeight->setEnabled(!ui->edtTHeight->isEnabled());
+        else if (watched == ui->lbWidth)
+            ui->edtPWidth->setReadOnly(!ui->edtPWidth->isReadOnly());
+        else if (watched == ui->lbHeight)
+            ui->edtPHeight->setReadOnly(!ui->edtPHeight->isReadOnly());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace qsn

@@ -1,6 +1,7 @@
 #include "print/BillPrintRepository.h"
 
 #include "common/TextWidth.h"
+#include "storage/TDBTable.h"
 
 #include <QSqlRecord>
 
@@ -41,10 +42,13 @@ Result<BillPrintData> BillPrintRepository::load(int typeId) const
     while (list.value().next())
         d.printList.append({list.value().value(0).toString(), list.value().value(1).toString()});
 
+    // Older databases may lack the alignment column: their items are left-aligned.
+    const bool hasAlign = TDBTable::existsColumn(QStringLiteral("CKControl"), QStringLiteral("Align"), db);
     auto items = runSql(db,
                         QStringLiteral("SELECT CtlName, CtlX, CtlY, CtlLH, FitParam, BreakNum, CtlFontName, ctlFontColor, "
-                                       "CtlFontSize, BreakFontSize, Bold, Italic, UnderLine, NeedShow, CtlW, CtlH, CtlCName FROM CKControl "
-                                       "WHERE CheckTypeID = :id"),
+                                       "CtlFontSize, BreakFontSize, Bold, Italic, UnderLine, NeedShow, CtlW, CtlH, CtlCName, "
+                                       "%1 FROM CKControl WHERE CheckTypeID = :id")
+                            .arg(hasAlign ? QStringLiteral("Align") : QStringLiteral("0")),
                         {{QStringLiteral(":id"), typeId}});
     if (!items)
         return Result<BillPrintData>::failure(items.error());
@@ -68,6 +72,7 @@ Result<BillPrintData> BillPrintRepository::load(int typeId) const
         it.width = q.value(14).toInt();
         it.height = q.value(15).toInt();
         it.caption = q.value(16).toString();
+        it.align = q.value(17).toInt();
         d.items.insert(it.name.toUpper(), it);
     }
     return d;

@@ -1,6 +1,7 @@
 #include "print/PageLayout.h"
 
 #include "common/TextUtil.h"
+#include "common/TextWidth.h"
 #include "print/DeviceUnits.h"
 
 namespace qsn {
@@ -35,6 +36,11 @@ PageLayout::PageLayout(const DeviceMetrics& metrics, FontSpec initialFont)
 int PageLayout::deviceY(int tenthMm) const
 {
     return tenthMmToDots(tenthMm, m_metrics.dpiY()) - m_metrics.physicalOffsetY();
+}
+
+int DeviceMetrics::textWidth(const FontSpec& font, const QString& text) const
+{
+    return qsn::textWidth(text) * averageCharWidth(font);
 }
 
 int PageLayout::deviceX(int tenthMm, const FontSpec& shiftFont) const
@@ -101,7 +107,14 @@ bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY,
             if (devY < -2)
                 devY = -3;
             // The shift uses the font that was current before this item's font is set.
-            const int devX = deviceX(m_correction.mapX(x), m_lastFont);
+            int devX = deviceX(m_correction.mapX(x), m_lastFont);
+            if (item.align == 1 || item.align == 2) {
+                // Centred or right within the box: the text grows from the middle or to the left.
+                const int left = tenthMmToDots(m_correction.mapX(x), m_metrics.dpiX());
+                const int right = tenthMmToDots(m_correction.mapX(x + qMax(0, item.width)), m_metrics.dpiX());
+                const int width = m_metrics.textWidth(font, line);
+                devX = item.align == 2 ? right - width : left + (right - left - width) / 2;
+            }
             m_lastFont = font;
             out.append({devX, devY, line, font, item.name});
         } else {

@@ -20,6 +20,8 @@ public:
     virtual int dpiY() const = 0;
     virtual int physicalOffsetY() const { return 0; }
     virtual int averageCharWidth(const FontSpec& font) const = 0;
+    // The width of a text in device units; by default its width units times the average character.
+    virtual int textWidth(const FontSpec& font, const QString& text) const;
 };
 
 // The text of a field by item name, or nothing when the field is hidden or missing. For a tick box the source gives

@@ -40,6 +40,12 @@ int PaintDeviceMetrics::averageCharWidth(const FontSpec& font) const
     return w;
 }
 
+int PaintDeviceMetrics::textWidth(const FontSpec& font, const QString& text) const
+{
+    const QFontMetricsF fm(PrintRenderer::fontFor(font, dpiY()), m_device);
+    return int(std::lround(fm.horizontalAdvance(text)));
+}
+
 QFont PrintRenderer::fontFor(const FontSpec& font, int dpiY)
 {
     QFont f(FontMap::resolve(font.face));

@@ -21,6 +21,7 @@ public:
     int dpiY() const override;
     int physicalOffsetY() const override { return m_offsetY; }
     int averageCharWidth(const FontSpec& font) const override;
+    int textWidth(const FontSpec& font, const QString& text) const override;
 
 private:
     QPaintDevice* m_device;

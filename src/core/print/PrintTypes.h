@@ -60,6 +60,7 @@ struct PrintItemSpec
     bool italic = false;
     bool underline = false;
     bool needShow = true;
+    int align = 0; // Align: 0 left, 1 centred, 2 right within the box width
 };
 
 // An entry of the print list: the waybill category's printable catalogue rows in order.

@@ -192,6 +192,38 @@ private Q_SLOTS:
         QVERIFY(r.failedItems.isEmpty());
     }
 
+    // Centred and right-aligned texts sit in their box and grow from the middle or to the left; left alignment keeps
+    // the shift of two average characters.
+    void alignmentInTheBox_data()
+    {
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("x");
+        // Box from 10 mm to 50 mm at 180 dpi: dots 71 to 354; a character is 10 dots, a Chinese one 20.
+        QTest::newRow("left") << 0 << "AB" << 71 + 20;
+        QTest::newRow("centre") << 1 << "AB" << 71 + (354 - 71 - 20) / 2;
+        QTest::newRow("right") << 2 << "AB" << 354 - 20;
+        QTest::newRow("right, grown") << 2 << QStringLiteral("ABCD中文") << 354 - 80;
+        QTest::newRow("right, wider than the box") << 2 << QString(30, QLatin1Char('W')) << 354 - 300;
+    }
+    void alignmentInTheBox()
+    {
+        QFETCH(int, align);
+        QFETCH(QString, text);
+        QFETCH(int, x);
+        FakeMetrics m;
+        PageLayout layout(m);
+        PrintItemSpec it = item("ZDSKR", 100, 0);
+        it.width = 400;
+        it.align = align;
+        QList<PositionedText> out;
+        QVERIFY(layout.layoutItem(it, 0, 0, "", text, out));
+        QCOMPARE(tenthMmToDots(100, 180), 71);
+        QCOMPARE(tenthMmToDots(500, 180), 354);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].x, x);
+    }
+
     void textAboveThePageIsClampedOnlyInOnePiece()
     {
         FakeMetrics m;

@@ -113,6 +113,47 @@ private Q_SLOTS:
                  qPrintable(QString("xMin %1 expected %2").arg(weight->xMin).arg(expectedXMin)));
     }
 
+    // A right-aligned item ends at its box's right edge in the PDF, however long its text: measured with the font
+    // that draws it, not with an average character.
+    void rightAlignedTextEndsAtTheBoxEdge_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digits") << QStringLiteral("KD2026121400017");
+        QTest::newRow("Chinese") << QStringLiteral("深圳市海天贸易有限公司");
+    }
+    void rightAlignedTextEndsAtTheBoxEdge()
+    {
+        QFETCH(QString, text);
+        TestHome home;
+        QVERIFY(Database::openMain().ok());
+        // 快递单号 at 1650, 560 wide: its box ends at 221 mm.
+        QVERIFY(runSql(Database::connection(), "UPDATE CKControl SET Align = 2 WHERE CheckTypeID = 1401 AND "
+                                               "upper(CtlName) = 'ZDPJBH'").ok());
+        const QString out = home.file("aligned.pdf");
+        PdfSurface surface(out);
+        bool ready = false;
+        PrintEngine engine(surface, ready);
+        PrintEngine::Setup s;
+        s.typeId = 1401;
+        s.typeLabel = QStringLiteral("通用标准快递单");
+        QVERIFY(engine.PrintPrepare(s));
+        QVERIFY(engine.PrinterTransBegin(1, s.typeLabel));
+        QVERIFY(engine.SendCheckToPrinter([&](const QString& n) -> std::optional<QString> {
+            if (n.compare("ZDPJBH", Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+            return text;
+        }));
+        QVERIFY(engine.PrinterTransEnd());
+        Database::close(Database::mainConnection);
+        const QList<Word> words = wordsOf(out);
+        const auto w = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+        QVERIFY2(w != words.end(), qPrintable(out));
+        const double boxRight = 2210 / 254.0 * 72;
+        // Within 0.3 mm of the edge (the text layer's box is the glyphs' advance).
+        QVERIFY2(qAbs(w->xMax - boxRight) < 0.3 / 25.4 * 72,
+                 qPrintable(QString("xMax %1 box %2").arg(w->xMax).arg(boxRight)));
+    }
+
     // A landscape bill type prints the template turned, not cut: the page is still 230 x 127 mm and an item far
     // right of 127 mm lands where it was designed.
     void landscapeKeepsEveryItemOnThePage_data()

@@ -9,4 +9,8 @@ function(qsn_add_test)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;QSN_SEED_DB=${QSN_SEED_DB};QSN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
         LABELS "${T_LABELS}"
         TIMEOUT 300)
+    # Tests through the CUPS queue find their job as the newest file of the queue's folder: one at a time.
+    if("cups" IN_LIST T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK cups_queue)
+    endif()
 endfunction()

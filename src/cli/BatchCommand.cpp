@@ -5,10 +5,6 @@
 
 #include "batch/BatchPrinter.h"
 #include "batch/ReceiverRows.h"
-#include "common/AppRoot.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
-#include "printer/PrinterSurface.h"
 #include "storage/Database.h"
 
 #include <QFileInfo>
@@ -115,16 +111,9 @@ int batchWith(const QStringList& args, QTextStream& out, QTextStream& err, const
         return 1;
     }
 
-    std::unique_ptr<PrintSurface> surface;
-    if (!pdf.isEmpty()) {
-        surface = std::make_unique<PdfSurface>(QFileInfo(pdf).absoluteFilePath());
-    } else {
-        if (!PrinterSurface::printerNames().contains(printerName)) {
-            err << "没有找到打印机：" << printerName << "\n";
-            return 1;
-        }
-        surface = std::make_unique<PrinterSurface>(printerName);
-    }
+    std::unique_ptr<PrintSurface> surface = openOutput(pdf, printerName, err);
+    if (!surface)
+        return 1;
     bool ready = false;
     PrintEngine engine(*surface, ready);
     PrintEngine::Setup setup;
@@ -162,19 +151,7 @@ int batchWith(const QStringList& args, QTextStream& out, QTextStream& err, const
 
 int batchCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty()) {
-        err << "缺少 --home DIR\n";
-        return 2;
-    }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
-    FontMap::install();
-    StreamPrompter prompter(err);
-    Prompter::install(&prompter);
-    const int rc = batchWith(args, out, err, prompter);
-    Prompter::install(nullptr);
-    Database::close(Database::mainConnection);
-    return rc;
+    return runInProgramFolder(args, err, [&](StreamPrompter& prompter) { return batchWith(args, out, err, prompter); });
 }
 
 } // namespace qsn::cli

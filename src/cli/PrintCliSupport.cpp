@@ -1,6 +1,15 @@
 #include "PrintCliSupport.h"
 
+#include "CliSupport.h"
+
+#include "common/AppRoot.h"
+#include "print/FontMap.h"
+#include "print/PdfSurface.h"
+#include "printer/PrinterSurface.h"
+#include "storage/Database.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -51,6 +60,34 @@ FieldSource fieldSourceOf(const QHash<QString, QString>& values, const BillPrint
         }
         return *it;
     };
+}
+
+std::unique_ptr<PrintSurface> openOutput(const QString& pdf, const QString& queue, QTextStream& err)
+{
+    if (!pdf.isEmpty())
+        return std::make_unique<PdfSurface>(QFileInfo(pdf).absoluteFilePath());
+    if (!PrinterSurface::printerNames().contains(queue)) {
+        err << "没有找到打印机：" << queue << "\n";
+        return nullptr;
+    }
+    return std::make_unique<PrinterSurface>(queue);
+}
+
+int runInProgramFolder(const QStringList& args, QTextStream& err, const std::function<int(StreamPrompter&)>& command)
+{
+    const QString home = optionValue(args, QStringLiteral("--home"));
+    if (home.isEmpty()) {
+        err << "缺少 --home DIR\n";
+        return 2;
+    }
+    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    FontMap::install();
+    StreamPrompter prompter(err);
+    Prompter::install(&prompter);
+    const int rc = command(prompter);
+    Prompter::install(nullptr);
+    Database::close(Database::mainConnection);
+    return rc;
 }
 
 } // namespace qsn::cli

@@ -3,9 +3,14 @@
 #include "common/Prompter.h"
 #include "common/Result.h"
 #include "print/PageLayout.h"
+#include "print/PrintSurface.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QTextStream>
+
+#include <functional>
+#include <memory>
 
 namespace qsn::cli {
 
@@ -40,5 +45,13 @@ Result<QHash<QString, QString>> readFieldValues(const QString& fileName);
 // The values as the fields of a waybill of this bill type: a tick box prints the check mark when its value is
 // ticked (anything but empty, "0" or "false"), nothing otherwise; a field without a value prints nothing.
 FieldSource fieldSourceOf(const QHash<QString, QString>& values, const BillPrintData& bill, const QString& checkMark);
+
+// Where a printing command's pages go: a PDF file, or a print queue that must exist (else a message on err and
+// nothing).
+std::unique_ptr<PrintSurface> openOutput(const QString& pdf, const QString& queue, QTextStream& err);
+
+// Runs a printing command in the program folder of --home (missing: usage error 2): fonts mapped, messages of the
+// program to err through a StreamPrompter, the database closed afterwards.
+int runInProgramFolder(const QStringList& args, QTextStream& err, const std::function<int(StreamPrompter&)>& command);
 
 } // namespace qsn::cli

@@ -3,12 +3,8 @@
 #include "CliSupport.h"
 #include "PrintCliSupport.h"
 
-#include "common/AppRoot.h"
 #include "common/Prompter.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
 #include "print/PrintEngine.h"
-#include "printer/PrinterSurface.h"
 #include "storage/Database.h"
 
 #include <QFileInfo>
@@ -49,16 +45,9 @@ int printWith(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
 
-    std::unique_ptr<PrintSurface> surface;
-    if (!pdf.isEmpty()) {
-        surface = std::make_unique<PdfSurface>(QFileInfo(pdf).absoluteFilePath());
-    } else {
-        if (!PrinterSurface::printerNames().contains(printerName)) {
-            err << "没有找到打印机：" << printerName << "\n";
-            return 1;
-        }
-        surface = std::make_unique<PrinterSurface>(printerName);
-    }
+    std::unique_ptr<PrintSurface> surface = openOutput(pdf, printerName, err);
+    if (!surface)
+        return 1;
 
     bool ready = false;
     PrintEngine engine(*surface, ready);
@@ -82,19 +71,7 @@ int printWith(const QStringList& args, QTextStream& out, QTextStream& err)
 
 int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty()) {
-        err << "缺少 --home DIR\n";
-        return 2;
-    }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
-    FontMap::install();
-    StreamPrompter prompter(err);
-    Prompter::install(&prompter);
-    const int rc = printWith(args, out, err);
-    Prompter::install(nullptr);
-    Database::close(Database::mainConnection);
-    return rc;
+    return runInProgramFolder(args, err, [&](StreamPrompter&) { return printWith(args, out, err); });
 }
 
 } // namespace qsn::cli

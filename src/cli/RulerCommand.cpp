@@ -5,11 +5,8 @@
 
 #include "common/AppRoot.h"
 #include "print/BillPrintRepository.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
 #include "print/PrintOffsetStore.h"
 #include "print/RulerPage.h"
-#include "printer/PrinterSurface.h"
 #include "storage/Database.h"
 
 #include <QDir>
@@ -52,18 +49,10 @@ int printRuler(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
 
-    std::unique_ptr<PrintSurface> surface;
-    QString pdfPath;
-    if (!pdf.isEmpty()) {
-        pdfPath = QFileInfo(pdf).absoluteFilePath();
-        surface = std::make_unique<PdfSurface>(pdfPath);
-    } else {
-        if (!PrinterSurface::printerNames().contains(queue)) {
-            err << "没有找到打印机：" << queue << "\n";
-            return 1;
-        }
-        surface = std::make_unique<PrinterSurface>(queue);
-    }
+    const QString pdfPath = pdf.isEmpty() ? QString() : QFileInfo(pdf).absoluteFilePath();
+    std::unique_ptr<PrintSurface> surface = openOutput(pdf, queue, err);
+    if (!surface)
+        return 1;
     auto correction = PrintOffsetStore().printerCorrection(surface->printerName());
     if (!correction) {
         err << "无法读取打印机偏移: " << correction.error() << "\n";
@@ -106,19 +95,7 @@ int printRuler(const QStringList& args, QTextStream& out, QTextStream& err)
 
 int rulerCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty()) {
-        err << "缺少 --home DIR\n";
-        return 2;
-    }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
-    FontMap::install();
-    StreamPrompter prompter(err);
-    Prompter::install(&prompter);
-    const int rc = printRuler(args, out, err);
-    Prompter::install(nullptr);
-    Database::close(Database::mainConnection);
-    return rc;
+    return runInProgramFolder(args, err, [&](StreamPrompter&) { return printRuler(args, out, err); });
 }
 
 } // namespace qsn::cli

@@ -1,5 +1,7 @@
 #include "templates/DesignLayoutStore.h"
 
+#include "templates/TemplateManager.h"
+
 #include <QSet>
 
 namespace qsn {
@@ -98,15 +100,11 @@ Status DesignLayoutStore::savePlace(int typeId, const QString& code, const Field
 
 Result<QString> DesignLayoutStore::cleanCheckBoxs(const QString& typed)
 {
-    QString text = typed.trimmed();
-    for (const QString& c : {QStringLiteral("("), QStringLiteral(")"), QStringLiteral("（"), QStringLiteral("）"),
-                             QStringLiteral("'"), QStringLiteral("%"), QStringLiteral("*"), QStringLiteral("?"),
-                             QStringLiteral(" "), QStringLiteral("　")})
-        text.remove(c);
-    text.replace(QStringLiteral("，"), QStringLiteral(","));
+    // The characters a template name cannot hold cannot stand in a caption either; "，" separates too.
+    const QString text = TemplateManager::cleanName(typed).replace(QStringLiteral("，"), QStringLiteral(","));
     const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (parts.isEmpty())
-        return Result<QString>::failure(QStringLiteral("输入了无效的字符(引号\\?\\*\\(\\)\\%)!"));
+        return Result<QString>::failure(TemplateManager::invalidNameMessage());
     if (parts.size() > maxCheckBoxes)
         return Result<QString>::failure(QStringLiteral("勾选项目最多%1个，现在是%2个~").arg(maxCheckBoxes).arg(parts.size()));
     if (QSet<QString>(parts.begin(), parts.end()).size() != parts.size())

@@ -18,11 +18,6 @@ const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 const QString kDefault = QStringLiteral("默认");
 
-QString invalidName()
-{
-    return QStringLiteral("输入了无效的字符(引号\\?\\*\\(\\)\\%)!");
-}
-
 // A picture name of Image/ that no template uses yet: base + id + ".jpg", with a counter when that file exists.
 QString freePictureName(const QString& prefix, int id)
 {
@@ -137,10 +132,15 @@ QString TemplateManager::cleanName(const QString& typed)
     return name;
 }
 
+QString TemplateManager::invalidNameMessage()
+{
+    return QStringLiteral("输入了无效的字符(引号\\?\\*\\(\\)\\%)!");
+}
+
 QString TemplateManager::nameProblem(const QString& cleaned) const
 {
     if (cleaned.isEmpty())
-        return invalidName();
+        return invalidNameMessage();
     if (cleaned.size() > maxNameLength)
         return QStringLiteral("模板名字不能超过%1个字，请输入短一些的名字~").arg(maxNameLength);
     const QString full = TCheckType::fullName(category, cleaned);

@@ -48,6 +48,8 @@ public:
 
     // A typed template name without the characters a name cannot hold (brackets, quotes, %, *, ?, blanks).
     static QString cleanName(const QString& typed);
+    // The message for a name that is empty once cleaned.
+    static QString invalidNameMessage();
     // Checks a cleaned name: empty, too long or taken gives the message to show.
     QString nameProblem(const QString& cleaned) const;
     Status rename(const QString& name, const QString& newDescribe) const;

@@ -59,6 +59,9 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     templates/TfrmCheckTypeMng.ui
     templates/TfmCheckDesign.cpp
     templates/TfmCheckDesign.ui
+    templates/DesignerCanvas.cpp
+    templates/TfmTemplateDesigner.cpp
+    templates/TfmTemplateDesigner.ui
 )
 
 # Template packages: the import form and the main window's import commands.

@@ -4,6 +4,7 @@
 #include "batch/TfrmMutiPrint.h"
 #include "batch/TfrmMutiPrintF.h"
 #include "templates/TfmCheckDesign.h"
+#include "templates/TfmTemplateDesigner.h"
 #include "common/AmountText.h"
 #include "common/AppRoot.h"
 #include "common/Clock.h"
@@ -331,8 +332,9 @@ void TfmCheckKDD::buildUi()
         command->trigger();
     });
     connect(addToolButton(QStringLiteral("btDesignMode"), tr("设计模式")), &QPushButton::clicked, this, [this] {
-        // The places are stored as they change; the form takes them when design mode closes.
-        openDesignMode(m_main, m_typeId);
+        // The print designer; its 【显示隐藏项目】 opens the entry-form design mode. Changes are stored as they
+        // are made, and the form takes them when the designer closes.
+        openTemplateDesigner(m_main, m_typeId);
     });
     connect(addToolButton(QStringLiteral("btClose"), tr("关闭&X")), &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

@@ -1,0 +1,158 @@
+#include "templates/DesignGeometry.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qsn::DesignGeometry {
+
+QPoint clampToPage(const QRect& box, QSize page, bool* clamped)
+{
+    const int maxX = qMax(0, page.width() - box.width());
+    const int maxY = qMax(0, page.height() - box.height());
+    const QPoint p(std::clamp(box.x(), 0, maxX), std::clamp(box.y(), 0, maxY));
+    if (clamped)
+        *clamped = p != box.topLeft();
+    return p;
+}
+
+namespace {
+
+// The best shift that brings one of the moving edges onto one of the fixed edges, within the tolerance.
+std::optional<std::pair<int, int>> nearestEdge(const QList<int>& moving, const QList<int>& fixed, int tolerance)
+{
+    std::optional<std::pair<int, int>> best; // shift, guide
+    for (int m : moving) {
+        for (int f : fixed) {
+            const int d = f - m;
+            if (std::abs(d) <= tolerance && (!best || std::abs(d) < std::abs(best->first)))
+                best = std::make_pair(d, f);
+        }
+    }
+    return best;
+}
+
+int toGrid(int v, int grid)
+{
+    if (grid <= 0)
+        return v;
+    const int down = v >= 0 ? v / grid * grid : -((-v + grid - 1) / grid * grid);
+    return v - down >= grid - (v - down) ? down + grid : down;
+}
+
+} // namespace
+
+SnapResult snap(const QRect& proposed, const QList<QRect>& others, QSize page, const SnapOptions& options)
+{
+    SnapResult r;
+    int x = proposed.x();
+    int y = proposed.y();
+    const int w = proposed.width();
+    const int h = proposed.height();
+    bool snappedX = false, snappedY = false;
+    if (options.edges) {
+        QList<int> fx, fy;
+        for (const QRect& o : others) {
+            fx << o.x() << o.x() + o.width();
+            fy << o.y() << o.y() + o.height();
+        }
+        if (auto e = nearestEdge({x, x + w}, fx, options.tolerance)) {
+            x += e->first;
+            r.guideX = e->second;
+            snappedX = true;
+        }
+        if (auto e = nearestEdge({y, y + h}, fy, options.tolerance)) {
+            y += e->first;
+            r.guideY = e->second;
+            snappedY = true;
+        }
+    }
+    if (!snappedX)
+        x = toGrid(x, options.grid);
+    if (!snappedY)
+        y = toGrid(y, options.grid);
+    r.topLeft = clampToPage(QRect(x, y, w, h), page, &r.clamped);
+    if (r.topLeft.x() != x)
+        r.guideX.reset();
+    if (r.topLeft.y() != y)
+        r.guideY.reset();
+    return r;
+}
+
+QList<FieldWrite> batch(Batch op, const QList<DesignerItem>& selected, int step, QStringList* failed)
+{
+    QList<FieldWrite> out;
+    if (selected.isEmpty())
+        return out;
+    auto setAll = [&](DesignerField f, int v) {
+        for (const DesignerItem& it : selected)
+            out << FieldWrite{it.code, f, v};
+    };
+    auto extreme = [&](auto get, bool max) {
+        int v = get(selected.first());
+        for (const DesignerItem& it : selected)
+            v = max ? qMax(v, get(it)) : qMin(v, get(it));
+        return v;
+    };
+    const auto gx = [](const DesignerItem& i) { return i.x; };
+    const auto gy = [](const DesignerItem& i) { return i.y; };
+    const auto gw = [](const DesignerItem& i) { return i.w; };
+    const auto gh = [](const DesignerItem& i) { return i.h; };
+    auto orDefault = [](int v, int d) { return v > 0 ? v : d; };
+    switch (op) {
+    case Batch::AlignLeft: setAll(DesignerField::X, extreme(gx, false)); break;
+    case Batch::AlignRight: setAll(DesignerField::X, extreme(gx, true)); break;
+    case Batch::AlignTop: setAll(DesignerField::Y, extreme(gy, false)); break;
+    case Batch::AlignBottom: setAll(DesignerField::Y, extreme(gy, true)); break;
+    case Batch::WidthMax: setAll(DesignerField::W, orDefault(extreme(gw, true), 120)); break;
+    case Batch::HeightMax: setAll(DesignerField::H, orDefault(extreme(gh, true), 40)); break;
+    case Batch::WidthMin: setAll(DesignerField::W, orDefault(extreme(gw, false), 35)); break;
+    case Batch::HeightMin: setAll(DesignerField::H, orDefault(extreme(gh, false), 40)); break;
+    case Batch::Wider:
+    case Batch::Taller:
+        for (const DesignerItem& it : selected)
+            out << (op == Batch::Wider ? FieldWrite{it.code, DesignerField::W, it.w + step}
+                                       : FieldWrite{it.code, DesignerField::H, it.h + step});
+        break;
+    case Batch::Narrower:
+    case Batch::Shorter:
+        for (const DesignerItem& it : selected) {
+            const int v = op == Batch::Narrower ? it.w : it.h;
+            if (v > step)
+                out << FieldWrite{it.code, op == Batch::Narrower ? DesignerField::W : DesignerField::H, v - step};
+            else if (failed)
+                *failed << it.code;
+        }
+        break;
+    case Batch::SpreadX:
+    case Batch::SpreadY:
+        if (selected.size() < 2)
+            break;
+        for (qsizetype i = 1; i < selected.size(); ++i) {
+            const DesignerItem& first = selected.first();
+            out << (op == Batch::SpreadX ? FieldWrite{selected[i].code, DesignerField::X, first.x + int(i) * step}
+                                         : FieldWrite{selected[i].code, DesignerField::Y, first.y + int(i) * step});
+        }
+        break;
+    }
+    return out;
+}
+
+QList<FieldWrite> nudge(const QList<DesignerItem>& selected, int dx, int dy, QSize page, bool* clamped)
+{
+    QList<FieldWrite> out;
+    bool any = false;
+    for (const DesignerItem& it : selected) {
+        bool c = false;
+        const QPoint p = clampToPage(QRect(it.x + dx, it.y + dy, qMax(0, it.w), qMax(0, it.h)), page, &c);
+        any |= c;
+        if (dx != 0 && p.x() != it.x)
+            out << FieldWrite{it.code, DesignerField::X, p.x()};
+        if (dy != 0 && p.y() != it.y)
+            out << FieldWrite{it.code, DesignerField::Y, p.y()};
+    }
+    if (clamped)
+        *clamped = any;
+    return out;
+}
+
+} // namespace qsn::DesignGeometry

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "templates/DesignerStore.h"
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+namespace qsn {
+
+// Where a dragged box lands: on another item's edge when one is near (with the guide line to show), else on the
+// millimetre grid; then kept on the page.
+struct SnapResult
+{
+    QPoint topLeft;
+    std::optional<int> guideX; // the vertical guide's x, 0.1 mm
+    std::optional<int> guideY;
+    bool clamped = false; // the page edge stopped the box
+};
+
+struct SnapOptions
+{
+    int grid = 10;      // 0.1 mm; 0 or less: no grid
+    bool edges = true;  // snap to other items' edges
+    int tolerance = 15; // 0.1 mm: how near an edge must be to catch the box
+};
+
+namespace DesignGeometry {
+
+// Keeps a box on the page: its left and top edges never below 0, its right and bottom edges never past the page
+// (unless the box is larger than the page, when its top-left corner stays at 0).
+QPoint clampToPage(const QRect& box, QSize page, bool* clamped = nullptr);
+
+// The place a box dragged to `proposed` snaps to, given the boxes of the other items.
+SnapResult snap(const QRect& proposed, const QList<QRect>& others, QSize page, const SnapOptions& options);
+
+// The writes of a batch command over the selected items in selection order. `failed` names the items a shrink
+// could not change (their size is not larger than the step).
+enum class Batch
+{
+    AlignLeft,   // every x = the smallest x
+    AlignRight,  // every x = the largest x (left edges, as the command has always done)
+    AlignTop,
+    AlignBottom,
+    WidthMax,
+    HeightMax,
+    WidthMin,
+    HeightMin,
+    Wider,
+    Narrower,
+    Taller,
+    Shorter,
+    SpreadX, // item i at x0 + i × step
+    SpreadY,
+};
+QList<FieldWrite> batch(Batch op, const QList<DesignerItem>& selected, int step, QStringList* failed = nullptr);
+
+// Moves by (dx, dy), each item kept on the page.
+QList<FieldWrite> nudge(const QList<DesignerItem>& selected, int dx, int dy, QSize page, bool* clamped = nullptr);
+
+} // namespace DesignGeometry
+
+} // namespace qsn

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "common/Result.h"
+#include "storage/Database.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+namespace qsn {
+
+// One printable item of a bill type as the print designer edits it: its CKControl row with the category's label
+// and sample text. Geometry in tenths of a millimetre on the paper.
+struct DesignerItem
+{
+    QString code;      // CtlName as stored
+    QString label;     // NameDict.CtlLabel
+    QString sample;    // NameDict.CtlData, shared by the category's types
+    QString kind;      // CtlType upper-cased, "TEXT" when empty
+    QString initValue; // the item's default value
+    int x = 0, y = 0, w = 0, h = 0; // w, h 0: not set yet
+    int srcW = 0, srcH = 0;         // the entry-form box in screen pixels
+    int lineHeight = 0;             // CtlLH
+    QString fitParam;               // fixed character pitch; empty for normal printing
+    QString breakNum;               // characters per line; empty for no wrapping
+    QString fontName;
+    int fontSize = 10;
+    int breakFontSize = 0;
+    bool bold = false, italic = false, underline = false;
+    int align = 0;
+    bool needPrint = true;
+    int rows = 1; // CKControl rows with this code: more than 1 is a broken template
+
+    // What the designer shows and the test page prints: the default value, else the sample, else the label.
+    QString shownText() const;
+};
+
+struct DesignerPage
+{
+    int typeId = 0;
+    QString typeName;
+    QString category;
+    QString imageFile;
+    int width = 2300;  // PWidth, 0.1 mm
+    int height = 1270; // PHeight
+};
+
+// The fields of an item the designer writes. Their columns come from this list only.
+enum class DesignerField
+{
+    X,
+    Y,
+    W,
+    H,
+    FontName,
+    FontSize,
+    Bold,
+    Italic,
+    UnderLine,
+    BreakNum,
+    BreakFontSize,
+    LineHeight,
+    FitParam,
+    Align,
+    InitValue,
+};
+
+// One value written to one item; a null value clears the field.
+struct FieldWrite
+{
+    QString code;
+    DesignerField field;
+    QVariant value;
+    bool operator==(const FieldWrite&) const = default;
+};
+
+// What the print designer reads and writes. Every value is bound; a list of writes is one transaction.
+class DesignerStore final
+{
+public:
+    static constexpr int maxPaperWidth = 3000;  // 0.1 mm
+    static constexpr int maxPaperHeight = 3200;
+
+    explicit DesignerStore(QString connectionName = Database::mainConnection)
+        : m_connection(std::move(connectionName))
+    {
+    }
+
+    static QString columnOf(DesignerField field);
+    static QVariant valueOf(const DesignerItem& item, DesignerField field);
+    static void assign(DesignerItem& item, DesignerField field, const QVariant& value);
+
+    // Fails with "模板不存在,ID=<id>" when the type has no row.
+    Result<DesignerPage> page(int typeId) const;
+    // The printable items of the type (NeedPrint not filtered), highest ShowOrd first.
+    Result<QList<DesignerItem>> items(const DesignerPage& page) const;
+    // Writes every value in one transaction. An item with more than one row, or without a row, is refused and
+    // nothing is written.
+    Status write(int typeId, const QList<FieldWrite>& writes) const;
+    // The paper size typed in centimetres, in tenths of a millimetre; the height is checked first.
+    static Result<QSize> paperSizeFromText(const QString& widthCm, const QString& heightCm);
+    Status setPaperSize(int typeId, QSize tenthMm) const;
+    // The category's sample text of an item (shared by every type of the category).
+    Status setSample(const QString& category, const QString& code, const QString& text) const;
+
+private:
+    QSqlDatabase db() const { return Database::connection(m_connection); }
+    QString m_connection;
+};
+
+} // namespace qsn

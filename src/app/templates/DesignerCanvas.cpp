@@ -264,6 +264,21 @@ void DesignerView::mouseReleaseEvent(QMouseEvent* event)
     QGraphicsView::mouseReleaseEvent(event);
 }
 
+void DesignerView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click makes the item under the pointer the only one selected.
+    QGraphicsItem* hit = itemAt(event->position().toPoint());
+    while (hit && !qgraphicsitem_cast<DesignerBox*>(hit))
+        hit = hit->parentItem();
+    if (auto* box = qgraphicsitem_cast<DesignerBox*>(hit)) {
+        scene()->clearSelection();
+        box->setSelected(true);
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
+
 void DesignerView::wheelEvent(QWheelEvent* event)
 {
     if (event->modifiers() & Qt::ControlModifier) {

@@ -174,6 +174,18 @@ Status DesignerStore::write(int typeId, const QList<FieldWrite>& writes) const
 {
     if (writes.isEmpty())
         return {};
+    // Databases older than alignment lack its column: it is added (as a number, like the rest of the schema) the
+    // first time an alignment is set.
+    for (const FieldWrite& w : writes) {
+        if (w.field == DesignerField::Align &&
+            !TDBTable::existsColumn(QStringLiteral("CKControl"), QStringLiteral("Align"), db())) {
+            if (Status s = TDBTable::addColumn(QStringLiteral("CKControl"), QStringLiteral("Align"), db(), {},
+                                               QStringLiteral("int"));
+                !s.ok())
+                return Status::failure(QStringLiteral("保存错误") + s.error());
+            break;
+        }
+    }
     return inTransaction(db(), [&]() -> Status {
         for (const FieldWrite& w : writes) {
             auto n = scalar(db(), QStringLiteral("SELECT count(*) FROM CKControl WHERE CheckTypeID = :id AND "

@@ -8,6 +8,9 @@
 #include "templates/DesignerCanvas.h"
 #include "templates/DesignerPreview.h"
 #include "templates/TfmTemplateDesigner.h"
+#include "waybill/TfmCheckKDD.h"
+
+#include <QMdiSubWindow>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,6 +19,7 @@
 #include <QComboBox>
 #include <QGraphicsScene>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QUndoStack>
 #include <QtTest>
@@ -214,6 +218,16 @@ private Q_SLOTS:
         QCOMPARE(steps.last()[4].toInt(), 16);
         QCOMPARE(d->undoStack()->count(), 5);
 
+        // Zooming shows the same page larger: nothing moves on the page and nothing is written.
+        const QRect placed = d->box(code)->geometryTenthMm();
+        const QVariantList stored = row(code);
+        auto* zoom = d->findChild<QComboBox*>("cbZoom");
+        zoom->setCurrentIndex(zoom->findText("150"));
+        emit zoom->textActivated("150");
+        QCOMPARE(d->view()->mmPerPixel(), unitsPerPixel / 10 / 1.5);
+        QCOMPARE(d->box(code)->geometryTenthMm(), placed);
+        QCOMPARE(row(code), stored);
+
         auto* undo = d->findChild<QPushButton*>("btUndo");
         auto* redo = d->findChild<QPushButton*>("btRedo");
         for (int i = steps.size() - 2; i >= 0; --i) {
@@ -349,6 +363,21 @@ private Q_SLOTS:
             QCOMPARE(row(c)[0].toInt(), 420);
     }
 
+    // A database from before alignment gets its column the first time an item is aligned.
+    void alignmentOnAnOlderDatabase()
+    {
+        QVERIFY(runSql(Database::connection(), "ALTER TABLE CKControl DROP COLUMN Align"));
+        auto d = openDesigner();
+        d->selectItems({"ZDSKRLXR"});
+        auto* right = d->findChild<QRadioButton*>("alRight");
+        QVERIFY(d->findChild<QRadioButton*>("alLeft")->isChecked());
+        right->setChecked(true);
+        auto q = runSql(Database::connection(),
+                        "SELECT Align FROM CKControl WHERE CheckTypeID = 1401 AND CtlName = 'ZDSKRLXR'");
+        QVERIFY(q && q.value().next());
+        QCOMPARE(q.value().value(0).toInt(), 2);
+    }
+
     void paperSizeLimits_data()
     {
         QTest::addColumn<QString>("width");
@@ -384,6 +413,38 @@ private Q_SLOTS:
             QCOMPARE(now, QSize(2300, 1270));
             QCOMPARE(m_prompter->messages.last(), message);
         }
+    }
+
+    // The waybill form's 设计模式 opens the designer on the form's type; closing it rebuilds the layout file.
+    void waybillFormOpensDesigner()
+    {
+        m_main->setDocumentFactory([](Tfm_Main* main) { return new TfmCheckKDD(main); });
+        m_main->show();
+        if (!m_main->documentWindow())
+            m_main->openWaybillForm();
+        QVERIFY(m_main->documentWindow());
+        auto* form = qobject_cast<TfmCheckKDD*>(m_main->documentWindow()->widget());
+        QVERIFY(form);
+        QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET IniFile = '' WHERE CheckTypeID = :t",
+                       {{":t", form->currentTypeId()}}));
+        QString title;
+        int boxes = 0;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TfmTemplateDesigner*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            title = d->windowTitle();
+            for (QGraphicsItem* i : d->scene()->items())
+                boxes += qgraphicsitem_cast<DesignerBox*>(i) != nullptr;
+            d->close();
+        });
+        form->findChild<QPushButton*>("btDesignMode")->click();
+        QVERIFY2(title.startsWith("打印项目设置-【"), qPrintable(title));
+        QVERIFY(boxes > 10);
+        auto q = runSql(Database::connection(), "SELECT IniFile FROM CKTypeTable WHERE CheckTypeID = :t",
+                        {{":t", form->currentTypeId()}});
+        QVERIFY(q && q.value().next());
+        QVERIFY(!q.value().value(0).toString().isEmpty());
     }
 
     // Where a dragged box lands.

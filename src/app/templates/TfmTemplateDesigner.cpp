@@ -113,6 +113,8 @@ TfmTemplateDesigner::TfmTemplateDesigner(Tfm_Main* mainWindow, QWidget* parent)
                                             tr("PDF 文件 (*.pdf)"));
     };
     m_printerFactory = [this]() -> std::unique_ptr<PrintSurface> {
+        if (PrinterSurface::printerNames().isEmpty())
+            return nullptr;
         return std::make_unique<PrinterSurface>(m_main ? m_main->lockedPrinter() : QString());
     };
     connectControls();

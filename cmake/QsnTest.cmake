@@ -6,7 +6,7 @@ function(qsn_add_test)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test qsn_test_support ${T_LIBS})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;QSN_SEED_DB=${QSN_SEED_DB};QSN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;QSN_SEED_DB=${QSN_SEED_DB};QSN_SOURCE_DIR=${CMAKE_SOURCE_DIR};QTWEBENGINE_DISABLE_SANDBOX=1"
         LABELS "${T_LABELS}"
         TIMEOUT 300)
     # Tests through the CUPS queue find their job as the newest file of the queue's folder: one at a time.

@@ -82,3 +82,9 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     print/TfrmPrinterParam.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_online)
+# Online services: the service probe and the site's page in the online panel, the version check.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    online/OnlineCommands.cpp
+    online/OnlineWebView.cpp
+)
+list(APPEND QSN_APP_FEATURE_LIBS qsn_online Qt6::WebEngineWidgets)

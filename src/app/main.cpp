@@ -1,5 +1,6 @@
 #include "address/AddressCommands.h"
 #include "dict/Commands.h"
+#include "online/OnlineCommands.h"
 #include "print/PrintCommands.h"
 #include "records/HistoryCommands.h"
 #include "records/RecordsCommands.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <unistd.h>
 #include <functional>
 
 namespace {
@@ -44,6 +46,12 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // The site's pages show in a browser engine, which needs shared graphics contexts and, when the program runs
+    // as root (where the engine's sandbox cannot start), its sandbox switched off; the pages are the service site's
+    // only.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     qsn::AppStart::prepareApplication();
 
@@ -53,6 +61,7 @@ int main(int argc, char* argv[])
     qsn::installAddressBookCommands(mainWindow);
     qsn::installTemplateCommands(mainWindow);
     qsn::installPrintCommands(mainWindow);
+    qsn::installOnlineCommands(mainWindow);
     mainWindow.setDictionaryManager([&mainWindow](const QString& name, const QString& scope) {
         qsn::gotoDictManage(&mainWindow, scope, name);
     });

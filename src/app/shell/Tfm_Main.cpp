@@ -167,10 +167,8 @@ void Tfm_Main::buildUi()
     m_labelX->setWordWrap(true);
     m_labelX->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     adLayout->addWidget(m_labelX);
-    m_webBrowser = new QTextBrowser(m_panelAd);
-    m_webBrowser->setObjectName(QStringLiteral("qsnWebBrose"));
-    m_webBrowser->hide();
-    adLayout->addWidget(m_webBrowser, 1);
+    // The site's page comes in here once the service probe finds the site (setOnlineView).
+    m_adLayout = adLayout;
     adLayout->addStretch();
     row->addWidget(m_panelAd);
     setCentralWidget(central);
@@ -626,6 +624,35 @@ void Tfm_Main::fillOnlineLabel()
     m_labelX->setToolTip(text);
     m_labelX->show();
     m_statusPanels[2]->setText(tr("软件路径:") + QCoreApplication::applicationFilePath());
+}
+
+void Tfm_Main::setOnlineView(QWidget* view)
+{
+    if (m_webBrowser == view)
+        return;
+    delete m_webBrowser;
+    m_webBrowser = view;
+    if (view) {
+        view->setParent(m_panelAd);
+        m_adLayout->insertWidget(m_adLayout->count() - 1, view, 1);
+        view->hide();
+    }
+}
+
+void Tfm_Main::setOnline(bool online)
+{
+    m_online = online;
+    if (online && m_webBrowser) {
+        m_labelX->hide();
+        m_webBrowser->show();
+    } else {
+        if (m_webBrowser)
+            m_webBrowser->hide();
+        fillOnlineLabel();
+    }
+    // A narrow screen keeps its room for the waybill.
+    if (const QScreen* screen = this->screen(); screen && screen->geometry().width() < 1000)
+        m_panelAd->hide();
 }
 
 void Tfm_Main::showBackground()

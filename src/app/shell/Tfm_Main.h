@@ -22,6 +22,7 @@ class QMdiSubWindow;
 class QMenu;
 class QPushButton;
 class QTextBrowser;
+class QVBoxLayout;
 class QTimer;
 class QToolBar;
 
@@ -120,6 +121,12 @@ public:
     // ---- seams for the parts built on top of the shell
     // Creates the waybill form (a document window). Without one, a plain document stands in.
     void setDocumentFactory(std::function<QWidget*(Tfm_Main*)> factory) { m_documentFactory = std::move(factory); }
+    // The view that shows the site's page in the online panel (owned by the panel from then on).
+    void setOnlineView(QWidget* view);
+    QWidget* onlineView() const { return m_webBrowser; }
+    // The probe's answer: online shows the site's page, offline the "not connected" text.
+    void setOnline(bool online);
+    bool isOnline() const { return m_online; }
     // Runs the service probe once (the timer calls it on the first tick above 2).
     void setProbeRunner(std::function<void()> runner) { m_probeRunner = std::move(runner); }
     bool probeCreated() const { return m_probeCreated; }
@@ -189,7 +196,9 @@ private:
     LoginPanel* m_panelLogin = nullptr;
     QFrame* m_panelAd = nullptr;
     QLabel* m_labelX = nullptr;
-    QTextBrowser* m_webBrowser = nullptr;
+    QWidget* m_webBrowser = nullptr; // the site's page in the online panel
+    QVBoxLayout* m_adLayout = nullptr;
+    bool m_online = false;
     QLabel* m_statusPanels[3] = {};
     QMenu* m_popupMenu = nullptr;
     QTimer* m_timerSystem = nullptr;

@@ -8,11 +8,13 @@
 #include "support/RecordingSeams.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
+#include "templates/TfrmCheckTypeMng.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
+#include <QTabWidget>
 #include <QtTest>
 
 using namespace qsn;
@@ -130,6 +132,37 @@ private Q_SLOTS:
         site.route("/service/update/findnewversion.asp", 200, "<version><hasnewer>10.2.0</hasnewer></version>");
         checkForNewVersion(&w, false);
         QCOMPARE(prompter.questions.size(), 1);
+    }
+
+    // The template manager's online page shows the site's template search page; without a site it says so.
+    void templateCentrePage()
+    {
+        TestHome home;
+        LocalHttpServer site;
+        QVERIFY(site.start());
+        LocalHttpServer::Response page;
+        page.body = "<html><head><title>templates</title></head><body><input id='selects' value=''></body></html>";
+        page.contentType = "text/html; charset=utf-8";
+        site.route("/service/template/search.asp", page);
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        {
+            TfrmCheckTypeMng offline(&w);
+            auto* tabs = offline.findChild<QTabWidget*>("PageControl1");
+            tabs->setCurrentWidget(offline.findChild<QWidget*>("tsWebTemplates"));
+            QVERIFY(!offline.onlinePage());
+            QCOMPARE(offline.findChild<QLabel*>("lbWebOffline")->text(), ServiceSite::notConfiguredMessage());
+        }
+        setSite(home, site.url());
+        TfrmCheckTypeMng manager(&w);
+        manager.show();
+        auto* tabs = manager.findChild<QTabWidget*>("PageControl1");
+        tabs->setCurrentWidget(manager.findChild<QWidget*>("tsWebTemplates"));
+        auto* view = qobject_cast<OnlineWebView*>(manager.onlinePage());
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->title() == "templates", 20000);
+        QVERIFY(site.requests.first().query.contains("productcode=QSN_KDD"));
+        QTRY_COMPARE(manager.findChild<QLabel*>("StatusBar2Panel1")->text(), site.url() + " 页面载入结束!");
     }
 
     // The probe at start: a site that names itself brings its page into the online panel; anything else leaves

@@ -3,6 +3,9 @@
 #include "ui_TfrmCheckTypeMng.h"
 
 #include "common/Prompter.h"
+#include "common/ServiceSite.h"
+#include "common/TextUtil.h"
+#include "online/OnlineWebView.h"
 #include "model/TCheckType.h"
 #include "shell/Tfm_Main.h"
 #include "templates/TemplatePackage.h"
@@ -57,6 +60,27 @@ TfrmCheckTypeMng::TfrmCheckTypeMng(Tfm_Main* mainWindow, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmCheckTypeMng>()), m_main(mainWindow)
 {
     ui->setupUi(this);
+    for (int i = 0; i < 2; ++i) {
+        m_webPanels[i] = new QLabel(ui->StatusBar2);
+        m_webPanels[i]->setObjectName(QStringLiteral("StatusBar2Panel%1").arg(i));
+        ui->StatusBar2->addWidget(m_webPanels[i], i);
+    }
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (ui->PageControl1->widget(index) == ui->tsWebTemplates)
+            showOnlinePage();
+        else
+            refresh();
+    });
+    connect(ui->btRefresh, &QPushButton::clicked, this, [this] {
+        ui->btRefresh->setEnabled(false);
+        if (m_web)
+            m_web->reload();
+        else
+            showOnlinePage();
+        raise();
+    });
+    ui->btUpdateHwk->setEnabled(false);
+    ui->btUpdateHwk->setToolTip(tr("尚未提供"));
     m_choosePicture = [this] {
         return QFileDialog::getOpenFileName(this, tr("选择模板图片"), QString(),
                                             tr("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
@@ -510,6 +534,38 @@ void TfrmCheckTypeMng::closeEvent(QCloseEvent* event)
         m_main->closeAllDocuments();
     }
     QDialog::closeEvent(event);
+}
+
+QWidget* TfrmCheckTypeMng::onlinePage() const
+{
+    return m_web;
+}
+
+void TfrmCheckTypeMng::showOnlinePage()
+{
+    m_webPanels[0]->setText(tr("提示:在线模板中心需要联网才可以查看和下载。"));
+    if (!ServiceSite::isConfigured()) {
+        ui->lbWebOffline->setText(ServiceSite::notConfiguredMessage());
+        ui->lbWebOffline->show();
+        ui->btRefresh->setEnabled(false);
+        return;
+    }
+    if (!m_web) {
+        m_web = new OnlineWebView(ui->webHost);
+        m_web->setObjectName(QStringLiteral("WebBrowser1"));
+        ui->webHost->layout()->addWidget(m_web);
+        ui->lbWebOffline->hide();
+        connect(m_web, &QWebEngineView::loadStarted, this,
+                [this] { m_webPanels[1]->setText(tr("正在连接青隼官网...")); });
+        connect(m_web, &QWebEngineView::loadFinished, this, [this] {
+            ui->btRefresh->setEnabled(true);
+            m_webPanels[1]->setText(ServiceSite::address() + tr(" 页面载入结束!"));
+        });
+        QString query = QStringLiteral("version=") + getVersionText(4) + QStringLiteral("&productcode=QSN_KDD");
+        if (m_main)
+            query += QLatin1Char('&') + m_main->getProductInfoUrlParam();
+        m_web->load(ServiceSite::page(QStringLiteral("/service/template/search.asp"), query));
+    }
 }
 
 void openTemplateManager(Tfm_Main* mainWindow)

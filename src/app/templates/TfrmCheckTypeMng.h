@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 #include <functional>
 #include <memory>
 
@@ -48,6 +50,10 @@ public:
     void dropOnCommon(const QStringList& names, int row, bool fromCommon);
     void dropOnAll(const QStringList& names);
 
+    // The online template centre: the site's template page, from which ticked templates are downloaded.
+    void showOnlinePage();
+    QWidget* onlinePage() const;
+
     bool listsChanged() const { return m_changed; }
     QMenu* menu() const { return m_menu; }
     // Seam for the picture file choice (tests answer it).
@@ -74,6 +80,8 @@ private:
     bool m_changed = false;
     std::function<QString()> m_choosePicture;
     std::function<QString()> m_choosePackage;
+    class OnlineWebView* m_web = nullptr;
+    QLabel* m_webPanels[2] = {};
 };
 
 // Opens the template manager modally (main window command actTemplateManage and tool button tbTemplates).

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace qsn;
@@ -92,15 +93,27 @@ int main(int argc, char* argv[])
     if (!Database::open(file, conn))
         return 1;
     UpgradeReport report;
+    // How long the window would go without painting: the longest gap between two chances to paint.
+    QElapsedTimer gap;
+    qint64 longestGap = 0;
+    int chances = 0;
+    const auto chance = [&] {
+        longestGap = std::max(longestGap, gap.restart());
+        ++chances;
+    };
     {
         DatabaseUpgrade up(conn);
+        up.setProgress({{}, [&](int, const QString&) { chance(); }, [&](const QString&) { chance(); }, chance});
         t.restart();
+        gap.start();
         report = up.run();
+        longestGap = std::max(longestGap, gap.elapsed());
     }
     const qint64 ms = t.elapsed();
     Database::close(conn);
     std::printf("upgrade %s -> %s (%s): %lld ms%s\n", qPrintable(report.from), qPrintable(report.to),
                 qPrintable(report.steps.join(QLatin1Char(','))), ms,
                 report.ok() ? "" : qPrintable(QStringLiteral(" FAILED: ") + report.error));
+    std::printf("chances to paint: %d, longest gap: %lld ms\n", chances, longestGap);
     return report.ok() ? 0 : 1;
 }

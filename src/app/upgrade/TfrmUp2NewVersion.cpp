@@ -103,7 +103,8 @@ void TfrmUp2NewVersion::startUpdate()
     DatabaseUpgrade up(m_connection);
     up.setProgress({[this](int maximum) { ProgressBarInit(maximum); },
                     [this](int n, const QString& text) { ProgressBarGrow(n, text); },
-                    [this](const QString& version) { write2NewVersionNumber(version); }});
+                    [this](const QString& version) { write2NewVersionNumber(version); },
+                    [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }});
     m_report = up.run();
     m_ui->BitBtn4->setEnabled(true);
 

@@ -19,8 +19,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <optional>
@@ -218,6 +222,46 @@ QVariant shippedDefault(const QString& table, const QString& column)
     }();
     return defaults.value((table + QLatin1Char('.') + column).toLower());
 }
+
+// Calls keepAlive while SQLite works on a statement of the connection, for as long as the object lives.
+class KeepAlive final
+{
+public:
+    KeepAlive(const QSqlDatabase& db, const std::function<void()>& keepAlive) : m_keepAlive(keepAlive)
+    {
+        if (!m_keepAlive)
+            return;
+        const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3* const*>(v.constData());
+        if (!m_handle)
+            return;
+        m_clock.start();
+        sqlite3_progress_handler(m_handle, 20000, &KeepAlive::tick, this);
+    }
+    ~KeepAlive()
+    {
+        if (m_handle)
+            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+    }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+    static int tick(void* self)
+    {
+        auto* k = static_cast<KeepAlive*>(self);
+        if (k->m_clock.elapsed() >= 50) {
+            k->m_keepAlive();
+            k->m_clock.restart();
+        }
+        return 0; // never interrupts the statement
+    }
+
+    std::function<void()> m_keepAlive;
+    sqlite3* m_handle = nullptr;
+    QElapsedTimer m_clock;
+};
 
 } // namespace
 
@@ -793,6 +837,7 @@ UpgradeReport DatabaseUpgrade::run()
         }
         m_progress.init(maximum);
     }
+    const KeepAlive keepAlive(db(), m_progress.keepAlive);
     for (const StepInfo& step : ladder()) {
         if (!steps.contains(step.name))
             continue;

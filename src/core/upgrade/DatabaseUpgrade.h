@@ -70,6 +70,9 @@ public:
         std::function<void(int maximum)> init;
         std::function<void(int n, const QString& text)> grow;
         std::function<void(const QString& version)> versionWritten; // a step committed and stored this version
+        // Called every few hundredths of a second while a long statement runs (the search index over a long
+        // history), so that a window can paint meanwhile. It must not use the database.
+        std::function<void()> keepAlive;
     };
     void setProgress(Progress progress) { m_progress = std::move(progress); }
 

@@ -8,9 +8,9 @@
 #include "upgrade/DatabaseUpgrade.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -44,15 +44,18 @@ bool prepare(const QString& file, int rows)
         for (const QString& sql : setup)
             ok = ok && q.exec(sql);
         ok = ok && db.transaction();
-        ok = ok && q.prepare(QStringLiteral("INSERT INTO dataKDDTable (收件联系人, 收件地址, 收件电话, 快递单号, 物品内容, "
-                                            "寄件日期, 总费用) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        ok = ok &&
+             q.prepare(QStringLiteral("INSERT INTO dataKDDTable (收件联系人, 收件地址, 收件电话, 快递单号, 物品内容, "
+                                      "寄件日期, 总费用) VALUES (?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; ok && i < rows; ++i) {
             q.addBindValue(QStringLiteral("收件人%1").arg(i % 997));
             q.addBindValue(QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(i % 500));
             q.addBindValue(QStringLiteral("1380000%1").arg(i % 10000, 4, 10, QLatin1Char('0')));
             q.addBindValue(QStringLiteral("SF%1").arg(1000000 + i));
             q.addBindValue(QStringLiteral("服装"));
-            q.addBindValue(QStringLiteral("2014-%1-%2 10:00:00").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("2014-%1-%2 10:00:00")
+                               .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                               .arg(1 + i % 28, 2, 10, QLatin1Char('0')));
             q.addBindValue(QString::number(10 + i % 20));
             ok = q.exec();
         }

@@ -54,7 +54,8 @@ private Q_SLOTS:
         QCOMPARE(o.value("from").toString(), QStringLiteral("9.2.8"));
         QCOMPARE(o.value("to").toString(), QStringLiteral("10.0.17"));
         QCOMPARE(o.value("steps").toArray(), (QJsonArray{"A", "B", "C", "D"}));
-        QVERIFY(first.out.startsWith(QStringLiteral("{\"from\":\"9.2.8\",\"to\":\"10.0.17\",\"steps\":[\"A\",\"B\",\"C\",\"D\"]")));
+        QVERIFY(first.out.startsWith(
+            QStringLiteral("{\"from\":\"9.2.8\",\"to\":\"10.0.17\",\"steps\":[\"A\",\"B\",\"C\",\"D\"]")));
         // The copy taken before is the old file.
         const QString backup = o.value("backup").toString();
         QVERIFY(QFileInfo(backup).fileName().startsWith(QStringLiteral("epdata-9.2.8-")));
@@ -74,7 +75,8 @@ private Q_SLOTS:
         const Run r = cli({"upgrade", "--home", home.path()});
         QVERIFY(r.code != 0);
         QCOMPARE(r.out, QString());
-        QCOMPARE(r.err.trimmed(), QStringLiteral("软件版本太老，不支持自动升级，请正版用户联系青隼客服索取升级包升级~"));
+        QCOMPARE(r.err.trimmed(),
+                 QStringLiteral("软件版本太老，不支持自动升级，请正版用户联系青隼客服索取升级包升级~"));
         QCOMPARE(checksum(home.databaseFile()), sum);
     }
 };

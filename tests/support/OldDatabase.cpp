@@ -14,8 +14,7 @@ namespace qsn::test {
 namespace {
 
 // Runs work on a private connection to the file.
-template <typename F>
-auto withDatabase(const QString& path, F&& work)
+template <typename F> auto withDatabase(const QString& path, F&& work)
 {
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("qsn_old_db_%1").arg(++counter);
@@ -38,7 +37,7 @@ auto withDatabase(const QString& path, F&& work)
 }
 
 const QStringList kUserTables = {"dataKDDTable", "ckPersonalInfoTable", "ReceiverList", "DMTable", "UserTable",
-                                 "coins", "configtable"};
+                                 "coins",        "configtable"};
 
 } // namespace
 
@@ -50,32 +49,43 @@ bool makeOldDatabase(const QString& path, const QString& version, QString* error
            "('张三', '上海市浦东新区世纪大道100号', 'SF1001', '2014-03-01 09:30:00', '易碎 O''Neil')"
         << "INSERT INTO dataKDDTable (收件联系人, 收件地址, 快递单号, 寄件日期) VALUES "
            "('李四', '杭州市西湖区文三路1号', 'YT2002', '2014-03-02 10:00:00')"
-        << "INSERT INTO ckPersonalInfoTable (全称, 联系人, 手机, 分组) VALUES ('青隼商贸', '王五', '13800000000', '客户')"
-        << "INSERT INTO ReceiverList (联系人, 地址, 备注, 批打分组) VALUES ('赵六', '北京市朝阳区1号', '周末送', '第一批')"
+        << "INSERT INTO ckPersonalInfoTable (全称, 联系人, 手机, 分组) VALUES ('青隼商贸', '王五', '13800000000', "
+           "'客户')"
+        << "INSERT INTO ReceiverList (联系人, 地址, 备注, 批打分组) VALUES ('赵六', '北京市朝阳区1号', '周末送', "
+           "'第一批')"
         << "INSERT INTO DMTable (DMName, DMValue) VALUES ('物品内容', '衣服')"
         << "INSERT INTO configtable (cname, cvalue) VALUES ('我的选项', '保留')"
         << "UPDATE MatchColumn SET SourceName = '我的列,联系人' WHERE ItemName = '联系人'";
     // What the history index and today's features keep (none of it is in an older file).
-    sql << "DROP TABLE IF EXISTS PrinterOffset" << "DROP TABLE IF EXISTS BatchPrintJournal"
-        << "DROP TABLE IF EXISTS BatchPrintRun" << "DROP INDEX IF EXISTS dataKDDTable_date"
-        << "ALTER TABLE dataKDDTable DROP COLUMN 对方已签收" << "ALTER TABLE ckPersonalInfoTable DROP COLUMN 识别号";
+    sql << "DROP TABLE IF EXISTS PrinterOffset"
+        << "DROP TABLE IF EXISTS BatchPrintJournal"
+        << "DROP TABLE IF EXISTS BatchPrintRun"
+        << "DROP INDEX IF EXISTS dataKDDTable_date"
+        << "ALTER TABLE dataKDDTable DROP COLUMN 对方已签收"
+        << "ALTER TABLE ckPersonalInfoTable DROP COLUMN 识别号";
     const bool before10 = version.startsWith(QLatin1String("9."));
     if (before10) {
-        sql << "ALTER TABLE ckPersonalInfoTable DROP COLUMN 客户编码" << "ALTER TABLE DMTable2 DROP COLUMN 三级代码"
-            << "ALTER TABLE DMTable DROP COLUMN CheckTypeId" << "ALTER TABLE CKControl DROP COLUMN Align"
-            << "ALTER TABLE dataKDDTable DROP COLUMN 大头笔" << "ALTER TABLE ReceiverList DROP COLUMN 快递单号"
-            << "ALTER TABLE ReceiverList DROP COLUMN 大头笔" << "DELETE FROM NameDict WHERE CtlName = 'ZDSJRAREA'"
+        sql << "ALTER TABLE ckPersonalInfoTable DROP COLUMN 客户编码"
+            << "ALTER TABLE DMTable2 DROP COLUMN 三级代码"
+            << "ALTER TABLE DMTable DROP COLUMN CheckTypeId"
+            << "ALTER TABLE CKControl DROP COLUMN Align"
+            << "ALTER TABLE dataKDDTable DROP COLUMN 大头笔"
+            << "ALTER TABLE ReceiverList DROP COLUMN 快递单号"
+            << "ALTER TABLE ReceiverList DROP COLUMN 大头笔"
+            << "DELETE FROM NameDict WHERE CtlName = 'ZDSJRAREA'"
             << "DELETE FROM MatchColumn WHERE ItemName = '大头笔'"
             << "UPDATE CKControl SET CtlName = 'zdDef3', CtlFontSize = 20 WHERE CheckTypeID = 1402 AND "
                "CtlName = 'ZDPJBH'"
-            << "UPDATE CKTypeTable SET IniFile = CheckTypeID || '.ini'" << "UPDATE NameDict SET CtlData = NULL "
-                                                                         "WHERE CtlName LIKE 'DEFCHECK%'";
+            << "UPDATE CKTypeTable SET IniFile = CheckTypeID || '.ini'"
+            << "UPDATE NameDict SET CtlData = NULL "
+               "WHERE CtlName LIKE 'DEFCHECK%'";
     }
     if (version == QLatin1String("9.2.8")) {
-        for (const char* c : {"ctlLH", "CtlH", "CtlW", "NeedShow", "NeedPrint", "SrcX", "SrcY", "SrcW", "SrcH",
-                              "CtlType", "InitValue"})
+        for (const char* c :
+             {"ctlLH", "CtlH", "CtlW", "NeedShow", "NeedPrint", "SrcX", "SrcY", "SrcW", "SrcH", "CtlType", "InitValue"})
             sql << QStringLiteral("ALTER TABLE CKControl DROP COLUMN %1").arg(QString::fromUtf8(c));
-        sql << "ALTER TABLE NameDict DROP COLUMN CtlData" << "ALTER TABLE NameDict DROP COLUMN CtlType";
+        sql << "ALTER TABLE NameDict DROP COLUMN CtlData"
+            << "ALTER TABLE NameDict DROP COLUMN CtlType";
         for (const char* c : {"IniFile", "IsCommon", "PWidth", "PHeight", "TypeFirstName"})
             sql << QStringLiteral("ALTER TABLE CKTypeTable DROP COLUMN %1").arg(QString::fromUtf8(c));
         for (const char* c : {"体积", "手续费", "保价金额", "保价费", "运费", "加急费", "包装费", "送货费", "其他费",
@@ -88,7 +98,8 @@ bool makeOldDatabase(const QString& path, const QString& version, QString* error
         sql << "CREATE TABLE CKControl_old AS SELECT CheckTypeID, CtlName, CtlCName, CtlX, CtlY, CtlFontName, "
                "ctlFontColor, CtlFontSize, BreakFontSize, Bold, Italic, UnderLine, FitParam, BreakNum, ShowOrd "
                "FROM CKControl ORDER BY ID"
-            << "DROP TABLE CKControl" << "ALTER TABLE CKControl_old RENAME TO CKControl"
+            << "DROP TABLE CKControl"
+            << "ALTER TABLE CKControl_old RENAME TO CKControl"
             << "CREATE INDEX CKControl_type ON CKControl (CheckTypeID)";
         sql << "ALTER TABLE CKTypeTable ADD COLUMN visiable TEXT"
             << "UPDATE CKTypeTable SET visiable = '启用'"
@@ -142,7 +153,8 @@ QString rowText(const QSqlQuery& q)
     QStringList cells;
     const QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i)
-        cells << r.fieldName(i) + QLatin1Char('=') + (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+        cells << r.fieldName(i) + QLatin1Char('=') +
+                     (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
     return cells.join(QLatin1Char('|'));
 }
 

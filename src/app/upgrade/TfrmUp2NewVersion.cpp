@@ -121,8 +121,9 @@ void TfrmUp2NewVersion::startUpdate()
         return;
     }
     if (m_report.regionSyncNeeded) {
-        prompter.message(tr("V10.0新版支持镇区连选，需要同步升级省市镇区,点击【确定】后，请点击【同步青隼省市区】按钮!"),
-                         tr("提示"));
+        prompter.message(
+            tr("V10.0新版支持镇区连选，需要同步升级省市镇区,点击【确定】后，请点击【同步青隼省市区】按钮!"),
+            tr("提示"));
         if (m_regionSyncOpener)
             m_regionSyncOpener();
     }

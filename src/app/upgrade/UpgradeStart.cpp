@@ -33,8 +33,9 @@ std::optional<QString> runUpdateFunctions(QWidget* parent, const std::function<v
         return std::nullopt;
     Prompter& prompter = Prompter::instance();
     if (stored.isEmpty()) {
-        prompter.message(tr("青隼软件之前版本号无法识别，请确保软件运行路径是正确的，如无法解决请及时联系青隼客服咨询~"),
-                         tr("提示"), Prompter::Icon::Warning);
+        prompter.message(
+            tr("青隼软件之前版本号无法识别，请确保软件运行路径是正确的，如无法解决请及时联系青隼客服咨询~"), tr("提示"),
+            Prompter::Icon::Warning);
         return std::nullopt;
     }
 

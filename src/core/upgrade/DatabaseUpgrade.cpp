@@ -15,11 +15,11 @@
 #include "upgrade/ShippedSchema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -399,10 +399,10 @@ Status DatabaseUpgrade::updateColumnValue(const QString& table, const QString& c
     else
         return Status::failure(QStringLiteral("类型错误，不支持的类型-") + typeWord);
     const QString where = condition.trimmed().isEmpty() ? QStringLiteral(" 1=1 ") : condition;
-    auto q = runSql(db(),
-                    QStringLiteral("UPDATE %1 SET %2 = :v WHERE %3")
-                        .arg(quoteIdentifier(table), quoteIdentifier(column), where),
-                    {{QStringLiteral(":v"), bound}});
+    auto q = runSql(
+        db(),
+        QStringLiteral("UPDATE %1 SET %2 = :v WHERE %3").arg(quoteIdentifier(table), quoteIdentifier(column), where),
+        {{QStringLiteral(":v"), bound}});
     if (!q)
         return Status::failure(table + QStringLiteral("表升级数据失败.") + q.error());
     grow(5, table + QStringLiteral("升级数据"));
@@ -484,9 +484,9 @@ Status DatabaseUpgrade::stepA()
 {
     const QString number = QStringLiteral("Number");
     const QString string = QStringLiteral("string");
-    Status s = addColumns(QStringLiteral("CKControl"),
-                          {"ctlLH", "ctlH", "ctlW", "NeedShow", "NeedPrint", "SrcX", "SrcY", "SrcW", "SrcH"}, number,
-                          {});
+    Status s =
+        addColumns(QStringLiteral("CKControl"),
+                   {"ctlLH", "ctlH", "ctlW", "NeedShow", "NeedPrint", "SrcX", "SrcY", "SrcW", "SrcH"}, number, {});
     if (s)
         s = addColumn(QStringLiteral("CKControl"), QStringLiteral("CtlType"), string, QStringLiteral("30"));
     if (s)
@@ -514,8 +514,8 @@ Status DatabaseUpgrade::stepA()
     if (s = checkpoint(); !s)
         return s;
 
-    const QStringList fees = {"体积", "手续费", "保价金额", "保价费", "运费", "加急费", "包装费",
-                              "送货费", "其他费", "金额大写1"};
+    const QStringList fees = {"体积",   "手续费", "保价金额", "保价费", "运费",
+                              "加急费", "包装费", "送货费",   "其他费", "金额大写1"};
     s = addColumns(QStringLiteral("ReceiverList"), fees + QStringList{"自定义3", "自定义4", "自定义5"}, string,
                    QStringLiteral("50"));
     if (s)
@@ -534,20 +534,21 @@ Status DatabaseUpgrade::stepA()
     for (const CatalogueItem& item : FieldCatalogue::systemItems()) {
         if (item.code == QLatin1String("ZDSJRAREA"))
             continue;
-        auto present = scalar(d,
-                              QStringLiteral("SELECT count(*) FROM NameDict WHERE CheckTypeName = :c AND CtlName = :n"),
-                              {{QStringLiteral(":c"), item.category}, {QStringLiteral(":n"), item.code}});
+        auto present =
+            scalar(d, QStringLiteral("SELECT count(*) FROM NameDict WHERE CheckTypeName = :c AND CtlName = :n"),
+                   {{QStringLiteral(":c"), item.category}, {QStringLiteral(":n"), item.code}});
         if (!present)
-            return Status::failure(QStringLiteral("升级模型数据失败(%1,%2):%3").arg(item.category, item.code,
-                                                                                  present.error()));
+            return Status::failure(
+                QStringLiteral("升级模型数据失败(%1,%2):%3").arg(item.category, item.code, present.error()));
         if (present.value().toInt() == 0) {
-            auto q = runSql(d,
-                            QStringLiteral("INSERT INTO NameDict (CheckTypeName, CtlName, CtlLabel, PrintItem, ShowOrd, "
-                                           "CtlType) VALUES (:c, :n, :l, 1, :o, 'Text')"),
-                            {{QStringLiteral(":c"), item.category},
-                             {QStringLiteral(":n"), item.code},
-                             {QStringLiteral(":l"), item.label},
-                             {QStringLiteral(":o"), item.showOrd}});
+            auto q =
+                runSql(d,
+                       QStringLiteral("INSERT INTO NameDict (CheckTypeName, CtlName, CtlLabel, PrintItem, ShowOrd, "
+                                      "CtlType) VALUES (:c, :n, :l, 1, :o, 'Text')"),
+                       {{QStringLiteral(":c"), item.category},
+                        {QStringLiteral(":n"), item.code},
+                        {QStringLiteral(":l"), item.label},
+                        {QStringLiteral(":o"), item.showOrd}});
             if (!q)
                 return Status::failure(
                     QStringLiteral("升级模型数据失败(%1,%2):%3").arg(item.category, item.code, q.error()));
@@ -610,7 +611,8 @@ Status DatabaseUpgrade::stepA()
 Status DatabaseUpgrade::stepB()
 {
     const QString string = QStringLiteral("string");
-    Status s = addColumn(QStringLiteral("ckPersonalInfoTable"), QStringLiteral("客户编码"), string, QStringLiteral("24"));
+    Status s =
+        addColumn(QStringLiteral("ckPersonalInfoTable"), QStringLiteral("客户编码"), string, QStringLiteral("24"));
     if (s)
         s = addColumn(QStringLiteral("DMTable2"), QStringLiteral("三级代码"), string, QStringLiteral("255"));
     if (s)
@@ -648,10 +650,11 @@ Status DatabaseUpgrade::stepB()
     if (!present)
         return Status::failure(present.error());
     if (present.value().toInt() == 0) {
-        auto q = runSql(d,
-                        QStringLiteral("INSERT INTO NameDict (CheckTypeName, CtlName, CtlLabel, PrintItem, ShowOrd, "
-                                       "CtlType) VALUES (:c, 'ZDSJRAREA', :l, 1, 240, 'TEXT')"),
-                        {{QStringLiteral(":c"), BillCategory::waybill}, {QStringLiteral(":l"), QStringLiteral("收件大头笔")}});
+        auto q = runSql(
+            d,
+            QStringLiteral("INSERT INTO NameDict (CheckTypeName, CtlName, CtlLabel, PrintItem, ShowOrd, "
+                           "CtlType) VALUES (:c, 'ZDSJRAREA', :l, 1, 240, 'TEXT')"),
+            {{QStringLiteral(":c"), BillCategory::waybill}, {QStringLiteral(":l"), QStringLiteral("收件大头笔")}});
         if (!q)
             return Status::failure(q.error());
         if (s = checkpoint(); !s)
@@ -667,11 +670,11 @@ Status DatabaseUpgrade::stepB()
     auto rule = scalar(d, QStringLiteral("SELECT count(*) FROM MatchColumn WHERE ItemName = :n"),
                        {{QStringLiteral(":n"), QStringLiteral("大头笔")}});
     if (rule && rule.value().toInt() == 0) {
-        auto q = runSql(d,
-                        QStringLiteral("INSERT INTO MatchColumn (ItemName, SourceName, MatchType) VALUES (:n, :s, :t)"),
-                        {{QStringLiteral(":n"), QStringLiteral("大头笔")},
-                         {QStringLiteral(":s"), QStringLiteral("省市区,大头笔*,大字笔*")},
-                         {QStringLiteral(":t"), MatchRules::matchType}});
+        auto q =
+            runSql(d, QStringLiteral("INSERT INTO MatchColumn (ItemName, SourceName, MatchType) VALUES (:n, :s, :t)"),
+                   {{QStringLiteral(":n"), QStringLiteral("大头笔")},
+                    {QStringLiteral(":s"), QStringLiteral("省市区,大头笔*,大字笔*")},
+                    {QStringLiteral(":t"), MatchRules::matchType}});
         if (q) {
             if (s = checkpoint(); !s)
                 return s;
@@ -679,10 +682,11 @@ Status DatabaseUpgrade::stepB()
     }
 
     // A custom field 3 printed large was used for the destination code: it becomes that item.
-    if (auto q = runSql(d, QStringLiteral("UPDATE CKControl SET CtlName = 'ZDSJRAREA', CtlFontSize = 25, "
-                                          "BreakFontSize = 25, CtlFontName = :font, Bold = 1, CtlX = 1260, "
-                                          "CtlY = 920, CtlW = 550, CtlH = 100, CtlLH = 100, SrcW = 165, SrcH = 22, "
-                                          "CtlCName = :label WHERE upper(CtlName) = 'ZDDEF3' AND CtlFontSize > 12"),
+    if (auto q = runSql(d,
+                        QStringLiteral("UPDATE CKControl SET CtlName = 'ZDSJRAREA', CtlFontSize = 25, "
+                                       "BreakFontSize = 25, CtlFontName = :font, Bold = 1, CtlX = 1260, "
+                                       "CtlY = 920, CtlW = 550, CtlH = 100, CtlLH = 100, SrcW = 165, SrcH = 22, "
+                                       "CtlCName = :label WHERE upper(CtlName) = 'ZDDEF3' AND CtlFontSize > 12"),
                         {{QStringLiteral(":font"), QStringLiteral("黑体")},
                          {QStringLiteral(":label"), QStringLiteral("收件大头笔")}});
         q) {
@@ -817,7 +821,8 @@ UpgradeReport DatabaseUpgrade::run()
     report.to = report.from;
     if (report.from.isEmpty()) {
         report.refused = true;
-        report.error = QStringLiteral("青隼软件之前版本号无法识别，请确保软件运行路径是正确的，如无法解决请及时联系青隼客服咨询~");
+        report.error =
+            QStringLiteral("青隼软件之前版本号无法识别，请确保软件运行路径是正确的，如无法解决请及时联系青隼客服咨询~");
         return report;
     }
     if (isRefused(report.from)) {
@@ -875,8 +880,8 @@ UpgradeReport DatabaseUpgrade::run()
         }
     }
     if (report.failedStep.isEmpty())
-        (void)ConfigStore(m_connection, m_connection).setConfigByname(QStringLiteral("MS EXCEL FIRST"),
-                                                                      QStringLiteral("GRAY"));
+        (void)ConfigStore(m_connection, m_connection)
+            .setConfigByname(QStringLiteral("MS EXCEL FIRST"), QStringLiteral("GRAY"));
     report.to = storedVersion();
     if (report.failedStep.isEmpty() && !report.current())
         report.error = QStringLiteral(":(,升级失败了，请正版软件用户联系在线客服咨询！");

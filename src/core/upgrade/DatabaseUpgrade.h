@@ -13,12 +13,12 @@ namespace qsn {
 // What one upgrade run did.
 struct UpgradeReport
 {
-    QString from;               // the stored version before the run
-    QString to;                 // the stored version after it
-    QStringList steps;          // the steps that ran to the end, in order ("A", "B", "C", "D")
-    bool refused = false;       // a version too old for the ladder: nothing was changed
-    QString failedStep;         // the step that failed and was rolled back; empty when none failed
-    QString error;              // the message for the user when refused or failed
+    QString from;                  // the stored version before the run
+    QString to;                    // the stored version after it
+    QStringList steps;             // the steps that ran to the end, in order ("A", "B", "C", "D")
+    bool refused = false;          // a version too old for the ladder: nothing was changed
+    QString failedStep;            // the step that failed and was rolled back; empty when none failed
+    QString error;                 // the message for the user when refused or failed
     bool regionSyncNeeded = false; // fewer than 10 town lists: the region table should be synchronised
 
     bool ok() const { return !refused && failedStep.isEmpty(); }
@@ -88,8 +88,7 @@ private:
     Status stepD();
     Status runStep(const QString& name, const QString& target, const std::function<Status()>& work);
     Status checkpoint();
-    Status addColumns(const QString& table, const QStringList& columns, const QString& typeWord,
-                      const QString& width);
+    Status addColumns(const QString& table, const QStringList& columns, const QString& typeWord, const QString& width);
     Status addColumn(const QString& table, const QString& column, const QString& typeWord, const QString& width);
     Status updateColumnValue(const QString& table, const QString& column, const QString& condition,
                              const QString& typeWord, const QString& value);

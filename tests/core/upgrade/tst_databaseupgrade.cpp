@@ -155,9 +155,9 @@ private Q_SLOTS:
             QVERIFY2(containsAll(qsn::test::columnNames(db, t), qsn::test::columnNames(shipped, t), &missing),
                      qPrintable(t + QLatin1Char('.') + missing));
         }
-        QCOMPARE(value(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('kdd_search', 'dataKDDTable_date')")
-                     .toInt(),
-                 2);
+        QCOMPARE(
+            value(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('kdd_search', 'dataKDDTable_date')").toInt(),
+            2);
         QCOMPARE(value(db, "SELECT count(*) FROM kdd_totals").toInt() >= 0, true);
 
         // The user's rows are as they were, in every column they had.
@@ -173,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(qsn::ProgramSettings().getINIConfigByname("version"), QStringLiteral("10.0.17"));
 
         // Import rules: an edited rule is never replaced; a missing table gets the defaults; the 大头笔 rule is there.
-        const QString contactRule = value(db, "SELECT SourceName FROM MatchColumn WHERE ItemName = '联系人'").toString();
+        const QString contactRule =
+            value(db, "SELECT SourceName FROM MatchColumn WHERE ItemName = '联系人'").toString();
         if (from == QLatin1String("9.2.8")) {
             QCOMPARE(value(db, "SELECT count(*) FROM MatchColumn").toInt(), qsn::MatchRules::defaultRules().size());
             QVERIFY(contactRule != QLatin1String("我的列,联系人"));
@@ -199,9 +200,9 @@ private Q_SLOTS:
             // Catalogue: codes in upper case, the system rows back, one row per code.
             QCOMPARE(value(db, "SELECT count(*) FROM NameDict WHERE CtlName <> upper(CtlName) COLLATE BINARY").toInt(),
                      0);
-            QCOMPARE(value(db, "SELECT count(*) FROM NameDict WHERE CtlName IN ('ZDTIJI', 'ZDJFKHBM', 'ZDDEF5')")
-                         .toInt(),
-                     3);
+            QCOMPARE(
+                value(db, "SELECT count(*) FROM NameDict WHERE CtlName IN ('ZDTIJI', 'ZDJFKHBM', 'ZDDEF5')").toInt(),
+                3);
             QCOMPARE(value(db, "SELECT count(*) FROM NameDict WHERE CtlName = 'ZDTIJI'").toInt(), 1);
             // Items got their identifiers, in their old order, and the values new items get.
             QCOMPARE(value(db, "SELECT count(DISTINCT ID) FROM CKControl").toInt(),
@@ -259,14 +260,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("where"); // first, middle or last statement of the step
         QTest::addColumn<QStringList>("doneBefore");
-        QTest::newRow("A first") << "9.2.8" << "A" << "first" << QStringList{};
-        QTest::newRow("A middle") << "9.2.8" << "A" << "middle" << QStringList{};
-        QTest::newRow("A after the version") << "9.2.8" << "A" << "last" << QStringList{};
-        QTest::newRow("B middle") << "9.3.5" << "B" << "middle" << QStringList{};
-        QTest::newRow("B after the version") << "9.3.5" << "B" << "last" << QStringList{};
-        QTest::newRow("D middle") << "10.0.16" << "D" << "middle" << QStringList{};
-        QTest::newRow("D after the version") << "10.0.16" << "D" << "last" << QStringList{};
-        QTest::newRow("B after A") << "9.2.8" << "B" << "last" << QStringList{"A"};
+        QTest::newRow("A first") << "9.2.8"
+                                 << "A"
+                                 << "first" << QStringList{};
+        QTest::newRow("A middle") << "9.2.8"
+                                  << "A"
+                                  << "middle" << QStringList{};
+        QTest::newRow("A after the version") << "9.2.8"
+                                             << "A"
+                                             << "last" << QStringList{};
+        QTest::newRow("B middle") << "9.3.5"
+                                  << "B"
+                                  << "middle" << QStringList{};
+        QTest::newRow("B after the version") << "9.3.5"
+                                             << "B"
+                                             << "last" << QStringList{};
+        QTest::newRow("D middle") << "10.0.16"
+                                  << "D"
+                                  << "middle" << QStringList{};
+        QTest::newRow("D after the version") << "10.0.16"
+                                             << "D"
+                                             << "last" << QStringList{};
+        QTest::newRow("B after A") << "9.2.8"
+                                   << "B"
+                                   << "last" << QStringList{"A"};
     }
     void failedStepIsRolledBack()
     {
@@ -287,7 +304,7 @@ private Q_SLOTS:
                     return qsn::Status();
                 }).ok());
         QVERIFY(counts.value(step) > 2);
-        const int failAt = where == QLatin1String("first") ? 1
+        const int failAt = where == QLatin1String("first")  ? 1
                            : where == QLatin1String("last") ? counts.value(step)
                                                             : counts.value(step) / 2;
 
@@ -306,8 +323,7 @@ private Q_SLOTS:
         }
 
         const UpgradeReport report = upgrade([&](const QString& s, int n) {
-            return s == step && n == failAt ? qsn::Status::failure(QStringLiteral("注入的故障"))
-                                            : qsn::Status();
+            return s == step && n == failAt ? qsn::Status::failure(QStringLiteral("注入的故障")) : qsn::Status();
         });
         QVERIFY(!report.ok());
         QCOMPARE(report.failedStep, step);
@@ -342,10 +358,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("firstLine");
         QTest::addColumn<bool>("allSections");
-        QTest::newRow("9.3.5") << "9.3.5" << "=======2014-04-15 9.3X 升级到 V10.0.1 改进如下功能点=======" << false;
-        QTest::newRow("9.3.1") << "9.3.1" << "=======2010-5-1 升级9.3.5改进如下功能========" << false;
-        QTest::newRow("9.2.8") << "9.2.8" << "=======2014-11-10 升级10.0.17改进如下功能========" << true;
-        QTest::newRow("10.0.16") << "10.0.16" << "=======2014-11-10 升级10.0.17改进如下功能========" << true;
+        QTest::newRow("9.3.5") << "9.3.5"
+                               << "=======2014-04-15 9.3X 升级到 V10.0.1 改进如下功能点=======" << false;
+        QTest::newRow("9.3.1") << "9.3.1"
+                               << "=======2010-5-1 升级9.3.5改进如下功能========" << false;
+        QTest::newRow("9.2.8") << "9.2.8"
+                               << "=======2014-11-10 升级10.0.17改进如下功能========" << true;
+        QTest::newRow("10.0.16") << "10.0.16"
+                                 << "=======2014-11-10 升级10.0.17改进如下功能========" << true;
     }
     void releaseNotesFollowTheVersion()
     {

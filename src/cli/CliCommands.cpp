@@ -8,6 +8,7 @@
 #include "HistoryCommand.h"
 #include "ImportCommand.h"
 #include "PrintCommand.h"
+#include "UpgradeCommand.h"
 #include "UserCommands.h"
 
 #include "common/AppRoot.h"
@@ -43,7 +44,8 @@ void usage(QTextStream& err)
            "  qsnkdd-cli addressbook --home DIR [--keyword TEXT] [--group NAME] [--type 发件单位|收件单位]\n"
            "  qsnkdd-cli import --home DIR --file FILE [--sheet N] [--into receivers|addressbook] [--group NAME]\n"
            "  qsnkdd-cli user set-password --home DIR --name NAME  (新密码从标准输入读入，空为取消密码)\n"
-           "  qsnkdd-cli user check --home DIR --name NAME         (密码从标准输入读入；正确时退出码 0，不正确时 1)\n";
+           "  qsnkdd-cli user check --home DIR --name NAME         (密码从标准输入读入；正确时退出码 0，不正确时 1)\n"
+           "  qsnkdd-cli upgrade --home DIR                       (数据库升级到本程序的版本，先备份到 data/backup)\n";
 }
 
 int listTables(const QString& conn, QTextStream& out, QTextStream& err);
@@ -115,6 +117,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return importCommand(args.mid(1), out, err);
     if (cmd == QLatin1String("user"))
         return userCommand(args.mid(1), out, err);
+    if (cmd == QLatin1String("upgrade"))
+        return upgradeCommand(args.mid(1), out, err);
     usage(err);
     return 2;
 }

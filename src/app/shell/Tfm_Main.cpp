@@ -16,6 +16,7 @@
 #include "records/NumberSeries.h"
 #include "records/WaybillStore.h"
 #include "storage/Database.h"
+#include "upgrade/UpgradeStart.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <climits>
+#include <utility>
 #include <QSet>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -453,6 +455,13 @@ bool Tfm_Main::startUp()
         return false;
     }
 
+    // An older database is brought up to this version before anything else reads it (the upgrade window, with a
+    // copy of the file kept first); the region manager it may ask for opens once the window is up.
+    if (const auto reason = runUpdateFunctions(this, [this] { m_regionSyncPending = true; })) {
+        TeminateApp(*reason);
+        return false;
+    }
+
     auto c1 = Database::openMain(Database::mainConnection);
     auto c2 = c1 ? Database::openMain(Database::auxConnection) : c1;
     if (!c1 || !c2) {
@@ -528,6 +537,10 @@ void Tfm_Main::finishStartUp()
         showBackground();
     fillPrinterList();
     setDefaultPrinter();
+    if (std::exchange(m_regionSyncPending, false) && !m_terminating) {
+        if (auto manager = m_handlers.value(QStringLiteral("actAreaManage")))
+            manager();
+    }
 }
 
 void Tfm_Main::setDefaultPrinter()

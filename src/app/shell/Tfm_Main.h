@@ -183,6 +183,7 @@ private:
     SystemOptions m_options;
     bool m_dataFileMissing = false;
     bool m_terminating = false;
+    bool m_regionSyncPending = false; // the upgrade asked for the region manager
     int m_tickCount = 0;
     QDate m_startDate;
     QString m_versionShort, m_versionMedium, m_versionFull;

@@ -210,6 +210,38 @@ QStringList TCheckType::listDescriptions(const QString& category, const QString&
         .valueOr({});
 }
 
+Result<int> TCheckType::initTypeFirstNameValue(const QString& connectionName,
+                                               const std::function<void(const QString&)>& onType)
+{
+    const QSqlDatabase db = Database::connection(connectionName);
+    int count = 0;
+    const Status s = inTransaction(db, [&]() -> Status {
+        auto rows = runSql(db, QStringLiteral("SELECT CheckTypeID, TypeFirstName, TypeName FROM CKTypeTable "
+                                              "ORDER BY TypeName"));
+        if (!rows)
+            return Status::failure(rows.error());
+        QList<std::pair<QVariant, QString>> updates;
+        while (rows.value().next()) {
+            const QString typeName = rows.value().value(2).toString();
+            if (onType)
+                onType(typeName);
+            updates.append({rows.value().value(0), categoryOf(rows.value().value(1).toString(), typeName)});
+            ++count;
+        }
+        rows.value().finish();
+        for (const auto& [id, category] : std::as_const(updates)) {
+            auto q = runSql(db, QStringLiteral("UPDATE CKTypeTable SET TypeFirstName = :c WHERE CheckTypeID = :id"),
+                            {{QStringLiteral(":c"), category}, {QStringLiteral(":id"), id}});
+            if (!q)
+                return Status::failure(q.error());
+        }
+        return {};
+    });
+    if (!s)
+        return Result<int>::failure(s.error());
+    return count;
+}
+
 Result<int> TCheckType::newTypeID(const QString& connectionName)
 {
     auto v = scalar(Database::connection(connectionName),

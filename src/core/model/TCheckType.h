@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace qsn {
@@ -46,6 +47,11 @@ public:
     // The category rule: typeFirstName when it is not blank; else the part of typeName before its first "（";
     // when that is empty too, the part before its first "(". Empty when neither bracket occurs.
     static QString categoryOf(const QString& typeFirstName, const QString& typeName);
+
+    // Rewrites every bill type once so that its stored TypeFirstName is its category by the category rule (types in
+    // name order; onType hears each full name first). One transaction; returns how many types were read.
+    static Result<int> initTypeFirstNameValue(const QString& connectionName = Database::mainConnection,
+                                              const std::function<void(const QString& typeName)>& onType = {});
 
     // The identifier for a new bill type: one more than the largest, 1 for an empty table.
     static Result<int> newTypeID(const QString& connectionName = Database::mainConnection);

@@ -8,9 +8,14 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
+
+#include <sqlite3.h>
+
+#include <atomic>
 
 namespace qsn {
 
@@ -124,6 +129,34 @@ Result<QStringList> textColumn(Result<QSqlQuery> q)
     while (q.value().next())
         out << q.value().value(0).toString();
     return out;
+}
+
+bool transactionOpen(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return false;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+QString beginSavepoint(const QSqlDatabase& db)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("qsn_sp%1").arg(++counter);
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SAVEPOINT ") + name) ? name : QString();
+}
+
+bool endSavepoint(const QSqlDatabase& db, const QString& name, bool keep)
+{
+    QSqlQuery q(db);
+    bool ok = true;
+    if (!keep)
+        ok = q.exec(QStringLiteral("ROLLBACK TO ") + name);
+    return q.exec(QStringLiteral("RELEASE ") + name) && ok;
 }
 
 QString likeLiteral(const QString& text)

@@ -47,10 +47,29 @@ Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bin
 Result<QStringList> textColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 Result<QStringList> textColumn(Result<QSqlQuery> query);
 
-// Runs a function inside one transaction: committed when it returns success, rolled back otherwise.
+// Whether the connection is inside a transaction that is still open.
+bool transactionOpen(const QSqlDatabase& db);
+// A savepoint inside the open transaction: its name, or empty when it could not be set.
+QString beginSavepoint(const QSqlDatabase& db);
+// Releases the savepoint, after undoing everything since it when keep is false.
+bool endSavepoint(const QSqlDatabase& db, const QString& name, bool keep);
+
+// Runs a function inside one transaction: committed when it returns success, rolled back otherwise. Called while a
+// transaction is already open on the connection (a service used by a larger change, such as one upgrade step), the
+// work runs under a savepoint instead: a failure undoes only the work's own changes, and the outer transaction
+// decides about the rest.
 template <typename F>
 Status inTransaction(QSqlDatabase db, F&& work)
 {
+    if (transactionOpen(db)) {
+        const QString name = beginSavepoint(db);
+        if (name.isEmpty())
+            return Status::failure(QStringLiteral("无法开始事务"));
+        Status s = std::forward<F>(work)();
+        if (!endSavepoint(db, name, s.ok()) && s.ok())
+            return Status::failure(QStringLiteral("提交失败"));
+        return s;
+    }
     if (!db.transaction())
         return Status::failure(QStringLiteral("无法开始事务"));
     Status s = std::forward<F>(work)();

@@ -189,13 +189,35 @@ QString TDBTable::declaredType(const QString& table, const QString& column, cons
 }
 
 Status TDBTable::addColumn(const QString& table, const QString& column, const QSqlDatabase& db, const QString& width,
-                           const QString& typeWord)
+                           const QString& typeWord, const QVariant& defaultValue)
 {
     if (!namesAllowed(table, column))
         return refusedName(table, column);
-    const QString def = columnDefinition(column, width, typeWord);
+    QString def = columnDefinition(column, width, typeWord);
     if (def.isEmpty())
         return Status::failure(QStringLiteral("不支持的列类型：%1 %2").arg(typeWord, width));
+    // A default cannot be bound in a definition: numbers are written as numbers, anything else as a quoted text.
+    if (defaultValue.isValid() && !defaultValue.isNull()) {
+        bool isNumber = false;
+        switch (defaultValue.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            isNumber = true;
+            break;
+        default:
+            break;
+        }
+        if (isNumber) {
+            def += QStringLiteral(" DEFAULT ") + QString::number(defaultValue.toDouble(), 'g', 15);
+        } else {
+            QString text = defaultValue.toString();
+            text.replace(QLatin1Char('\''), QStringLiteral("''"));
+            def += QStringLiteral(" DEFAULT '") + text + QLatin1Char('\'');
+        }
+    }
     auto q = runSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteIdentifier(table), def));
     return q ? Status() : Status::failure(q.error());
 }

@@ -27,9 +27,11 @@ public:
     static bool existsColumn(const QString& table, const QString& column, const QSqlDatabase& db);
 
     // Adds a column. typeWord as mapTypeWord reads it; width is used for varchar (empty means 50). Text columns
-    // compare without regard to case like the rest of the schema.
+    // compare without regard to case like the rest of the schema. With a default value (a number or a text) the
+    // rows already there get it too; without one they hold NULL.
     static Status addColumn(const QString& table, const QString& column, const QSqlDatabase& db,
-                            const QString& width = QString(), const QString& typeWord = QStringLiteral("text"));
+                            const QString& width = QString(), const QString& typeWord = QStringLiteral("text"),
+                            const QVariant& defaultValue = QVariant());
 
     // Changes the declared type of an existing column (widening a text column, or making it a number), keeping
     // every row, index and the autonumber position. The table is rebuilt inside one transaction; on any failure

@@ -158,6 +158,50 @@ private Q_SLOTS:
         Database::close(QStringLiteral("t_tx"));
     }
 
+    // A transaction begun inside an open one undoes only its own work when it fails; the outer one decides the rest.
+    void innerTransactionIsASavepoint()
+    {
+        TestHome home;
+        auto db = Database::open(home.databaseFile(), QStringLiteral("t_nested"));
+        QVERIFY(db.ok());
+        const auto insert = [&](const char* name) -> Status {
+            auto q = runSql(db.value(), "INSERT INTO coins (币种, 缩写, 顺序) VALUES (:n, 'X', 9)",
+                            {{":n", QString::fromUtf8(name)}});
+            return q ? Status() : Status::failure(q.error());
+        };
+        const auto count = [&](const char* name) {
+            return scalar(db.value(), "SELECT count(*) FROM coins WHERE 币种 = :n", {{":n", QString::fromUtf8(name)}})
+                .value()
+                .toInt();
+        };
+        Status inner;
+        const Status outer = inTransaction(db.value(), [&]() -> Status {
+            if (Status s = insert("外层"); !s)
+                return s;
+            inner = inTransaction(db.value(), [&]() -> Status {
+                if (Status s = insert("内层失败"); !s)
+                    return s;
+                return Status::failure("内层出错");
+            });
+            return inTransaction(db.value(), [&] { return insert("内层成功"); });
+        });
+        QVERIFY(outer.ok());
+        QCOMPARE(inner.error(), QStringLiteral("内层出错"));
+        QCOMPARE(count("外层"), 1);
+        QCOMPARE(count("内层失败"), 0);
+        QCOMPARE(count("内层成功"), 1);
+
+        // The outer failure takes the inner work with it.
+        const Status failed = inTransaction(db.value(), [&]() -> Status {
+            (void)inTransaction(db.value(), [&] { return insert("随外层撤销"); });
+            return Status::failure("外层出错");
+        });
+        QVERIFY(!failed.ok());
+        QCOMPARE(count("随外层撤销"), 0);
+        QVERIFY(!transactionOpen(db.value()));
+        Database::close(QStringLiteral("t_nested"));
+    }
+
     void identifiersComeFromFixedLists()
     {
         QVERIFY(isKnownTable("ckcontrol"));

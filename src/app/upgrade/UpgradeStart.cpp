@@ -1,0 +1,75 @@
+#include "upgrade/UpgradeStart.h"
+
+#include "common/AppRoot.h"
+#include "common/Prompter.h"
+#include "storage/Database.h"
+#include "upgrade/DatabaseUpgrade.h"
+#include "upgrade/TfrmUp2NewVersion.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+
+namespace qsn {
+
+namespace {
+
+const QString kConnection = QStringLiteral("upgrade-start");
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("TfrmUp2NewVersion", text);
+}
+
+} // namespace
+
+std::optional<QString> runUpdateFunctions(QWidget* parent, const std::function<void()>& regionSyncOpener)
+{
+    if (!Database::open(AppRoot::databaseFile(), kConnection))
+        return std::nullopt;
+    const auto closeConnection = qScopeGuard([] { Database::close(kConnection); });
+    const QString program = DatabaseUpgrade::programVersion();
+    const QString stored = DatabaseUpgrade(kConnection).storedVersion();
+    if (stored == program)
+        return std::nullopt;
+    Prompter& prompter = Prompter::instance();
+    if (stored.isEmpty()) {
+        prompter.message(
+            tr("青隼软件之前版本号无法识别，请确保软件运行路径是正确的，如无法解决请及时联系青隼客服咨询~"), tr("提示"),
+            Prompter::Icon::Warning);
+        return std::nullopt;
+    }
+
+    QString backupPath;
+    if (!DatabaseUpgrade::isRefused(stored)) {
+        // The copy is taken with the file closed, so that it is whole.
+        Database::close(kConnection);
+        auto backup = DatabaseUpgrade::backupDatabase(stored);
+        if (!backup) {
+            prompter.message(tr("升级前备份数据库失败，升级没有进行：") + backup.error(), tr("错误"),
+                             Prompter::Icon::Error);
+            prompter.message(tr("升级失败或升级操作中止，请重新运行软件升级~"), tr("提示"), Prompter::Icon::Warning);
+            return tr("升级失败！") + stored;
+        }
+        backupPath = backup.value();
+        if (!Database::open(AppRoot::databaseFile(), kConnection))
+            return std::nullopt;
+    }
+
+    bool failed = false;
+    {
+        TfrmUp2NewVersion form(stored, kConnection, parent);
+        if (!backupPath.isEmpty())
+            form.setBackupPath(backupPath);
+        form.setRegionSyncOpener(regionSyncOpener);
+        form.exec();
+        failed = form.upgradeFailed();
+    }
+    if (DatabaseUpgrade(kConnection).storedVersion() == program)
+        return std::nullopt;
+    // A failed step has said why already.
+    if (!failed)
+        prompter.message(tr("升级失败或升级操作中止，请重新运行软件升级~"), tr("提示"), Prompter::Icon::Warning);
+    return tr("升级失败！") + stored;
+}
+
+} // namespace qsn

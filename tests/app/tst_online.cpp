@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <QListWidget>
 #include <QScreen>
 #include <QTabWidget>
 #include <QtTest>
@@ -111,6 +112,28 @@ private Q_SLOTS:
             QCOMPARE(opener.opened, QList<QUrl>{QUrl(site.url("/product/qsn_kdd/"))});
         else
             QVERIFY(opener.opened.isEmpty());
+    }
+
+    // 软件改进日志 lists the release notes, newest first.
+    void releaseNotes()
+    {
+        TestHome home;
+        Tfm_Main w;
+        QVERIFY(w.startUp());
+        installOnlineCommands(w);
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                auto* list = d->findChild<QListWidget*>();
+                for (int i = 0; list && i < list->count(); ++i)
+                    shown << list->item(i)->text();
+                d->close();
+            }
+        });
+        QVERIFY(w.action("actChangeLog")->isEnabled());
+        w.action("actChangeLog")->trigger();
+        QVERIFY(shown.size() > 5);
+        QCOMPARE(shown.first(), QString("=======2014-11-10 升级10.0.17改进如下功能========"));
     }
 
     // The silent check on closing says nothing unless there is a newer version; without a site nothing is asked.

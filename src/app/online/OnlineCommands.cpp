@@ -8,6 +8,8 @@
 #include "online/ServiceProbe.h"
 #include "online/VersionCheck.h"
 #include "shell/Tfm_Main.h"
+#include "shell/TfrmShowList.h"
+#include "upgrade/ReleaseNotes.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -113,6 +115,14 @@ void installOnlineCommands(Tfm_Main& mainWindow)
     main->setProbeRunner([main] { runProbe(main); });
     main->setVersionCheck([main] { checkForNewVersion(main, false); });
     main->setCommandHandler(QStringLiteral("actCheckUpdate"), [main] { checkForNewVersion(main, true); });
+    main->setCommandHandler(QStringLiteral("actChangeLog"), [main] {
+        TfrmShowList notes(main);
+        notes.setObjectName(QStringLiteral("TfrmShowList"));
+        notes.setWindowTitle(QStringLiteral("软件改进日志"));
+        notes.setLines(ReleaseNotes::all());
+        notes.setUrlHandler([main](const QString& url) { main->BrowseURL(url); });
+        notes.exec();
+    });
 }
 
 } // namespace qsn

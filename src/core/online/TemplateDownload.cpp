@@ -382,7 +382,8 @@ void TemplateDownload::abortReply(const QString& reason)
     if (m_abortReason.isEmpty())
         m_abortReason = reason;
     stopTimers();
-    if (!m_reply->isFinished())
+    // A reply that already failed (an HTTP error status) ends by itself; aborting it again upsets Qt.
+    if (!m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError)
         m_reply->abort();
 }
 

@@ -93,6 +93,8 @@ class TstTemplateDownload : public QObject
 private Q_SLOTS:
     void init()
     {
+        // Qt's own complaints about how a reply was handled (aborting a failed reply, …) are faults here.
+        QTest::failOnWarning(QRegularExpression(u"QNetworkReply"_s));
         m_home = std::make_unique<TestHome>();
         m_site = std::make_unique<StandInSite>();
         QVERIFY(m_site->start());

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStringDecoder>
 
 #include <zip.h>
@@ -179,8 +179,9 @@ Result<SafeUnzip::Outcome> SafeUnzip::extract(const QString& archive, const QStr
             outcome.refused << e.name + QStringLiteral("：") + zipError(z.get());
             continue;
         }
-        QSaveFile out(e.target);
-        if (!out.open(QIODevice::WriteOnly)) {
+        // Written under a temporary name beside the target; a failed entry leaves nothing behind.
+        QTemporaryFile out(QFileInfo(e.target).absolutePath() + QStringLiteral("/.unzip-XXXXXX"));
+        if (!out.open()) {
             outcome.refused << e.name + QStringLiteral("：无法写入（%1）").arg(out.errorString());
             continue;
         }
@@ -197,7 +198,6 @@ Result<SafeUnzip::Outcome> SafeUnzip::extract(const QString& archive, const QStr
             entryBytes += n;
             written += n;
             if (entryBytes > e.size || written > limits.maxTotalBytes) {
-                out.cancelWriting();
                 undo();
                 return R::failure(
                     QStringLiteral("压缩包解压后太大（超过 %1 字节），已拒绝解压").arg(limits.maxTotalBytes));
@@ -208,14 +208,14 @@ Result<SafeUnzip::Outcome> SafeUnzip::extract(const QString& archive, const QStr
             }
         }
         if (readFailed) {
-            out.cancelWriting();
             outcome.refused << e.name + QStringLiteral("：解压出错");
             continue;
         }
-        if (!out.commit()) {
+        if (!out.flush() || (QFile::exists(e.target) && !QFile::remove(e.target)) || !out.rename(e.target)) {
             outcome.refused << e.name + QStringLiteral("：无法写入（%1）").arg(out.errorString());
             continue;
         }
+        out.setAutoRemove(false);
         outcome.files << e.target;
     }
     return outcome;

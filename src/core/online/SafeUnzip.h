@@ -13,7 +13,7 @@ namespace qsn {
 //    and symbolic links are refused, and nothing is written for them;
 //  - an archive with more entries than maxEntries, or whose entries unpack to more than maxTotalBytes, is refused
 //    as a whole; the sizes are counted while unpacking as well, so a header that understates a size does not help.
-// Files are written through a temporary file and take their name only when complete; no permissions or other
+// Files are written under a temporary name and take their own name only when complete; no permissions or other
 // attributes are restored.
 class SafeUnzip final
 {

@@ -222,9 +222,8 @@ int templateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString sub = args.value(0);
     const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty() ||
-        (sub != QLatin1String("list") && sub != QLatin1String("export") && sub != QLatin1String("import") &&
-         sub != QLatin1String("download"))) {
+    if (home.isEmpty() || (sub != QLatin1String("list") && sub != QLatin1String("export") &&
+                           sub != QLatin1String("import") && sub != QLatin1String("download"))) {
         err << kUsage;
         return 2;
     }

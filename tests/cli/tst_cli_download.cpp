@@ -80,9 +80,8 @@ private Q_SLOTS:
         QTest::newRow("no site") << false << QByteArray() << u"尚未设置青隼服务网站地址"_s;
         QTest::newRow("site error") << true << QByteArray("<qingsun><error>x</error></qingsun>")
                                     << u"联网获取模版信息失败~"_s;
-        QTest::newRow("archive missing")
-            << true << StandInSite::listXml({{u"7"_s, u"a"_s, {}, u"/down/missing.zip"_s}})
-            << u"下载模版失败，请检查电脑是否可以正常联网(127.0.0.1)!"_s;
+        QTest::newRow("archive missing") << true << StandInSite::listXml({{u"7"_s, u"a"_s, {}, u"/down/missing.zip"_s}})
+                                         << u"下载模版失败，请检查电脑是否可以正常联网(127.0.0.1)!"_s;
     }
     void failures()
     {

@@ -3,9 +3,9 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QStringDecoder>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace qsn::test {
 

@@ -16,9 +16,9 @@ public:
     struct Template
     {
         QString tid;
-        QString name;     // "checktype"
+        QString name; // "checktype"
         QString fsize;
-        QString urlFile;  // as the list gives it, e.g. "/down/a.zip"
+        QString urlFile; // as the list gives it, e.g. "/down/a.zip"
     };
 
     StandInSite();
@@ -55,7 +55,7 @@ private:
 struct ZipEntry
 {
     enum class Kind { File, Directory, Symlink };
-    QString name; // stored as it is: "../x.hwk", "/abs.hwk" and "a\\b.hwk" too
+    QString name;    // stored as it is: "../x.hwk", "/abs.hwk" and "a\\b.hwk" too
     QByteArray data; // the content, or the link target
     Kind kind = Kind::File;
     bool store = false; // stored without compression (else deflated)

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <zip.h>
 

@@ -54,12 +54,10 @@ TemplateDownload::TemplateDownload(QString siteAddress, QString downloadFolder, 
         m_site.chop(1);
     m_idle.setSingleShot(true);
     m_total.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this, [this] {
-        abortReply(QStringLiteral("连接超时：%1 秒内没有收到数据").arg(m_idleMs / 1000.0));
-    });
-    connect(&m_total, &QTimer::timeout, this, [this] {
-        abortReply(QStringLiteral("连接超时：%1 秒内没有完成").arg(m_totalMs / 1000.0));
-    });
+    connect(&m_idle, &QTimer::timeout, this,
+            [this] { abortReply(QStringLiteral("连接超时：%1 秒内没有收到数据").arg(m_idleMs / 1000.0)); });
+    connect(&m_total, &QTimer::timeout, this,
+            [this] { abortReply(QStringLiteral("连接超时：%1 秒内没有完成").arg(m_totalMs / 1000.0)); });
 }
 
 TemplateDownload::TemplateDownload(QObject* parent)
@@ -156,8 +154,8 @@ bool TemplateDownload::requestList(const QString& templateIds)
         return true;
     }
     m_step = Step::List;
-    const QByteArray body = "productcode=" + TDownURL::formEncode(QStringLiteral("QSN_KDD")) +
-                            "&tids=" + TDownURL::formEncode(templateIds);
+    const QByteArray body =
+        "productcode=" + TDownURL::formEncode(QStringLiteral("QSN_KDD")) + "&tids=" + TDownURL::formEncode(templateIds);
     QNetworkReply* reply = send(QUrl(m_site + listPath), body, -1);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply != m_reply)
@@ -236,8 +234,8 @@ Result<QUrl> TemplateDownload::archiveUrl(const TemplateListEntry& entry) const
     if (!url.isValid() || !ServiceSite::isTrustedUrl(url, siteHost(), m_trustedHosts))
         return R::failure(kBadAddress + QStringLiteral("（模版地址不在服务网站上：%1）").arg(path));
     const QString name = url.fileName();
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char(':')) ||
-        name.size() > 200 || name.endsWith(QLatin1String(".part"), Qt::CaseInsensitive))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char(':')) || name.size() > 200 ||
+        name.endsWith(QLatin1String(".part"), Qt::CaseInsensitive))
         return R::failure(kBadAddress + QStringLiteral("（地址中没有可用的文件名：%1）").arg(path));
     return url;
 }
@@ -544,9 +542,8 @@ QStringList TemplateDownload::packageFiles(const SafeUnzip::Outcome& outcome)
     return out;
 }
 
-TemplateDownload::PackageResult TemplateDownload::importPackageFile(const QString& file,
-                                                                   const QString& connectionName,
-                                                                   const QString& programFolder)
+TemplateDownload::PackageResult TemplateDownload::importPackageFile(const QString& file, const QString& connectionName,
+                                                                    const QString& programFolder)
 {
     PackageResult result;
     result.file = file;

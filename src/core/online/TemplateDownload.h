@@ -15,7 +15,6 @@
 
 class QNetworkAccessManager;
 
-
 namespace qsn {
 
 // One template of the site's list answer.
@@ -37,7 +36,8 @@ class TemplateDownload final : public QObject
     Q_OBJECT
 public:
     static inline const QString listPath = QStringLiteral("/service/template/findtemplatebyids.asp");
-    static constexpr qint64 MinArchiveBytes = 51201; // an archive of 51200 bytes or less is an error page, not a template
+    static constexpr qint64 MinArchiveBytes =
+        51201; // an archive of 51200 bytes or less is an error page, not a template
     static constexpr qint64 DefaultMaxListBytes = 1024 * 1024;
     static constexpr qint64 DefaultMaxArchiveBytes = 32LL * 1024 * 1024;
     static constexpr int DefaultIdleTimeoutMs = 30'000;
@@ -48,9 +48,9 @@ public:
     {
         TemplateListEntry entry;
         RowState state = RowState::NotDownloaded;
-        QString file;      // the downloaded archive; empty until downloaded
-        qint64 bytes = 0;  // its size
-        QString message;   // why the row failed
+        QString file;     // the downloaded archive; empty until downloaded
+        qint64 bytes = 0; // its size
+        QString message;  // why the row failed
     };
 
     // What the import of one package file did.
@@ -158,7 +158,7 @@ private:
     bool m_headerChecked = false;
     bool m_resumeRequested = false;
     bool m_retriedWithoutRange = false;
-    qint64 m_offset = 0;   // bytes kept from before (a resumed part)
+    qint64 m_offset = 0;    // bytes kept from before (a resumed part)
     qint64 m_expected = -1; // the whole file's size when announced
     QFile m_out;
 };

@@ -39,8 +39,7 @@ void whenShown(QObject* context, std::function<void(TfrmDownloadZip*)> drive)
     });
 }
 
-template <typename T>
-T* child(QWidget* form, const char* name)
+template <typename T> T* child(QWidget* form, const char* name)
 {
     return form->findChild<T*>(QString::fromLatin1(name));
 }
@@ -86,7 +85,8 @@ private Q_SLOTS:
     void listDownloadImport()
     {
         const int oldId = TCheckType::findByTypeName(kStandard)->checkTypeID();
-        m_site->addArchive("/down/std.zip", templateArchive({{u"std.hwk"_s, exportPackage({kStandard}, m_home->path())}}));
+        m_site->addArchive("/down/std.zip",
+                           templateArchive({{u"std.hwk"_s, exportPackage({kStandard}, m_home->path())}}));
         m_site->setTemplates({{u"7"_s, kStandard, u"70K"_s, u"/down/std.zip"_s}});
         QStringList gridAfterList;
         bool buttonsWhileRunning = true;
@@ -120,9 +120,8 @@ private Q_SLOTS:
         QVERIFY(!buttonsWhileRunning);
         QCOMPARE(imported, 1);
         QCOMPARE(m_site->lastRequestedIds(), u"7"_s);
-        QCOMPARE(m_prompter->messages,
-                 QStringList({u"成功下载1个模版,点击【OK】按钮开始导入模版！"_s,
-                              u"本次成功联网导入1个模版,请重开软件后使用新票据模板填开~"_s}));
+        QCOMPARE(m_prompter->messages, QStringList({u"成功下载1个模版,点击【OK】按钮开始导入模版！"_s,
+                                                    u"本次成功联网导入1个模版,请重开软件后使用新票据模板填开~"_s}));
         QVERIFY(TCheckType::findByTypeName(kStandard)->checkTypeID() != oldId);
     }
 
@@ -161,8 +160,8 @@ private Q_SLOTS:
         bool anyEnabled = true;
         whenShown(this, [&](TfrmDownloadZip* form) {
             QTest::qWaitFor([&] { return !m_prompter->messages.isEmpty(); }, 10000);
-            anyEnabled = child<QPushButton>(form, "btDownFile")->isEnabled() ||
-                         child<QPushButton>(form, "btNext")->isEnabled();
+            anyEnabled =
+                child<QPushButton>(form, "btDownFile")->isEnabled() || child<QPushButton>(form, "btNext")->isEnabled();
             form->reject();
         });
         QCOMPARE(openTemplateDownload(nullptr, u"7"_s), 0);

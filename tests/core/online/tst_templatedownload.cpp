@@ -188,8 +188,7 @@ private Q_SLOTS:
         };
         QTest::newRow("good, text before the document") << answer("\r\n ok" + good) << true << QString();
         QTest::newRow("empty") << answer({}) << false << u"联网获取模版信息失败~"_s;
-        QTest::newRow("not XML") << answer("<html><body>维护中</body></html>") << false
-                                 << u"联网获取模版信息失败~"_s;
+        QTest::newRow("not XML") << answer("<html><body>维护中</body></html>") << false << u"联网获取模版信息失败~"_s;
         QTest::newRow("error element beside templates")
             << answer(good.left(good.indexOf("</qingsun>")) + "<error>no</error></qingsun>") << false
             << u"联网获取模版信息失败~"_s;
@@ -499,7 +498,8 @@ private Q_SLOTS:
         QVERIFY(!pa.isEmpty() && !pb.isEmpty());
         m_site->addArchive("/down/two.zip", templateArchive({{u"one.hwk"_s, pa}, {u"sub/two.HWK"_s, pb}}));
         m_site->addArchive("/down/none.zip", templateArchive({{u"readme.txt"_s, "no package here"}}));
-        m_site->setTemplates({{u"1"_s, u"two"_s, {}, u"/down/two.zip"_s}, {u"2"_s, u"none"_s, {}, u"/down/none.zip"_s}});
+        m_site->setTemplates(
+            {{u"1"_s, u"two"_s, {}, u"/down/two.zip"_s}, {u"2"_s, u"none"_s, {}, u"/down/none.zip"_s}});
         auto s = service();
         QVERIFY(list(*s, u"1,2"_s));
         int downloaded = -1;
@@ -533,8 +533,8 @@ private Q_SLOTS:
         QVERIFY(Database::openMain().ok());
         const QStringList before = TCheckType::listTypeNames(Database::mainConnection);
         QVERIFY(writeFile(hwk() + u"x/bad.hwk"_s, "not a database"));
-        const auto r = TemplateDownload::importPackageFile(hwk() + u"x/bad.hwk"_s, Database::mainConnection,
-                                                           m_home->path());
+        const auto r =
+            TemplateDownload::importPackageFile(hwk() + u"x/bad.hwk"_s, Database::mainConnection, m_home->path());
         QVERIFY(!r.ok());
         QVERIFY(!r.error.isEmpty());
         QVERIFY(r.imported.isEmpty());

@@ -380,9 +380,20 @@ void TemplateDownload::abortReply(const QString& reason)
     if (m_abortReason.isEmpty())
         m_abortReason = reason;
     stopTimers();
-    // A reply that already failed (an HTTP error status) ends by itself; aborting it again upsets Qt.
-    if (!m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError)
+    if (!m_reply->isFinished())
         m_reply->abort();
+}
+
+void TemplateDownload::refuseAnswer(const QString& reason, int status)
+{
+    if (status >= 200 && status < 300) {
+        abortReply(reason);
+        return;
+    }
+    // Qt ends an answer with an error status by itself (aborting it as well upsets it); what still comes is
+    // ignored, and the time-outs keep watching.
+    if (m_abortReason.isEmpty())
+        m_abortReason = reason;
 }
 
 void TemplateDownload::cancel()
@@ -419,13 +430,13 @@ void TemplateDownload::onRowData()
                 m_out.seek(0);
                 m_expected = length.isValid() ? length.toLongLong() : -1;
             } else {
-                abortReply(QStringLiteral("断点续传的应答不符（HTTP %1），从头下载。").arg(status));
+                refuseAnswer(QStringLiteral("断点续传的应答不符（HTTP %1），从头下载。").arg(status), status);
                 return;
             }
         } else if (status == 200) {
             m_expected = length.isValid() ? length.toLongLong() : -1;
         } else {
-            abortReply(QStringLiteral("服务网站应答 HTTP %1。").arg(status));
+            refuseAnswer(QStringLiteral("服务网站应答 HTTP %1。").arg(status), status);
             return;
         }
         if (m_expected > m_maxArchiveBytes) {

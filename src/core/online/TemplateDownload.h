@@ -129,6 +129,7 @@ private:
     void failRow(const QString& message, bool keepPart);
     void nextRow();
     void abortReply(const QString& reason);
+    void refuseAnswer(const QString& reason, int status);
     void armTimers();
     void stopTimers();
     QString partFile(int row) const;

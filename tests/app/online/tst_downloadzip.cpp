@@ -32,9 +32,9 @@ void whenShown(QObject* context, std::function<void(TfrmDownloadZip*)> drive)
 {
     QTimer::singleShot(0, context, [drive] {
         TfrmDownloadZip* form = nullptr;
-        QTest::qWaitFor([&] { return (form = qobject_cast<TfrmDownloadZip*>(QApplication::activeModalWidget())); },
-                        5000);
-        if (form)
+        const bool shown = QTest::qWaitFor(
+            [&] { return (form = qobject_cast<TfrmDownloadZip*>(QApplication::activeModalWidget())); }, 5000);
+        if (shown)
             drive(form);
     });
 }
@@ -136,7 +136,7 @@ private Q_SLOTS:
             auto* down = child<QPushButton>(form, "btDownFile");
             if (QTest::qWaitFor([&] { return down->isEnabled(); }, 10000)) {
                 down->click();
-                QTest::qWaitFor([&] { return !form->isBusy(); }, 10000);
+                (void)QTest::qWaitFor([&] { return !form->isBusy(); }, 10000); // the state below tells
                 auto* grid = child<QTableWidget>(form, "StringGrid1");
                 state = grid->item(0, 3)->text();
                 color = grid->item(0, 3)->foreground().color();
@@ -159,7 +159,7 @@ private Q_SLOTS:
         m_site->setListAnswer(error);
         bool anyEnabled = true;
         whenShown(this, [&](TfrmDownloadZip* form) {
-            QTest::qWaitFor([&] { return !m_prompter->messages.isEmpty(); }, 10000);
+            (void)QTest::qWaitFor([&] { return !m_prompter->messages.isEmpty(); }, 10000); // checked below
             anyEnabled =
                 child<QPushButton>(form, "btDownFile")->isEnabled() || child<QPushButton>(form, "btNext")->isEnabled();
             form->reject();
@@ -187,7 +187,7 @@ private Q_SLOTS:
             auto* message = child<QLabel>(form, "lbMessage");
             if (QTest::qWaitFor([&] { return down->isEnabled(); }, 10000)) {
                 down->click();
-                QTest::qWaitFor([&] { return message->text().startsWith(u"下载进度("_s); }, 10000);
+                (void)QTest::qWaitFor([&] { return message->text().startsWith(u"下载进度("_s); }, 10000);
                 progressText = message->text();
             }
             sinceCancel.start();

@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QPointer>
 
 namespace qsn {
 

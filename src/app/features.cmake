@@ -88,3 +88,9 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     online/OnlineWebView.cpp
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_online Qt6::WebEngineWidgets)
+# Template download: the download form over the site's template list and archives.
+list(APPEND QSN_APP_FEATURE_SOURCES
+    online/TfrmDownloadZip.cpp
+    online/TfrmDownloadZip.ui
+)
+list(APPEND QSN_APP_FEATURE_LIBS qsn_template_download)

@@ -36,6 +36,7 @@ void usage(QTextStream& err)
            "  qsnkdd-cli template list --home DIR                 (每个模板一行 JSON)\n"
            "  qsnkdd-cli template export --home DIR --type NAME [--type NAME …] --out FILE.qsn\n"
            "  qsnkdd-cli template import --home DIR --file FILE.qsn [--type NAME] [--name 新模板名称]\n"
+           "  qsnkdd-cli template download --home DIR --ids TEXT     (从服务网站下载并导入模版)\n"
            "  qsnkdd-cli ruler --home DIR --type NAME (--pdf OUT.pdf | --printer QUEUE)\n"
            "  qsnkdd-cli recognize [--home DIR] [--jsonl]      (粘贴的文本从标准输入读入)\n"
            "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n"

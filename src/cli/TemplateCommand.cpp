@@ -3,11 +3,14 @@
 #include "CliSupport.h"
 
 #include "common/AppRoot.h"
+#include "common/ServiceSite.h"
 #include "model/TCheckType.h"
 #include "model/TTemplate.h"
+#include "online/TemplateDownload.h"
 #include "storage/Database.h"
 #include "templates/TemplatePackage.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,7 +25,8 @@ const QString kConnection = QStringLiteral("cli-template");
 const char kUsage[] = "用法:\n"
                       "  qsnkdd-cli template list --home DIR\n"
                       "  qsnkdd-cli template export --home DIR --type NAME [--type NAME …] --out FILE.qsn\n"
-                      "  qsnkdd-cli template import --home DIR --file FILE.qsn [--type NAME] [--name 新模板名称]\n";
+                      "  qsnkdd-cli template import --home DIR --file FILE.qsn [--type NAME] [--name 新模板名称]\n"
+                      "  qsnkdd-cli template download --home DIR --ids TEXT\n";
 
 QStringList allValues(const QStringList& args, const QString& name)
 {
@@ -130,14 +134,96 @@ int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+// Message boxes break lines with "\r"; a terminal wants "\n".
+QString plain(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+int download(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QString ids = optionValue(args, QStringLiteral("--ids"));
+    if (ids.trimmed().isEmpty()) {
+        err << kUsage;
+        return 2;
+    }
+    if (!ServiceSite::isConfigured()) {
+        err << plain(ServiceSite::notConfiguredMessage()) << "\n";
+        return 1;
+    }
+    TemplateDownload service;
+    QEventLoop loop;
+    bool listed = false;
+    QString listMessage;
+    QObject::connect(&service, &TemplateDownload::listFinished, &loop, [&](bool ok, const QString& message) {
+        listed = ok;
+        listMessage = message;
+        loop.quit();
+    });
+    int downloaded = 0;
+    QObject::connect(&service, &TemplateDownload::downloadsFinished, &loop, [&](int n, bool) {
+        downloaded = n;
+        loop.quit();
+    });
+    if (!service.requestList(ids)) {
+        err << "模版下载失败\n";
+        return 1;
+    }
+    loop.exec();
+    if (!listed) {
+        err << plain(listMessage) << "\n";
+        return 1;
+    }
+    if (service.startDownloads())
+        loop.exec();
+
+    QStringList problems;
+    QStringList packages;
+    for (const TemplateDownload::Row& row : service.rows()) {
+        if (row.state != TemplateDownload::RowState::Downloaded) {
+            problems << QStringLiteral("[%1] %2").arg(row.entry.checkType, plain(row.message));
+            continue;
+        }
+        auto outcome = service.unpack(row.file);
+        if (!outcome) {
+            problems << QStringLiteral("[%1] 解压失败：%2").arg(row.entry.checkType, outcome.error());
+            continue;
+        }
+        for (const QString& refused : outcome.value().refused)
+            problems << QStringLiteral("[%1] 解压失败：%2").arg(row.entry.checkType, refused);
+        packages << TemplateDownload::packageFiles(outcome.value());
+    }
+    QStringList types;
+    for (const QString& file : std::as_const(packages)) {
+        const auto result = TemplateDownload::importPackageFile(file, kConnection, AppRoot::path());
+        types << result.imported;
+        if (!result.error.isEmpty())
+            problems << QFileInfo(file).fileName() + QStringLiteral("：") + result.error;
+    }
+    out << line({{QStringLiteral("listed"), int(service.rows().size())},
+                 {QStringLiteral("downloaded"), downloaded},
+                 {QStringLiteral("imported"), int(types.size())},
+                 {QStringLiteral("types"), QJsonArray::fromStringList(types)}})
+        << "\n";
+    if (downloaded == 0)
+        err << "下载模版失败，请检查电脑是否可以正常联网(" << service.siteHost() << ")!\n";
+    else if (types.isEmpty())
+        err << "本次导入模版失败了,请稍候重试或咨询青隼客服~\n";
+    if (!problems.isEmpty())
+        err << problems.join(QLatin1Char('\n')) << "\n";
+    return problems.isEmpty() && !types.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 int templateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString sub = args.value(0);
     const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty() ||
-        (sub != QLatin1String("list") && sub != QLatin1String("export") && sub != QLatin1String("import"))) {
+    if (home.isEmpty() || (sub != QLatin1String("list") && sub != QLatin1String("export") &&
+                           sub != QLatin1String("import") && sub != QLatin1String("download"))) {
         err << kUsage;
         return 2;
     }
@@ -147,9 +233,10 @@ int templateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
     const QStringList rest = args.mid(1);
-    const int rc = sub == QLatin1String("list")     ? list(out)
-                   : sub == QLatin1String("export") ? exportTypes(rest, out, err)
-                                                    : importTypes(rest, out, err);
+    const int rc = sub == QLatin1String("list")       ? list(out)
+                   : sub == QLatin1String("export")   ? exportTypes(rest, out, err)
+                   : sub == QLatin1String("download") ? download(rest, out, err)
+                                                      : importTypes(rest, out, err);
     Database::close(kConnection);
     return rc;
 }

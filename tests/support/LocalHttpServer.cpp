@@ -1,8 +1,11 @@
 #include "support/LocalHttpServer.h"
 
 #include <QHostAddress>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace qsn::test {
 
@@ -19,6 +22,8 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 206:
+        return "Partial Content";
     case 301:
         return "Moved Permanently";
     case 302:
@@ -116,10 +121,40 @@ void LocalHttpServer::onReadable(QTcpSocket* socket)
     answer(socket, request);
 }
 
+QList<LocalHttpServer::Request> LocalHttpServer::requestsFor(const QByteArray& path) const
+{
+    QList<Request> out;
+    for (const Request& r : requests) {
+        if (r.path == path)
+            out << r;
+    }
+    return out;
+}
+
+void LocalHttpServer::sendSlowly(QTcpSocket* socket, const QByteArray& rest, int chunk, int intervalMs)
+{
+    QPointer<QTcpSocket> guard(socket);
+    if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write(rest.left(chunk));
+    socket->flush();
+    if (rest.size() <= chunk) {
+        socket->disconnectFromHost();
+        return;
+    }
+    const QByteArray left = rest.mid(chunk);
+    QTimer::singleShot(intervalMs, this, [this, guard, left, chunk, intervalMs] {
+        if (guard)
+            sendSlowly(guard, left, chunk, intervalMs);
+    });
+}
+
 void LocalHttpServer::answer(QTcpSocket* socket, const Request& request)
 {
     Response r;
-    if (auto it = m_routes.constFind(request.path); it != m_routes.constEnd()) {
+    if (auto h = m_handlers.constFind(request.path); h != m_handlers.constEnd()) {
+        r = (*h)(request);
+    } else if (auto it = m_routes.constFind(request.path); it != m_routes.constEnd()) {
         r = *it;
     } else {
         r.status = 404;
@@ -127,18 +162,46 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request)
     }
     if (r.mode == Mode::Hang)
         return;
-    const qsizetype announced = r.mode == Mode::Truncate ? 2 * r.body.size() + 10 : r.body.size();
+    QByteArray body = r.body;
+    QByteArray extra = r.extraHeaders;
+    if (r.honourRange && r.status == 200) {
+        static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-$"));
+        const auto m = range.match(QString::fromLatin1(request.headers.value("range")));
+        const qsizetype from = m.hasMatch() ? m.captured(1).toLongLong() : -1;
+        if (from >= 0 && from < body.size()) {
+            r.status = 206;
+            extra += "Content-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(body.size() - 1) +
+                     '/' + QByteArray::number(body.size()) + "\r\n";
+            body = body.mid(from);
+        }
+    }
+    const qsizetype announced = r.mode == Mode::Truncate ? 2 * body.size() + 10 : body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
     head += "Content-Type: " + r.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     if (!r.location.isEmpty())
         head += "Location: " + r.location + "\r\n";
+    head += extra;
     head += "Connection: close\r\n\r\n";
     socket->write(head);
-    if (request.method != "HEAD")
-        socket->write(r.body);
-    socket->flush();
-    socket->disconnectFromHost();
+    if (request.method == "HEAD") {
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    switch (r.mode) {
+    case Mode::Stall:
+        socket->write(body.left(body.size() / 2));
+        socket->flush();
+        return;
+    case Mode::Slow:
+        sendSlowly(socket, body, qMax(1, r.chunkBytes), r.chunkIntervalMs);
+        return;
+    default:
+        socket->write(body);
+        socket->flush();
+        socket->disconnectFromHost();
+    }
 }
 
 } // namespace qsn::test

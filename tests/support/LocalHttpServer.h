@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
+
 class QTcpSocket;
 
 namespace qsn::test {
@@ -22,6 +24,8 @@ public:
         Normal,   // status line, headers, the whole body, then the connection is closed
         Hang,     // reads the request and never answers
         Truncate, // announces twice the body's length, sends the body and closes the connection
+        Stall,    // sends the head and the first half of the body, then nothing more (the connection stays open)
+        Slow,     // sends the body in pieces of chunkBytes every chunkIntervalMs, then closes
     };
     struct Response
     {
@@ -30,6 +34,12 @@ public:
         QByteArray contentType = "text/plain; charset=utf-8";
         QByteArray location; // sent as Location when not empty (redirects)
         Mode mode = Mode::Normal;
+        // A request "Range: bytes=N-" is answered with 206, Content-Range and the body from byte N on; otherwise the
+        // Range header is ignored and the whole body sent.
+        bool honourRange = false;
+        QByteArray extraHeaders; // further header lines, each ending in "\r\n"
+        int chunkBytes = 4096;
+        int chunkIntervalMs = 20;
     };
     struct Request
     {
@@ -53,6 +63,9 @@ public:
     QString url(const QString& path = {}) const;
 
     void route(const QByteArray& path, const Response& response) { m_routes.insert(path, response); }
+    // An answer made for each request.
+    using Handler = std::function<Response(const Request&)>;
+    void route(const QByteArray& path, Handler handler) { m_handlers.insert(path, std::move(handler)); }
     void route(const QByteArray& path, int status, const QByteArray& body)
     {
         Response r;
@@ -62,6 +75,8 @@ public:
     }
 
     QList<Request> requests;
+    // The requests made for path.
+    QList<Request> requestsFor(const QByteArray& path) const;
 
 private:
     void onConnection();
@@ -69,7 +84,10 @@ private:
     void answer(QTcpSocket* socket, const Request& request);
 
     QTcpServer m_server;
+    void sendSlowly(QTcpSocket* socket, const QByteArray& rest, int chunk, int intervalMs);
+
     QHash<QByteArray, Response> m_routes;
+    QHash<QByteArray, Handler> m_handlers;
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 

@@ -6,6 +6,7 @@
 #include "common/ServiceSite.h"
 #include "common/TextUtil.h"
 #include "online/OnlineWebView.h"
+#include "online/TfrmDownloadZip.h"
 #include "model/TCheckType.h"
 #include "shell/Tfm_Main.h"
 #include "templates/TemplatePackage.h"
@@ -79,8 +80,18 @@ TfrmCheckTypeMng::TfrmCheckTypeMng(Tfm_Main* mainWindow, QWidget* parent)
             showOnlinePage();
         raise();
     });
-    ui->btUpdateHwk->setEnabled(false);
-    ui->btUpdateHwk->setToolTip(tr("尚未提供"));
+    connect(ui->btUpdateHwk, &QPushButton::clicked, this, [this] {
+        if (!m_web) {
+            showOnlinePage();
+            return;
+        }
+        ui->btUpdateHwk->setEnabled(false);
+        // The page keeps the ids of the ticked templates in its element "selects".
+        m_web->readElementValue(QStringLiteral("selects"), [this](const QString& value) {
+            ui->btUpdateHwk->setEnabled(true);
+            downloadTicked(value.trimmed());
+        });
+    });
     m_choosePicture = [this] {
         return QFileDialog::getOpenFileName(this, tr("选择模板图片"), QString(),
                                             tr("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
@@ -534,6 +545,24 @@ void TfrmCheckTypeMng::closeEvent(QCloseEvent* event)
         m_main->closeAllDocuments();
     }
     QDialog::closeEvent(event);
+}
+
+void TfrmCheckTypeMng::downloadTicked(const QString& ids)
+{
+    if (ids.isEmpty()) {
+        Prompter::instance().message(tr("没有选中有效的模版(在页面中需要的票据模版前打勾)！"), tr("提示"));
+        m_webPanels[1]->setText(tr("请勾选要导入的模板！"));
+        return;
+    }
+    if (m_manager.typeCount().valueOr(0) >= TemplateManager::maxTypes) {
+        Prompter::instance().message(tr("系统模板库已满，请先删除系统中不用的或老的模板！\r\r(为了保证软件运行速度，系统最多可容纳30个模板,"
+                                        "模板数越少速度越快。)\r"),
+                                     tr("提示"));
+        return;
+    }
+    if (openTemplateDownload(this, ids) > 0)
+        changed();
+    refresh();
 }
 
 QWidget* TfrmCheckTypeMng::onlinePage() const

@@ -52,6 +52,8 @@ public:
 
     // The online template centre: the site's template page, from which ticked templates are downloaded.
     void showOnlinePage();
+    // Downloads and imports the templates with these ids (as ticked on the site's page).
+    void downloadTicked(const QString& ids);
     QWidget* onlinePage() const;
 
     bool listsChanged() const { return m_changed; }

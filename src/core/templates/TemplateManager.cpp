@@ -54,6 +54,14 @@ Result<TemplateLists> TemplateManager::lists() const
     return l;
 }
 
+Result<int> TemplateManager::typeCount() const
+{
+    auto n = scalar(Database::connection(m_connection), QStringLiteral("SELECT count(*) FROM CKTypeTable"));
+    if (!n)
+        return Result<int>::failure(n.error());
+    return n.value().toInt();
+}
+
 Result<QStringList> TemplateManager::filter(const QString& typedKey) const
 {
     QString key = typedKey.trimmed();

@@ -34,6 +34,10 @@ public:
     }
 
     Result<TemplateLists> lists() const;
+    // How many bill types the database holds (of every category).
+    Result<int> typeCount() const;
+    // The template library holds at most this many bill types.
+    static constexpr int maxTypes = 30;
     // The templates whose name contains the key (typed wild cards are plain characters); "全部", "all" or an empty
     // key: every template.
     Result<QStringList> filter(const QString& key) const;

@@ -100,7 +100,13 @@ TfrmMatchAddr::TfrmMatchAddr(QWidget* parent) : QDialog(parent)
     };
 }
 
-TfrmMatchAddr::~TfrmMatchAddr() = default;
+TfrmMatchAddr::~TfrmMatchAddr()
+{
+    // The children go after this object's own part is gone: what they signal while being destroyed (focus, list
+    // changes) must not reach this form any more.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
 
 void TfrmMatchAddr::buildUi()
 {

@@ -2,6 +2,7 @@
 #include "records/WaybillStore.h"
 #include "sheets/XlsxWriter.h"
 #include "storage/Database.h"
+#include "support/CliRun.h"
 #include "support/TestHome.h"
 
 #include <QJsonDocument>
@@ -13,26 +14,9 @@
 using qsn::test::TestHome;
 
 namespace {
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the program as a service would: without a login session's runtime folder.
-Run cli(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QSN_CLI), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+using qsn::test::cli;
+using qsn::test::runProgram;
+using Run = qsn::test::CliRun;
 } // namespace
 
 class TstCli : public QObject

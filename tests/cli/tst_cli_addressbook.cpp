@@ -1,5 +1,6 @@
 #include "records/PersonStore.h"
 #include "storage/Database.h"
+#include "support/CliRun.h"
 #include "support/TestHome.h"
 
 #include <QJsonDocument>
@@ -11,23 +12,9 @@ using namespace qsn;
 using qsn::test::TestHome;
 
 namespace {
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-    QStringList lines() const { return out.split('\n', Qt::SkipEmptyParts); }
-};
-
-Run cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QSN_CLI), args);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
+using qsn::test::cli;
+using qsn::test::runProgram;
+using Run = qsn::test::CliRun;
 QStringList field(const Run& run, const QString& name)
 {
     QStringList values;

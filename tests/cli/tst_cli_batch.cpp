@@ -1,4 +1,5 @@
 #include "storage/Database.h"
+#include "support/CliRun.h"
 #include "support/TestHome.h"
 
 #include <QJsonDocument>
@@ -11,40 +12,20 @@
 using qsn::test::TestHome;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-Run cli(const QStringList& args)
-{
-    return run(QStringLiteral(QSN_CLI), args);
-}
+using qsn::test::cli;
+using qsn::test::runProgram;
+using Run = qsn::test::CliRun;
 
 int pageCount(const QString& pdf)
 {
-    const Run info = run(QStringLiteral("pdfinfo"), {pdf});
+    const Run info = runProgram(QStringLiteral("pdfinfo"), {pdf});
     const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString pageText(const QString& pdf, int page)
 {
-    return run(QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"}).out;
+    return runProgram(QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"}).out;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/TCheckType.h"
 #include "storage/Database.h"
+#include "support/CliRun.h"
 #include "support/StandInSite.h"
 #include "support/TestHome.h"
 
@@ -15,27 +16,9 @@ using namespace qsn;
 using namespace qsn::test;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// The stand-in site lives on this thread, so the program runs while this thread's event loop serves it.
-Run cli(const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"XDG_RUNTIME_DIR"_s);
-    p.setProcessEnvironment(env);
-    QSignalSpy finished(&p, &QProcess::finished);
-    p.start(QStringLiteral(QSN_CLI), args);
-    if (!finished.wait(120000))
-        p.kill();
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+using qsn::test::cli;
+using qsn::test::runProgram;
+using Run = qsn::test::CliRun;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "storage/Database.h"
+#include "support/CliRun.h"
 #include "support/TestHome.h"
 
 #include <QFile>
@@ -13,22 +14,9 @@ using namespace qsn;
 using qsn::test::TestHome;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QSN_CLI), args);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+using qsn::test::cli;
+using qsn::test::runProgram;
+using Run = qsn::test::CliRun;
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {

@@ -3,6 +3,7 @@
 
 #include "print/PrintOffsetStore.h"
 #include "storage/Database.h"
+#include "support/CliRun.h"
 #include "support/PageInk.h"
 #include "support/TestHome.h"
 
@@ -18,24 +19,9 @@ using namespace qsn;
 using namespace qsn::test;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QSN_CLI), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+using qsn::test::cli;
+using qsn::test::runProgram;
+using Run = qsn::test::CliRun;
 
 constexpr int kDpi = 600;
 

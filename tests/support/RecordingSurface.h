@@ -49,7 +49,7 @@ public:
         printing = false;
     }
     bool isPrinting() const override { return printing; }
-    const DeviceMetrics& metrics() const override { return m; }
+    const DeviceMetrics& metrics() const override { return measuredBy ? *measuredBy : m; }
     void drawTexts(const QList<PositionedText>& texts) override { pages.last() += texts; }
     void drawPicture(const QImage& picture) override { pictures << picture.size(); }
     bool drawLines(const QList<PositionedLine>& l) override
@@ -71,6 +71,7 @@ public:
     }
 
     FixedMetrics m;
+    const DeviceMetrics* measuredBy = nullptr; // measures with a real device's metrics instead of m
     QStringList calls;
     QString title;
     QSize paper;

@@ -2,6 +2,7 @@
 #include "print/PrintEngine.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
+#include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "templates/DesignGeometry.h"
@@ -45,50 +46,12 @@ QVariantList row(const QString& code, int type = 1401)
 }
 
 // Records the pages a print engine sends, measured exactly as a 600 dpi PDF measures them.
-class PdfMeasuredRecorder final : public PrintSurface
+struct PdfMeasuredRecorder
 {
-public:
-    bool begin(const QString&, int, int, bool, int) override
-    {
-        printing = true;
-        pages = {QList<PositionedText>()};
-        return true;
-    }
-    bool newPage() override
-    {
-        pages.append(QList<PositionedText>());
-        return true;
-    }
-    bool end() override
-    {
-        printing = false;
-        return true;
-    }
-    void abort() override { printing = false; }
-    bool isPrinting() const override { return printing; }
-    const DeviceMetrics& metrics() const override { return probe.metrics(); }
-    void drawTexts(const QList<PositionedText>& texts) override { pages.last() += texts; }
-    void drawPicture(const QImage&) override { pictures++; }
-
+    PdfMeasuredRecorder() { recorder.measuredBy = &probe.metrics(); }
     PdfSurface probe{QString(), TfmTemplateDesigner::layoutDpi};
-    bool printing = false;
-    QList<QList<PositionedText>> pages;
-    int pictures = 0;
-};
-
-class ProxySurface final : public PrintSurface
-{
-public:
-    explicit ProxySurface(PdfMeasuredRecorder& r) : t(r) {}
-    bool begin(const QString& a, int w, int h, bool l, int c) override { return t.begin(a, w, h, l, c); }
-    bool newPage() override { return t.newPage(); }
-    bool end() override { return t.end(); }
-    void abort() override { t.abort(); }
-    bool isPrinting() const override { return t.isPrinting(); }
-    const DeviceMetrics& metrics() const override { return t.metrics(); }
-    void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
-    void drawPicture(const QImage& p) override { t.drawPicture(p); }
-    PdfMeasuredRecorder& t;
+    RecordingSurface recorder;
+    std::unique_ptr<PrintSurface> surface() { return std::make_unique<RecordingSurfaceProxy>(recorder); }
 };
 
 struct SceneText
@@ -260,11 +223,11 @@ private Q_SLOTS:
         QVERIFY(d->edit("t", {{"ZDSKRDZ", DesignerField::BreakNum, "8"}, {"ZDPJBH", DesignerField::FitParam, "50"},
                               {"ZDSKRLXR", DesignerField::Align, 2}}));
         PdfMeasuredRecorder recorder;
-        d->setPrinterSurfaceFactory([&] { return std::make_unique<ProxySurface>(recorder); });
+        d->setPrinterSurfaceFactory([&] { return recorder.surface(); });
         QVERIFY(d->testPrint());
-        QCOMPARE(recorder.pages.size(), 1);
-        QCOMPARE(recorder.pictures, 1);
-        compareWithPage(sceneTexts(*d), recorder.pages.first());
+        QCOMPARE(recorder.recorder.pages.size(), 1);
+        QCOMPARE(recorder.recorder.pictures.size(), 1);
+        compareWithPage(sceneTexts(*d), recorder.recorder.pages.first());
         int lines = 0;
         for (const SceneText& s : sceneTexts(*d))
             lines += s.item == "ZDSKRDZ";
@@ -307,9 +270,9 @@ private Q_SLOTS:
         QVERIFY(m_prompter->messages.last().contains("test.pdf"));
 
         PdfMeasuredRecorder recorder;
-        d->setPrinterSurfaceFactory([&] { return std::make_unique<ProxySurface>(recorder); });
+        d->setPrinterSurfaceFactory([&] { return recorder.surface(); });
         QVERIFY(d->testPrint());
-        compareWithPage(sceneTexts(*d), recorder.pages.first());
+        compareWithPage(sceneTexts(*d), recorder.recorder.pages.first());
     }
 
     // A move past the page edge stops at the edge; a write the database refuses puts the item back.

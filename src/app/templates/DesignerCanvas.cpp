@@ -192,11 +192,22 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
     }
     // A click on a box that is already part of a selection of several keeps that selection, so it can be dragged
     // as a whole; anything else selects as usual (Ctrl adds or removes).
-    if (!(box->isSelected() && !(event->modifiers() & Qt::ControlModifier)))
+    const bool inGroup = box->isSelected() && !(event->modifiers() & Qt::ControlModifier);
+    if (!inGroup)
         QGraphicsView::mousePressEvent(event);
-    if (!box->isSelected() || box->isLocked())
+    if (!box->isSelected())
         return;
+    if (box->isLocked()) {
+        if (inGroup) { // a click without a drag still picks the box alone
+            Drag d;
+            d.primary = box;
+            d.inGroup = true;
+            m_drag = d;
+        }
+        return;
+    }
     Drag d;
+    d.inGroup = inGroup;
     d.primary = box;
     d.startScene = mapToScene(event->position().toPoint());
     d.startViewport = event->position().toPoint();
@@ -258,6 +269,12 @@ void DesignerView::mouseReleaseEvent(QMouseEvent* event)
         if (d.moving) {
             if (d.delta != QPoint())
                 emit boxesMoved(d.delta, d.clamped);
+            return;
+        }
+        if (d.inGroup) {
+            // A click that did not drag picks that box alone, as a click elsewhere would.
+            scene()->clearSelection();
+            d.primary->setSelected(true);
             return;
         }
     }

@@ -100,6 +100,7 @@ private:
         bool moving = false;
         QPoint delta;
         bool clamped = false;
+        bool inGroup = false; // pressed on one of several selected boxes without Ctrl
     };
     void drawRulers(QPainter* painter);
 

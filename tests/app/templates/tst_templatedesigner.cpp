@@ -304,6 +304,10 @@ private Q_SLOTS:
     {
         auto d = openDesigner();
         const QStringList codes = {"ZDSKR", "ZDSKRLXR", "ZDSKRDZ"};
+        // A click without a drag on one of several selected items picks it alone.
+        d->selectItems(codes);
+        QTest::mouseClick(d->view()->viewport(), Qt::LeftButton, {}, viewportPointOf(*d, "ZDSKRLXR"));
+        QCOMPARE(d->selectedCodes(), QStringList{"ZDSKRLXR"});
         QVERIFY(d->edit("set", {{"ZDSKR", DesignerField::X, 300}, {"ZDSKRLXR", DesignerField::X, 420},
                                 {"ZDSKRDZ", DesignerField::X, 360}, {"ZDSKRDZ", DesignerField::W, 5}}));
         d->selectItems(codes);

@@ -6,6 +6,7 @@
 #include "common/Prompter.h"
 #include "print/BillPrintRepository.h"
 #include "print/LayoutFile.h"
+#include "print/PdfOutput.h"
 #include "print/PrintEngine.h"
 #include "storage/ProgramSettings.h"
 #include "templates/DesignerCanvas.h"
@@ -631,18 +632,8 @@ bool TfmTemplateDesigner::testPrintToPdf(const QString& fileName)
 {
     if (!m_haveType)
         return false;
-    QString file = fileName.isEmpty() ? m_askPdfFile() : fileName;
-    if (file.isEmpty())
-        return false;
-    if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        file += QStringLiteral(".pdf");
-    PdfSurface surface(file);
-    const bool ok = printSample(surface, true);
-    if (ok)
-        Prompter::instance().message(tr("测试页已打印到PDF文件：") + QDir::toNativeSeparators(file), tr("提示"));
-    else if (!surface.errorText().isEmpty())
-        Prompter::instance().message(surface.errorText(), tr("错误"), Prompter::Icon::Error);
-    return ok;
+    return printToPdfFile(fileName.isEmpty() ? m_askPdfFile() : fileName, tr("测试页已打印到PDF文件："),
+                          [this](PdfSurface& surface) { return printSample(surface, true); });
 }
 
 bool TfmTemplateDesigner::testPrint()

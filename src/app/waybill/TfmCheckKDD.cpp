@@ -16,6 +16,7 @@
 #include "print/BillPrintRepository.h"
 #include "print/PdfSurface.h"
 #include "print/PrintEngine.h"
+#include "print/PdfOutput.h"
 #include "printer/PrinterSurface.h"
 #include "records/WaybillStore.h"
 #include "shell/Tfm_Main.h"
@@ -1553,18 +1554,8 @@ bool TfmCheckKDD::printbuttonClick()
 
 bool TfmCheckKDD::printToPdf(const QString& fileName)
 {
-    QString file = fileName.isEmpty() ? m_askPdfFile() : fileName;
-    if (file.isEmpty())
-        return false;
-    if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        file += QStringLiteral(".pdf");
-    PdfSurface surface(file);
-    const bool ok = runPrint(surface, false, {});
-    if (ok)
-        Prompter::instance().message(tr("已打印到PDF文件：") + QDir::toNativeSeparators(file), tr("提示"));
-    else if (!surface.errorText().isEmpty())
-        Prompter::instance().message(surface.errorText(), tr("错误"), Prompter::Icon::Error);
-    return ok;
+    return printToPdfFile(fileName.isEmpty() ? m_askPdfFile() : fileName, tr("已打印到PDF文件："),
+                          [this](PdfSurface& surface) { return runPrint(surface, false, {}); });
 }
 
 bool TfmCheckKDD::printAlignment()

@@ -76,8 +76,8 @@ int listTables(const QString& conn, QTextStream& out, QTextStream& err)
     tables.sort(Qt::CaseInsensitive);
     int rc = 0;
     for (const QString& t : std::as_const(tables)) {
-        // SQLite's own tables and the search index (no rows of its own) are not the program's data.
-        if (t.startsWith(QStringLiteral("sqlite_")) || t == SearchIndex::table ||
+        // SQLite's own tables, the search index (no rows of its own) and its change log are not the program's data.
+        if (t.startsWith(QStringLiteral("sqlite_")) || t == SearchIndex::table || t == QStringLiteral("kdd_changes") ||
             t.startsWith(SearchIndex::table + QLatin1Char('_')))
             continue;
         auto n = scalar(db.value(), QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(t)));

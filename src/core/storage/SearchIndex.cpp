@@ -2,6 +2,7 @@
 
 #include "storage/Database.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace qsn {
@@ -117,76 +118,166 @@ bool hasObject(const QSqlDatabase& db, const QString& name)
     return v.ok() && v.value().toInt() > 0;
 }
 
-// The row count and charge sum of the whole history, kept by triggers, so that opening the history does not read
-// every row. A charge counts as the number it starts with; empty charges count nothing.
-Status ensureTotals(const QSqlDatabase& db)
+Status runAll(const QSqlDatabase& db, const QStringList& statements, const QList<Binding>& bindings = {})
 {
-    if (hasObject(db, SearchIndex::totalsTable))
-        return {};
-    const QString fee = QStringLiteral("(CASE WHEN %1.总费用 IS NOT NULL AND trim(%1.总费用) <> '' THEN val(%1.总费用) ELSE 0 END)");
-    const QStringList statements = {
-        QStringLiteral("CREATE TABLE kdd_totals (id INTEGER PRIMARY KEY CHECK (id = 1), rows INTEGER NOT NULL, fees REAL NOT NULL)"),
-        QStringLiteral("INSERT INTO kdd_totals (id, rows, fees) SELECT 1, count(*), total(%1) FROM dataKDDTable d")
-            .arg(fee.arg(QStringLiteral("d"))),
-        QStringLiteral("CREATE TRIGGER kdd_totals_ai AFTER INSERT ON dataKDDTable BEGIN UPDATE kdd_totals SET rows = rows + 1, "
-                       "fees = fees + %1; END")
-            .arg(fee.arg(QStringLiteral("new"))),
-        QStringLiteral("CREATE TRIGGER kdd_totals_ad AFTER DELETE ON dataKDDTable BEGIN UPDATE kdd_totals SET rows = rows - 1, "
-                       "fees = fees - %1; END")
-            .arg(fee.arg(QStringLiteral("old"))),
-        QStringLiteral("CREATE TRIGGER kdd_totals_au AFTER UPDATE OF 总费用 ON dataKDDTable BEGIN UPDATE kdd_totals SET "
-                       "fees = fees - %1 + %2; END")
-            .arg(fee.arg(QStringLiteral("old")), fee.arg(QStringLiteral("new"))),
+    for (const QString& sql : statements) {
+        if (auto q = runSql(db, sql, bindings); !q)
+            return Status::failure(q.error());
+    }
+    return {};
+}
+
+// A charge counts as the number it starts with; empty charges count nothing.
+QString feeOf(const QString& expr)
+{
+    return QStringLiteral("(CASE WHEN %1 IS NOT NULL AND trim(%1) <> '' THEN val(%1) ELSE 0 END)").arg(expr);
+}
+
+// Triggers of earlier versions called the program's own SQL functions, so that any other client writing the history
+// failed with "no such function". They go; the change log below takes their place.
+const QStringList kOldTriggers = {
+    QStringLiteral("kdd_search_ai"), QStringLiteral("kdd_search_ad"), QStringLiteral("kdd_search_au"),
+    QStringLiteral("kdd_totals_ai"), QStringLiteral("kdd_totals_ad"), QStringLiteral("kdd_totals_au"),
+};
+
+// The change log: plain SQL triggers note every row inserted, deleted or changed in a searched column or the charge,
+// with the values it had, whoever writes (this program, the sqlite3 shell, a repair script). The program brings the
+// index and the totals up to date from it before it reads them.
+QStringList changeLogStatements()
+{
+    QStringList logCols, oldVals, watched;
+    for (int i = 0; i < SearchIndex::columns().size(); ++i) {
+        const QString q = quoteIdentifier(SearchIndex::columns().at(i));
+        logCols << ftsColumn(i);
+        oldVals << QStringLiteral("old.") + q;
+        watched << q;
+    }
+    const QString logOld = QStringLiteral("INSERT INTO kdd_changes (rid, op, fee, %1) VALUES (old.流水号, 'd', old.总费用, %2);")
+                               .arg(logCols.join(QLatin1Char(',')), oldVals.join(QLatin1Char(',')));
+    const QString logNew = QStringLiteral("INSERT INTO kdd_changes (rid, op) VALUES (new.流水号, 'i');");
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS kdd_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, rid INTEGER NOT NULL, "
+                       "op TEXT NOT NULL, fee TEXT, %1)")
+            .arg(QStringList(logCols).replaceInStrings(QRegularExpression(QStringLiteral("$")), QStringLiteral(" TEXT"))
+                     .join(QLatin1Char(','))),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS kdd_changes_ai AFTER INSERT ON dataKDDTable BEGIN %1 END").arg(logNew),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS kdd_changes_ad AFTER DELETE ON dataKDDTable BEGIN %1 END").arg(logOld),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS kdd_changes_au AFTER UPDATE OF 流水号,总费用,%1 ON dataKDDTable BEGIN %2 %3 END")
+            .arg(watched.join(QLatin1Char(',')), logOld, logNew),
     };
-    return inTransaction(db, [&]() -> Status {
-        for (const QString& sql : statements) {
-            if (auto q = runSql(db, sql); !q)
-                return Status::failure(q.error());
-        }
-        return {};
-    });
+}
+
+Status dropOldTriggers(const QSqlDatabase& db)
+{
+    for (const QString& t : kOldTriggers) {
+        if (auto q = runSql(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(t)); !q)
+            return Status::failure(q.error());
+    }
+    return {};
 }
 } // namespace
 
 bool SearchIndex::exists(const QSqlDatabase& db)
 {
-    return hasObject(db, table);
+    return hasObject(db, table) && hasObject(db, QStringLiteral("kdd_changes"));
 }
 
 Status SearchIndex::ensure(const QSqlDatabase& db)
 {
-    if (Status s = ensureTotals(db); !s.ok())
-        return s;
-    if (exists(db))
-        return {};
-    QStringList ftsCols, newGrams, oldGrams, quoted;
+    bool oldTriggers = false;
+    for (const QString& t : kOldTriggers)
+        oldTriggers = oldTriggers || hasObject(db, t);
+    const bool haveLog = hasObject(db, QStringLiteral("kdd_changes_ai")) && hasObject(db, QStringLiteral("kdd_changes_ad")) &&
+                         hasObject(db, QStringLiteral("kdd_changes_au"));
+    const bool haveIndex = hasObject(db, table);
+    const bool haveTotals = hasObject(db, totalsTable);
+    if (!oldTriggers && haveLog && haveIndex && haveTotals)
+        return catchUp(db);
+
+    QStringList ftsCols, grams;
     for (int i = 0; i < columns().size(); ++i) {
-        const QString q = quoteIdentifier(columns().at(i));
         ftsCols << ftsColumn(i);
-        newGrams << QStringLiteral("qsn_grams(new.%1)").arg(q);
-        oldGrams << QStringLiteral("qsn_grams(old.%1)").arg(q);
-        quoted << q;
+        grams << QStringLiteral("qsn_grams(%1)").arg(quoteIdentifier(columns().at(i)));
     }
     const QString colList = ftsCols.join(QLatin1Char(','));
-    const QString insertNew = QStringLiteral("INSERT INTO kdd_search(rowid,%1) VALUES (new.流水号,%2);")
-                                  .arg(colList, newGrams.join(QLatin1Char(',')));
-    const QString deleteOld = QStringLiteral("INSERT INTO kdd_search(kdd_search,rowid,%1) VALUES ('delete',old.流水号,%2);")
-                                  .arg(colList, oldGrams.join(QLatin1Char(',')));
+    return inTransaction(db, [&]() -> Status {
+        if (Status s = dropOldTriggers(db); !s)
+            return s;
+        // The old triggers kept index and totals exact up to now; from here on the log does.
+        if (Status s = runAll(db, changeLogStatements()); !s)
+            return s;
+        if (!haveTotals) {
+            if (Status s = runAll(db, {QStringLiteral("CREATE TABLE kdd_totals (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                                                      "rows INTEGER NOT NULL, fees REAL NOT NULL)"),
+                                       QStringLiteral("INSERT INTO kdd_totals (id, rows, fees) SELECT 1, count(*), total(%1) "
+                                                      "FROM dataKDDTable")
+                                           .arg(feeOf(QStringLiteral("总费用")))});
+                !s)
+                return s;
+        }
+        if (!haveIndex) {
+            // Only which rows hold a term and in which column is kept: no text, no positions.
+            if (Status s = runAll(db, {QStringLiteral("CREATE VIRTUAL TABLE kdd_search USING fts5(%1, content='', "
+                                                      "columnsize=0, detail=column, tokenize='ascii')")
+                                           .arg(colList),
+                                       QStringLiteral("INSERT INTO kdd_search(rowid,%1) SELECT 流水号,%2 FROM dataKDDTable")
+                                           .arg(colList, grams.join(QLatin1Char(',')))});
+                !s)
+                return s;
+        }
+        // Whatever a fresh index or totals were filled from already holds the logged changes.
+        if (!haveIndex || !haveTotals) {
+            if (auto q = runSql(db, QStringLiteral("DELETE FROM kdd_changes")); !q)
+                return Status::failure(q.error());
+        }
+        return catchUp(db);
+    });
+}
+
+Status SearchIndex::catchUp(const QSqlDatabase& db)
+{
+    auto last = scalar(db, QStringLiteral("SELECT max(seq) FROM kdd_changes"));
+    if (!last)
+        return Status::failure(last.error());
+    if (last.value().isNull())
+        return {};
+    QStringList ftsCols, oldGrams, newGrams;
+    for (int i = 0; i < columns().size(); ++i) {
+        ftsCols << ftsColumn(i);
+        oldGrams << QStringLiteral("qsn_grams(k.%1)").arg(ftsColumn(i));
+        newGrams << QStringLiteral("qsn_grams(d.%1)").arg(quoteIdentifier(columns().at(i)));
+    }
+    const QString colList = ftsCols.join(QLatin1Char(','));
+    // Per row, the first change since the index was last brought up to date tells what the index holds for it: the
+    // old values of a delete or change, or nothing when the row was inserted since. The table tells what it must hold.
+    const QString firsts = QStringLiteral("SELECT k.* FROM kdd_changes k JOIN (SELECT min(seq) AS seq FROM kdd_changes "
+                                          "WHERE seq <= :last GROUP BY rid) f ON f.seq = k.seq");
+    const QString touched = QStringLiteral("SELECT DISTINCT rid FROM kdd_changes WHERE seq <= :last");
     const QStringList statements = {
-        // Only which rows hold a term and in which column is kept: no text, no positions.
-        QStringLiteral("CREATE VIRTUAL TABLE kdd_search USING fts5(%1, content='', columnsize=0, detail=column, "
-                       "tokenize='ascii')")
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kdd_catchup (seq INTEGER PRIMARY KEY, rid INTEGER, op TEXT, fee TEXT, %1)")
             .arg(colList),
-        QStringLiteral("CREATE TRIGGER kdd_search_ai AFTER INSERT ON dataKDDTable BEGIN %1 END").arg(insertNew),
-        QStringLiteral("CREATE TRIGGER kdd_search_ad AFTER DELETE ON dataKDDTable BEGIN %1 END").arg(deleteOld),
-        QStringLiteral("CREATE TRIGGER kdd_search_au AFTER UPDATE OF 流水号,%1 ON dataKDDTable BEGIN %2 %3 END")
-            .arg(quoted.join(QLatin1Char(',')), deleteOld, insertNew),
-        QStringLiteral("INSERT INTO kdd_search(rowid,%1) SELECT 流水号,%2 FROM dataKDDTable")
-            .arg(colList, QStringList(newGrams).replaceInStrings(QStringLiteral("new."), QString()).join(QLatin1Char(','))),
+        QStringLiteral("DELETE FROM temp.kdd_catchup"),
+        QStringLiteral("INSERT INTO temp.kdd_catchup SELECT * FROM (%1)").arg(firsts),
+        QStringLiteral("INSERT INTO kdd_search(kdd_search,rowid,%1) SELECT 'delete',k.rid,%2 FROM temp.kdd_catchup k "
+                       "WHERE k.op = 'd'")
+            .arg(colList, oldGrams.join(QLatin1Char(','))),
+        QStringLiteral("UPDATE kdd_totals SET rows = rows - (SELECT count(*) FROM temp.kdd_catchup WHERE op = 'd'), "
+                       "fees = fees - (SELECT total(%1) FROM temp.kdd_catchup WHERE op = 'd') WHERE id = 1")
+            .arg(feeOf(QStringLiteral("fee"))),
+        QStringLiteral("INSERT INTO kdd_search(rowid,%1) SELECT d.流水号,%2 FROM dataKDDTable d WHERE d.流水号 IN (%3)")
+            .arg(colList, newGrams.join(QLatin1Char(',')), touched),
+        QStringLiteral("UPDATE kdd_totals SET rows = rows + (SELECT count(*) FROM dataKDDTable WHERE 流水号 IN (%1)), "
+                       "fees = fees + (SELECT total(%2) FROM dataKDDTable WHERE 流水号 IN (%1)) WHERE id = 1")
+            .arg(touched, feeOf(QStringLiteral("总费用"))),
+        QStringLiteral("DELETE FROM kdd_changes WHERE seq <= :last"),
+        QStringLiteral("DELETE FROM temp.kdd_catchup"),
     };
     return inTransaction(db, [&]() -> Status {
         for (const QString& sql : statements) {
-            if (auto q = runSql(db, sql); !q)
+            QList<Binding> b;
+            if (sql.contains(QStringLiteral(":last")))
+                b.append({QStringLiteral(":last"), last.value()});
+            if (auto q = runSql(db, sql, b); !q)
                 return Status::failure(q.error());
         }
         return {};

@@ -10,7 +10,9 @@ namespace qsn {
 
 // The substring index of the waybill history. Every searchable column of dataKDDTable is cut into the overlapping
 // pairs of characters of its text (ASCII letters folded to lower case, as LIKE compares them); an FTS5 table keeps,
-// per pair, the rows that hold it, and triggers keep it in step with every insert, update and delete. A search for a
+// per pair, the rows that hold it. Plain SQL triggers (no function of this program, so that any SQLite client can
+// still write the file) log every insert, delete and change into kdd_changes; catchUp() brings the index and the
+// running totals up to date from that log, and every search does so before it asks the index. A search for a
 // text of two or more characters first asks the index for the rows holding all of its pairs, then confirms each with
 // the plain LIKE or = comparison, so that the rows found are exactly those the plain statement finds.
 class SearchIndex final
@@ -22,10 +24,14 @@ public:
     static const QStringList& columns();
     static bool covers(const QString& column) { return columns().contains(column); }
 
-    // Creates the index, the running totals and their triggers when the database has none yet, filling them from
-    // the rows already there (one transaction each). Registers nothing: the connection must have the program's SQL functions.
+    // Creates the index, the running totals and the change log with its triggers when the database lacks them
+    // (replacing the triggers of earlier versions), filling them from the rows already there, then catches up
+    // (one transaction). Registers nothing: the connection must have the program's SQL functions.
     static Status ensure(const QSqlDatabase& db);
     static bool exists(const QSqlDatabase& db);
+    // Applies the logged changes to the index and the totals (one transaction), so that both match the table again,
+    // whoever changed it.
+    static Status catchUp(const QSqlDatabase& db);
 
     // The index terms of a text, separated by blanks (what the SQL function qsn_grams gives).
     static QString grams(QStringView text);

@@ -1,9 +1,12 @@
+#include "common/AppRoot.h"
 #include "records/HistoryQuery.h"
 #include "records/WaybillStore.h"
 #include "storage/Database.h"
 #include "storage/SearchIndex.h"
 #include "support/TestHome.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace qsn;
@@ -181,10 +184,11 @@ private Q_SLOTS:
     void indexIsBuiltForAnOlderDatabase()
     {
         QSqlDatabase db = Database::connection();
-        for (const char* sql : {"DROP TRIGGER kdd_search_ai", "DROP TRIGGER kdd_search_ad", "DROP TRIGGER kdd_search_au",
-                                "DROP TABLE kdd_search", "DROP TRIGGER kdd_totals_ai", "DROP TRIGGER kdd_totals_ad",
-                                "DROP TRIGGER kdd_totals_au", "DROP TABLE kdd_totals"})
+        for (const char* sql : {"DROP TRIGGER kdd_changes_ai", "DROP TRIGGER kdd_changes_ad", "DROP TRIGGER kdd_changes_au",
+                                "DROP TABLE kdd_changes", "DROP TABLE kdd_search", "DROP TABLE kdd_totals"})
             QVERIFY(runSql(db, sql).ok());
+        // An earlier version kept the index with triggers calling the program's own functions.
+        QVERIFY(runSql(db, "CREATE TRIGGER kdd_totals_ai AFTER INSERT ON dataKDDTable BEGIN SELECT val(new.总费用); END").ok());
         QVERIFY(!SearchIndex::exists(db));
         HistoryFilter f;
         f.receiver = "张三";
@@ -195,6 +199,54 @@ private Q_SLOTS:
         QCOMPARE(ids(HistoryQuery().rows(f, {"流水号"})), (QList<int>{2, 1}));
         compareWithPlainLike(f);
         QCOMPARE(HistoryQuery().summary({}).value().sumText(), QStringLiteral("122.75"));
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%val(%' OR "
+                                                "sql LIKE '%qsn_grams%' OR sql LIKE '%cdate(%' OR sql LIKE '%ucase(%'")
+                     .value()
+                     .toInt(),
+                 0);
+    }
+
+    // The file stays a plain SQLite database: the sqlite3 shell writes the history, with the program running and
+    // while it is closed, and the program's searches and totals then agree with the plain statements.
+    void anotherClientWritesTheHistory()
+    {
+        const QString shell = QStandardPaths::findExecutable("sqlite3");
+        QVERIFY2(!shell.isEmpty(), "the sqlite3 shell is needed (scripts/deps installs it)");
+        const QString file = AppRoot::databaseFile();
+        auto sqlite3 = [&](const QString& sql) {
+            QProcess p;
+            p.start(shell, {file, sql});
+            QVERIFY(p.waitForFinished(10000));
+            QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+            QCOMPARE(p.exitCode(), 0);
+        };
+        sqlite3("INSERT INTO dataKDDTable (收件单位, 收件联系人, 总费用, 寄件日期) VALUES ('钱七七商行', '钱七', '5', "
+                "'2026-12-07 08:00:00'); UPDATE dataKDDTable SET 收件单位 = '新开的单位', 总费用 = '20' WHERE 流水号 = 1; "
+                "DELETE FROM dataKDDTable WHERE 流水号 = 2;");
+        for (const char* text : {"钱七", "新开的", "浦东新区", "O'Brien", "张三"}) {
+            HistoryFilter f;
+            f.receiver = QString::fromUtf8(text);
+            compareWithPlainLike(f);
+        }
+        HistoryFilter f;
+        f.receiver = "钱七";
+        QCOMPARE(ids(HistoryQuery().rows(f, {"流水号"})), QList<int>{8});
+        auto s = HistoryQuery().summary({});
+        QCOMPARE(s.value().total, 7);
+        QCOMPARE(s.value().sumText(), QStringLiteral("135.25")); // 122.75 - 12.5 + 20 + 5
+
+        Database::close(Database::mainConnection);
+        sqlite3("DELETE FROM dataKDDTable WHERE 收件联系人 = '钱七'; UPDATE dataKDDTable SET 收件联系人 = '孙八' WHERE 流水号 = 3;");
+        QVERIFY(Database::openMain().ok());
+        f.receiver = "钱七";
+        QCOMPARE(ids(HistoryQuery().rows(f, {"流水号"})), QList<int>{});
+        f.receiver = "孙八";
+        QCOMPARE(ids(HistoryQuery().rows(f, {"流水号"})), QList<int>{3});
+        f.receiver = "李四";
+        compareWithPlainLike(f);
+        s = HistoryQuery().summary({});
+        QCOMPARE(s.value().total, 6);
+        QCOMPARE(s.value().sumText(), QStringLiteral("130.25"));
     }
 
     void datesSortAndPages()

@@ -43,8 +43,8 @@ int upgrade(QTextStream& out, QTextStream& err)
     }
     DatabaseUpgrade up(kConnection);
     const QString from = up.storedVersion();
-    if (from.isEmpty() || DatabaseUpgrade::isRefused(from)) {
-        err << up.run().error << "\n"; // refused: nothing is changed
+    if (const QString why = DatabaseUpgrade::refusal(from); !why.isEmpty()) {
+        err << why << "\n"; // refused: nothing is changed or copied
         return 1;
     }
     if (from == DatabaseUpgrade::programVersion()) {

@@ -55,17 +55,26 @@ private Q_SLOTS:
         QCOMPARE(again.out, QStringLiteral("{\"from\":\"10.0.17\",\"to\":\"10.0.17\",\"steps\":[]}\n"));
     }
 
-    void refusesTooOldVersion()
+    void refusesWithoutTouchingTheFile_data()
     {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too old") << "9.25" << "软件版本太老，不支持自动升级，请正版用户联系青隼客服索取升级包升级~";
+        QTest::newRow("newer") << "10.2.3" << "此数据库来自较新版本的程序（V10.2.3）";
+    }
+    void refusesWithoutTouchingTheFile()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, message);
         TestHome home;
-        QVERIFY(qsn::test::makeOldDatabase(home.databaseFile(), QStringLiteral("9.25")));
+        QVERIFY(qsn::test::makeOldDatabase(home.databaseFile(), version));
         const QByteArray sum = checksum(home.databaseFile());
         const Run r = cli({"upgrade", "--home", home.path()});
         QVERIFY(r.code != 0);
         QCOMPARE(r.out, QString());
-        QCOMPARE(r.err.trimmed(),
-                 QStringLiteral("软件版本太老，不支持自动升级，请正版用户联系青隼客服索取升级包升级~"));
+        QVERIFY2(r.err.trimmed().startsWith(message), qPrintable(r.err));
         QCOMPARE(checksum(home.databaseFile()), sum);
+        QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("data/backup"))));
     }
 };
 

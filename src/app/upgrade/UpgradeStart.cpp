@@ -32,11 +32,11 @@ std::optional<QString> runUpdateFunctions(QWidget* parent, const std::function<v
     if (stored == program)
         return std::nullopt;
     Prompter& prompter = Prompter::instance();
-    if (stored.isEmpty()) {
-        prompter.message(
-            tr("青隼软件之前版本号无法识别，请确保软件运行路径是正确的，如无法解决请及时联系青隼客服咨询~"), tr("提示"),
-            Prompter::Icon::Warning);
-        return std::nullopt;
+    // An unreadable, newer or unknown version is refused before anything is copied or written; a version too old
+    // for the ladder is refused by the upgrade window, which says so.
+    if (const QString why = DatabaseUpgrade::refusal(stored); !why.isEmpty() && !DatabaseUpgrade::isRefused(stored)) {
+        prompter.message(why, tr("提示"), Prompter::Icon::Warning);
+        return stored.isEmpty() ? std::nullopt : std::optional<QString>(tr("升级失败！") + stored);
     }
 
     QString backupPath;

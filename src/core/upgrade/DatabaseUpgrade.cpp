@@ -26,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -292,6 +293,40 @@ QString DatabaseUpgrade::refusedMessage()
     return QStringLiteral("软件版本太老，不支持自动升级，请正版用户联系青隼客服索取升级包升级~");
 }
 
+int DatabaseUpgrade::compareVersions(const QString& a, const QString& b)
+{
+    const QStringList pa = a.trimmed().split(QLatin1Char('.'));
+    const QStringList pb = b.trimmed().split(QLatin1Char('.'));
+    for (qsizetype i = 0; i < qMax(pa.size(), pb.size()); ++i) {
+        const qlonglong x = i < pa.size() ? pa.at(i).toLongLong() : 0;
+        const qlonglong y = i < pb.size() ? pb.at(i).toLongLong() : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+QString DatabaseUpgrade::refusal(const QString& version)
+{
+    const QString v = version.trimmed();
+    if (v.isEmpty())
+        return QStringLiteral("青隼软件之前版本号无法识别，请确保软件运行路径是正确的，如无法解决请及时联系青隼客服咨询~");
+    if (isRefused(v))
+        return refusedMessage();
+    if (v == programVersion())
+        return {};
+    static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+)*$"));
+    if (dotted.match(v).hasMatch() && compareVersions(v, programVersion()) > 0)
+        return QStringLiteral("此数据库来自较新版本的程序（V%1），本程序是V%2，不能使用它，以免损坏数据。"
+                              "数据库没有做任何改动：请安装V%1或更新版本的程序后再打开。")
+            .arg(v, programVersion());
+    if (plan(v).isEmpty())
+        return QStringLiteral("数据库的版本号（%1）无法识别，不能自动升级，数据库没有做任何改动。"
+                              "请确认数据文件来自青隼快递打印，如无法解决请及时联系青隼客服咨询~")
+            .arg(v);
+    return {};
+}
+
 QString DatabaseUpgrade::stepFailureNotice(const UpgradeReport& report)
 {
     if (report.failedStep == kStepA)
@@ -336,14 +371,37 @@ Result<QString> DatabaseUpgrade::backupDatabase(const QString& version)
     const QString folder = AppRoot::file(QStringLiteral("data/backup"));
     if (!QDir().mkpath(folder))
         return Result<QString>::failure(QStringLiteral("无法创建备份文件夹：%1").arg(folder));
-    const QString base = QStringLiteral("%1/epdata-%2-%3")
-                             .arg(folder, tag, Clock::instance().now().date().toString(QStringLiteral("yyyyMMdd")));
-    QString target = base + QStringLiteral(".ini");
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = base + QStringLiteral("-%1.ini").arg(n);
+    const QString date = Clock::instance().now().date().toString(QStringLiteral("yyyyMMdd"));
+    // Copies are named epdata-<version>-<date>.ini, then -2, -3 … on the same day; the order of a version's copies
+    // is that of their date and number.
+    const QString prefix = QStringLiteral("epdata-%1-").arg(tag);
+    static const QRegularExpression suffix(QStringLiteral("^(\\d{8})(?:-(\\d+))?\\.ini$"));
+    auto order = [&](const QString& fileName) -> qlonglong {
+        const auto m = suffix.match(QStringView(fileName).mid(prefix.size()));
+        if (!fileName.startsWith(prefix) || !m.hasMatch())
+            return -1;
+        return m.captured(1).toLongLong() * 100000 + (m.hasCaptured(2) ? m.captured(2).toLongLong() : 1);
+    };
+    const QFileInfoList existing = QDir(folder).entryInfoList({prefix + QStringLiteral("*.ini")}, QDir::Files);
+    qlonglong last = 0;
+    for (const QFileInfo& f : existing) {
+        if (f.fileName().startsWith(prefix + date))
+            last = qMax(last, order(f.fileName()) % 100000);
+    }
+    const QString base = QStringLiteral("%1/%2%3").arg(folder, prefix, date);
+    QString target = last == 0 ? base + QStringLiteral(".ini") : base + QStringLiteral("-%1.ini").arg(last + 1);
     QFile in(source);
     if (!in.copy(target))
         return Result<QString>::failure(QStringLiteral("数据库备份失败：%1").arg(in.errorString()));
+    // Only the newest three copies of this version stay.
+    QList<std::pair<qlonglong, QString>> copies;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({prefix + QStringLiteral("*.ini")}, QDir::Files)) {
+        if (const qlonglong k = order(f.fileName()); k >= 0)
+            copies.append({k, f.absoluteFilePath()});
+    }
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (qsizetype i = 3; i < copies.size(); ++i)
+        QFile::remove(copies.at(i).second);
     return QDir::cleanPath(target);
 }
 
@@ -819,15 +877,10 @@ UpgradeReport DatabaseUpgrade::run()
     UpgradeReport report;
     report.from = storedVersion();
     report.to = report.from;
-    if (report.from.isEmpty()) {
+    // Nothing is written to a database that is refused, not even the spreadsheet option.
+    if (const QString why = refusal(report.from); !why.isEmpty()) {
         report.refused = true;
-        report.error =
-            QStringLiteral("青隼软件之前版本号无法识别，请确保软件运行路径是正确的，如无法解决请及时联系青隼客服咨询~");
-        return report;
-    }
-    if (isRefused(report.from)) {
-        report.refused = true;
-        report.error = refusedMessage();
+        report.error = why;
         return report;
     }
     if (report.from == programVersion())

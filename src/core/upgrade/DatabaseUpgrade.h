@@ -50,6 +50,12 @@ public:
 
     // The message for a refused version.
     static QString refusedMessage();
+    // Why a database of this stored version is not upgraded: empty for a version the ladder brings up (or the
+    // program's own); otherwise the message for an unreadable, refused, newer or unknown version. Such a database is
+    // refused before anything is written to it or copied.
+    static QString refusal(const QString& version);
+    // -1, 0 or 1 as dotted version a is older than, the same as or newer than b (numbers compared part by part).
+    static int compareVersions(const QString& a, const QString& b);
     // The second message after a failed step A or B (the version it started from + "升级到V…失败!"); empty otherwise.
     static QString stepFailureNotice(const UpgradeReport& report);
 
@@ -58,7 +64,8 @@ public:
     QString storedVersion() const;
 
     // Copies the database file to data/backup/epdata-<version>-<yyyyMMdd>.ini (a further "-2", "-3" … when that
-    // name is taken; an existing copy is never replaced). Returns the path of the copy.
+    // name is taken; an existing copy is never replaced). Of the copies of one version the newest three are kept, so
+    // that repeated attempts do not fill the disk. Returns the path of the copy.
     static Result<QString> backupDatabase(const QString& version);
 
     // Runs every step that applies to the stored version. Refused versions change nothing.

@@ -228,15 +228,30 @@ private Q_SLOTS:
         }
     }
 
+    // A refused, newer or unknown database is neither written nor copied, and says why.
+    void refusedVersionChangesNothing_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too old") << "9.25" << DatabaseUpgrade::refusedMessage();
+        QTest::newRow("newer") << "10.1.0" << "此数据库来自较新版本的程序（V10.1.0）";
+        QTest::newRow("newer, fourth part") << "10.0.17.5" << "此数据库来自较新版本的程序";
+        QTest::newRow("newer major") << "11" << "此数据库来自较新版本的程序";
+        QTest::newRow("not on the ladder") << "8.0.1" << "数据库的版本号（8.0.1）无法识别";
+        QTest::newRow("not a version") << "abc" << "数据库的版本号（abc）无法识别";
+    }
     void refusedVersionChangesNothing()
     {
+        QFETCH(QString, version);
+        QFETCH(QString, message);
         TestHome home;
-        QVERIFY(qsn::test::makeOldDatabase(home.databaseFile(), QStringLiteral("9.25")));
+        QVERIFY(qsn::test::makeOldDatabase(home.databaseFile(), version));
         const QByteArray sum = checksum(home.databaseFile());
         const UpgradeReport report = upgrade();
         QVERIFY(report.refused);
         QVERIFY(!report.ok());
-        QCOMPARE(report.error, DatabaseUpgrade::refusedMessage());
+        QVERIFY2(report.error.startsWith(message), qPrintable(report.error));
+        QCOMPARE(DatabaseUpgrade::refusal(version), report.error);
         QVERIFY(report.steps.isEmpty());
         QCOMPARE(checksum(home.databaseFile()), sum);
         QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("data/backup"))));
@@ -336,21 +351,33 @@ private Q_SLOTS:
         QCOMPARE(qsn::test::dumpDatabase(db), expected);
     }
 
-    void backupKeepsEveryCopy()
+    // Every attempt keeps a copy under a new name, but of one version only the newest three stay.
+    void backupKeepsTheNewestThreeCopies()
     {
         TestHome home;
         qsn::FixedClock clock(QDateTime(QDate(2014, 11, 10), QTime(8, 0)));
         qsn::Clock::install(&clock);
-        const auto first = DatabaseUpgrade::backupDatabase(QStringLiteral("9.2.8"));
-        const auto second = DatabaseUpgrade::backupDatabase(QStringLiteral("9.2.8"));
+        const auto other = DatabaseUpgrade::backupDatabase(QStringLiteral("9.3.5"));
+        QList<qsn::Result<QString>> copies;
+        for (int i = 0; i < 4; ++i)
+            copies << DatabaseUpgrade::backupDatabase(QStringLiteral("9.2.8"));
+        clock.set(QDateTime(QDate(2014, 11, 11), QTime(8, 0)));
+        copies << DatabaseUpgrade::backupDatabase(QStringLiteral("9.2.8"));
         const auto odd = DatabaseUpgrade::backupDatabase(QStringLiteral("../9.2"));
         qsn::Clock::install(nullptr);
-        QVERIFY(first && second && odd);
-        QCOMPARE(QFileInfo(first.value()).fileName(), QStringLiteral("epdata-9.2.8-20141110.ini"));
-        QCOMPARE(QFileInfo(second.value()).fileName(), QStringLiteral("epdata-9.2.8-20141110-2.ini"));
-        QCOMPARE(QFileInfo(odd.value()).absolutePath(), QFileInfo(first.value()).absolutePath());
-        QCOMPARE(QFileInfo(first.value()).absolutePath(), QDir::cleanPath(home.file(QStringLiteral("data/backup"))));
-        QCOMPARE(checksum(first.value()), checksum(home.databaseFile()));
+        QVERIFY(other && odd);
+        for (const auto& c : copies)
+            QVERIFY(c.ok());
+        QCOMPARE(QFileInfo(copies.at(0).value()).fileName(), QStringLiteral("epdata-9.2.8-20141110.ini"));
+        QCOMPARE(QFileInfo(copies.at(1).value()).fileName(), QStringLiteral("epdata-9.2.8-20141110-2.ini"));
+        QCOMPARE(QFileInfo(copies.at(4).value()).fileName(), QStringLiteral("epdata-9.2.8-20141111.ini"));
+        QDir folder(home.file(QStringLiteral("data/backup")));
+        QCOMPARE(folder.entryList({"epdata-9.2.8-*"}, QDir::Files, QDir::Name),
+                 (QStringList{"epdata-9.2.8-20141110-3.ini", "epdata-9.2.8-20141110-4.ini", "epdata-9.2.8-20141111.ini"}));
+        QVERIFY(QFileInfo::exists(other.value())); // another version's copy is not touched
+        QCOMPARE(QFileInfo(odd.value()).absolutePath(), QFileInfo(other.value()).absolutePath());
+        QCOMPARE(QFileInfo(other.value()).absolutePath(), QDir::cleanPath(home.file(QStringLiteral("data/backup"))));
+        QCOMPARE(checksum(copies.at(4).value()), checksum(home.databaseFile()));
     }
 
     void releaseNotesFollowTheVersion_data()

@@ -113,7 +113,11 @@ private Q_SLOTS:
         QVERIFY(!dialog.findChild<QWidget*>("grpAddr")->isVisible());
 
         whenModal<QFileDialog>(this, [this](QFileDialog* chooser) {
-            chooser->selectFile(m_orders);
+            // The whole path typed into the name box, as a user may: it does not wait for the folder's listing,
+            // which a busy machine fills late.
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(m_orders);
             QMetaObject::invokeMethod(chooser, "accept");
         });
         QTest::mouseClick(dialog.findChild<QPushButton*>("btBrowse"), Qt::LeftButton);

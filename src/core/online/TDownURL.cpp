@@ -1,6 +1,7 @@
 #include "online/TDownURL.h"
 
 #include "common/BusyIndicator.h"
+#include "common/ServiceSite.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -30,7 +31,7 @@ struct Transfer
 
 // Runs a started reply to its end inside a local event loop. onData, when given, takes the body in pieces instead of
 // collecting it (a download writes them to its file); it returns false to give up.
-Transfer runReply(QNetworkReply* reply, int transferTimeoutMs, int totalTimeoutMs,
+Transfer runReply(QNetworkReply* reply, int transferTimeoutMs, int totalTimeoutMs, qint64 maxBytes,
                   const std::function<bool(const QByteArray&)>& onData = {})
 {
     Transfer t;
@@ -58,8 +59,23 @@ Transfer runReply(QNetworkReply* reply, int transferTimeoutMs, int totalTimeoutM
     };
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, progressed);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, progressed);
+    // A redirect is followed only on the same host, to the service site or to a trusted host.
+    const QUrl origin = reply->request().url();
+    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& to) {
+        const bool sameHost = to.host().compare(origin.host(), Qt::CaseInsensitive) == 0;
+        if (sameHost || ServiceSite::isTrustedUrl(to, ServiceSite::host(), ServiceSite::trustedHosts()))
+            Q_EMIT reply->redirectAllowed();
+        else
+            abortWith(QStringLiteral("服务器把请求转向了服务网站之外（%1），已拒绝").arg(to.toString()));
+    });
+    qint64 received = 0;
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         const QByteArray piece = reply->readAll();
+        received += piece.size();
+        if (maxBytes > 0 && received > maxBytes) {
+            abortWith(QStringLiteral("服务器的应答超过了 %1 KB 的上限，已中止").arg(maxBytes / 1024));
+            return;
+        }
         if (!onData) {
             t.body += piece;
         } else if (!sinkFailed && !onData(piece)) {
@@ -82,8 +98,11 @@ Transfer runReply(QNetworkReply* reply, int transferTimeoutMs, int totalTimeoutM
     idle.stop();
     total.stop();
 
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (!onData)
+    const QByteArray rest = reply->isOpen() && timeoutText.isEmpty() ? reply->readAll() : QByteArray();
+    received += rest.size();
+    if (maxBytes > 0 && received > maxBytes && timeoutText.isEmpty())
+        timeoutText = QStringLiteral("服务器的应答超过了 %1 KB 的上限，已中止").arg(maxBytes / 1024);
+    else if (!onData)
         t.body += rest;
     else if (!rest.isEmpty() && !sinkFailed && !onData(rest))
         sinkFailed = true;
@@ -107,8 +126,8 @@ Transfer runReply(QNetworkReply* reply, int transferTimeoutMs, int totalTimeoutM
 QNetworkRequest makeRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/3.0 (compatible; QSN KDD)"));
     return request;
 }
@@ -312,7 +331,7 @@ QString TDownURL::Post()
         pairs << formEncode(p.name) + '=' + formEncode(p.value);
     QNetworkRequest request = makeRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    const Transfer t = runReply(m_manager->post(request, pairs.join('&')), m_transferTimeoutMs, m_totalTimeoutMs);
+    const Transfer t = runReply(m_manager->post(request, pairs.join('&')), m_transferTimeoutMs, m_totalTimeoutMs, m_maxBytes);
     m_lastStatus = t.status;
     m_lastError = t.error;
     if (!t.error.isEmpty())
@@ -336,7 +355,7 @@ QByteArray TDownURL::Get()
     }
     QNetworkRequest request = makeRequest(url);
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + m_boundary.toLatin1());
-    const Transfer t = runReply(m_manager->get(request), m_transferTimeoutMs, m_totalTimeoutMs);
+    const Transfer t = runReply(m_manager->get(request), m_transferTimeoutMs, m_totalTimeoutMs, m_maxBytes);
     m_lastStatus = t.status;
     m_lastError = t.error;
     if (!t.error.isEmpty())
@@ -345,7 +364,7 @@ QByteArray TDownURL::Get()
 }
 
 bool TDownURL::DownloadToFile(const QString& url, const QString& filePath, QString& error, int transferTimeoutMs,
-                              int totalTimeoutMs)
+                              int totalTimeoutMs, qint64 maxBytes)
 {
     error.clear();
     if (filePath.trimmed().isEmpty())
@@ -364,7 +383,7 @@ bool TDownURL::DownloadToFile(const QString& url, const QString& filePath, QStri
     QNetworkAccessManager manager;
     qint64 written = 0;
     const Transfer t =
-        runReply(manager.get(makeRequest(target)), transferTimeoutMs, totalTimeoutMs, [&](const QByteArray& piece) {
+        runReply(manager.get(makeRequest(target)), transferTimeoutMs, totalTimeoutMs, maxBytes, [&](const QByteArray& piece) {
             if (file.write(piece) != piece.size())
                 return false;
             written += piece.size();
@@ -397,7 +416,7 @@ bool TDownURL::GetText(const QString& url, QString& text, int& code, int readTim
     }
     QNetworkAccessManager manager;
     // A read time-out bounds each wait for data; the whole fetch may take a few of them at most.
-    const Transfer t = runReply(manager.get(makeRequest(target)), readTimeoutMs, 4 * readTimeoutMs);
+    const Transfer t = runReply(manager.get(makeRequest(target)), readTimeoutMs, 4 * readTimeoutMs, DefaultMaxAnswerBytes);
     code = t.status;
     if (!t.error.isEmpty()) {
         text = t.error;

@@ -31,6 +31,9 @@ public:
     static constexpr int DefaultTransferTimeoutMs = 30'000;
     static constexpr int DefaultTotalTimeoutMs = 300'000;
     static constexpr int TextReadTimeoutMs = 5'000;
+    // The most an answer (a page, a list) and a download may hold; more is refused, never kept.
+    static constexpr qint64 DefaultMaxAnswerBytes = 4 * 1024 * 1024;
+    static constexpr qint64 DefaultMaxDownloadBytes = 64 * 1024 * 1024;
 
     explicit TDownURL(QObject* parent = nullptr);
     ~TDownURL() override;
@@ -75,13 +78,17 @@ public:
     }
     int transferTimeout() const { return m_transferTimeoutMs; }
     int totalTimeout() const { return m_totalTimeoutMs; }
+    // The most an answer of Post or Get may hold.
+    void setMaxAnswerBytes(qint64 bytes) { m_maxBytes = bytes; }
 
     // Downloads url into filePath. The body is written to a temporary file beside the target, which replaces the
     // target only when the whole body arrived with a 2xx status and is not empty; otherwise the target is left as it
     // was. An empty file path gives false without any request. On failure error holds the message for the user.
+    // A redirect is followed only on the same host, to the service site or a trusted host; a body over maxBytes is
+    // refused (this holds for Post, Get and GetText too, with their own caps).
     static bool DownloadToFile(const QString& url, const QString& filePath, QString& error,
                                int transferTimeoutMs = DefaultTransferTimeoutMs,
-                               int totalTimeoutMs = DefaultTotalTimeoutMs);
+                               int totalTimeoutMs = DefaultTotalTimeoutMs, qint64 maxBytes = DefaultMaxDownloadBytes);
     // Fetches url as UTF-8 text with a read time-out of 5 s. On success text is the page; on failure text is the
     // error message. code is the HTTP status (0 when none was received).
     static bool GetText(const QString& url, QString& text, int& code, int readTimeoutMs = TextReadTimeoutMs);
@@ -109,6 +116,7 @@ private:
     QString m_lastError;
     int m_transferTimeoutMs = DefaultTransferTimeoutMs;
     int m_totalTimeoutMs = DefaultTotalTimeoutMs;
+    qint64 m_maxBytes = DefaultMaxAnswerBytes;
 };
 
 } // namespace qsn

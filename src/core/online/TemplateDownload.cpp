@@ -14,9 +14,14 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace qsn {
 
 namespace {
+
+// A list answer names a few dozen templates; one naming more than this is no list to act on.
+constexpr int kMaxListedTemplates = 500;
 
 const QString kListFailed = QStringLiteral("联网获取模版信息失败~");
 const QString kParseFailed = QStringLiteral("提取模版列表失败！");
@@ -129,6 +134,9 @@ Result<QList<TemplateListEntry>> TemplateDownload::parseList(const QString& answ
                     reader.skipCurrentElement();
             }
             list << e;
+            if (list.size() > kMaxListedTemplates)
+                return R::failure(kListFailed +
+                                  QStringLiteral("\r服务网站列出的模版太多（超过 %1 个），没有下载。").arg(kMaxListedTemplates));
         }
     }
     // Reading on to the end finds what comes after the root (a cut-off or doubled document).
@@ -234,7 +242,8 @@ Result<QUrl> TemplateDownload::archiveUrl(const TemplateListEntry& entry) const
     if (!url.isValid() || !ServiceSite::isTrustedUrl(url, siteHost(), m_trustedHosts))
         return R::failure(kBadAddress + QStringLiteral("（模版地址不在服务网站上：%1）").arg(path));
     const QString name = url.fileName();
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char(':')) || name.size() > 200 ||
+    const bool control = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (name.isEmpty() || control || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char(':')) || name.size() > 200 ||
         name.endsWith(QLatin1String(".part"), Qt::CaseInsensitive))
         return R::failure(kBadAddress + QStringLiteral("（地址中没有可用的文件名：%1）").arg(path));
     return url;

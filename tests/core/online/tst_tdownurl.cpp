@@ -5,6 +5,7 @@
 #include "support/LocalHttpServer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -273,6 +274,49 @@ private Q_SLOTS:
         d.SetURL(server.url(u"/old"_s));
         QCOMPARE(d.Get(), QByteArray("here"));
         QCOMPARE(server.requests.size(), 2);
+    }
+
+    // A redirect off the site's host is refused; nothing from the other host is read.
+    void getRefusesARedirectOffTheSite()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response away;
+        away.status = 302;
+        away.location = "http://elsewhere.invalid/x";
+        server.route("/old", away);
+        TDownURL d;
+        d.SetURL(server.url(u"/old"_s));
+        QCOMPARE(d.Get(), QByteArray());
+        QVERIFY2(d.lastError().contains(u"服务网站之外"_s), qPrintable(d.lastError()));
+        QCOMPARE(server.requests.size(), 1);
+        QString error;
+        QTemporaryDir dir;
+        QVERIFY(!TDownURL::DownloadToFile(server.url(u"/old"_s), dir.filePath(u"f.xml"_s), error));
+        QVERIFY(error.contains(u"服务网站之外"_s));
+    }
+
+    // Answers and downloads larger than their cap are refused, and nothing of them is kept.
+    void answersOverTheirCapAreRefused()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.route("/big", 200, QByteArray(300 * 1024, 'x'));
+        TDownURL d;
+        d.setMaxAnswerBytes(100 * 1024);
+        d.SetURL(server.url(u"/big"_s));
+        QVERIFY(d.Get().size() <= 100 * 1024);
+        QVERIFY2(d.lastError().contains(u"上限"_s), qPrintable(d.lastError()));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"big.xml"_s);
+        QString error;
+        QVERIFY(!TDownURL::DownloadToFile(server.url(u"/big"_s), file, error, TDownURL::DefaultTransferTimeoutMs,
+                                          TDownURL::DefaultTotalTimeoutMs, 100 * 1024));
+        QVERIFY2(error.contains(u"上限"_s), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(TDownURL::DownloadToFile(server.url(u"/big"_s), file, error));
+        QCOMPARE(QFileInfo(file).size(), 300 * 1024);
     }
 
     void getWithoutUrlSendsNothing()

@@ -200,6 +200,7 @@ private Q_SLOTS:
                                     << u"提取模版列表失败！"_s;
         QTest::newRow("two documents") << answer(good + good) << false << u"提取模版列表失败！"_s;
         QTest::newRow("oversized") << answer(good + QByteArray(4096, ' ')) << false << u"太大"_s;
+
         QTest::newRow("stall") << answer(good, LocalHttpServer::Mode::Hang) << false << u"超时"_s;
         LocalHttpServer::Response missing = answer("no such page");
         missing.status = 404;
@@ -234,6 +235,26 @@ private Q_SLOTS:
         }
     }
 
+    // A list naming more templates than any page offers is refused as a whole.
+    void aListOfTooManyTemplatesIsRefused()
+    {
+        QList<StandInSite::Template> many;
+        for (int i = 0; i < 501; ++i)
+            many.append({QString::number(i), u"t"_s, u"1K"_s, u"/d/%1.zip"_s.arg(i)});
+        LocalHttpServer::Response r;
+        r.body = StandInSite::listXml(many);
+        r.contentType = "text/xml; charset=utf-8";
+        m_site->setListAnswer(r);
+        auto s = service();
+        s->setTimeouts(500, 5000);
+        bool listed = true;
+        QString text;
+        QVERIFY(list(*s, u"1"_s, &listed, &text));
+        QVERIFY(!listed);
+        QVERIFY2(text.contains(u"太多"_s), qPrintable(text));
+        QVERIFY(s->rows().isEmpty());
+    }
+
     // Archives are fetched only from the site (or a trusted host), over http(s), under a usable file name.
     void archiveAddresses_data()
     {
@@ -248,6 +269,8 @@ private Q_SLOTS:
         QTest::newRow("ftp") << u"ftp://127.0.0.1/a.zip"_s << QString();
         QTest::newRow("no file name") << u"/down/"_s << QString();
         QTest::newRow("dot file") << u"/down/..zip"_s << QString();
+        QTest::newRow("control character in the name") << u"/down/a%0Ab.zip"_s << QString();
+        QTest::newRow("tab in the name") << u"/down/a%09.zip"_s << QString();
         QTest::newRow("empty") << QString() << QString();
     }
     void archiveAddresses()

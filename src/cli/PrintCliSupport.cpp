@@ -3,6 +3,7 @@
 #include "CliSupport.h"
 
 #include "common/AppRoot.h"
+#include "common/ErrorText.h"
 #include "print/FontMap.h"
 #include "print/PdfSurface.h"
 #include "printer/PrinterSurface.h"
@@ -23,9 +24,12 @@ Result<QHash<QString, QString>> readFieldValues(const QString& fileName)
         return R::failure(QStringLiteral("无法读取字段文件：") + fileName);
     QJsonParseError perr;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &perr);
+    if (perr.error != QJsonParseError::NoError)
+        return R::failure(QStringLiteral("字段文件 %1 不是有效的 JSON（第 %2 个字符附近）：").arg(fileName).arg(perr.offset) +
+                          explainError(perr.errorString()));
     if (!doc.isObject())
-        return R::failure(QStringLiteral("字段文件不是 JSON 对象：") + fileName + QStringLiteral("（") +
-                          perr.errorString() + QStringLiteral("）"));
+        return R::failure(QStringLiteral("字段文件 %1 应是一个 JSON 对象（用大括号括起的\"名称\": \"值\"），例如 "
+                                         "{\"zdSKR\": \"张三\"}。").arg(fileName));
     QHash<QString, QString> values;
     const QJsonObject obj = doc.object();
     for (auto it = obj.begin(); it != obj.end(); ++it) {

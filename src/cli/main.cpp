@@ -1,6 +1,8 @@
 #include "CliCommands.h"
 #include "PrintModule.h"
 
+#include "common/ErrorText.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -20,13 +22,14 @@ bool isPrint(int argc, char* argv[])
 QtMessageHandler g_previousHandler = nullptr;
 
 // Started outside a login session (a service, a cron job, a container) there is no runtime folder, and Qt says so
-// on stderr though nothing here uses one. Only that notice is dropped; every other message passes on.
+// on stderr though nothing here uses one. Only that notice is dropped; a library warning the user can act on
+// ("QPainter::begin(): Returned false") is said in Chinese with the original after it; every other message passes on.
 void dropRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
     if (g_previousHandler)
-        g_previousHandler(type, context, message);
+        g_previousHandler(type, context, type == QtWarningMsg ? qsn::explainError(message) : message);
 }
 
 } // namespace

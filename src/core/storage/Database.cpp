@@ -1,6 +1,7 @@
 #include "storage/Database.h"
 
 #include "common/AppRoot.h"
+#include "common/ErrorText.h"
 #include "storage/BatchJournalTables.h"
 #include "storage/PrinterOffsetTable.h"
 #include "storage/SearchIndex.h"
@@ -41,11 +42,11 @@ Result<QSqlDatabase> Database::open(const QString& databasePath, const QString& 
     db.setDatabaseName(url.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
     if (!db.open())
-        return Result<QSqlDatabase>::failure(db.lastError().text());
+        return Result<QSqlDatabase>::failure(explainError(db.lastError().text()));
     // A file that is not a database opens fine and fails on first use: check it now.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        const QString err = probe.lastError().text();
+        const QString err = explainError(probe.lastError().text());
         probe.finish();
         db.close();
         return Result<QSqlDatabase>::failure(err);
@@ -93,11 +94,26 @@ Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList
         return Result<QSqlQuery>::failure(QStringLiteral("数据库连接未打开"));
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        return Result<QSqlQuery>::failure(q.lastError().text());
+        return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
     for (const Binding& b : bindings)
         q.bindValue(b.first, b.second);
     if (!q.exec())
-        return Result<QSqlQuery>::failure(q.lastError().text());
+        return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
+    return q;
+}
+
+Result<QSqlQuery> runForwardSql(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings)
+{
+    if (!db.isOpen())
+        return Result<QSqlQuery>::failure(QStringLiteral("数据库连接未打开"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
+    for (const Binding& b : bindings)
+        q.bindValue(b.first, b.second);
+    if (!q.exec())
+        return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
     return q;
 }
 

@@ -37,6 +37,9 @@ using Bindings = std::initializer_list<Binding>;
 
 // Prepares and runs one statement with bound values (":name" placeholders). The error text names the statement's
 // failure as the database reported it.
+// The same for a result read once from start to end: rows are not kept after they are read, so that a walk over a
+// large table needs the memory of one row.
+Result<QSqlQuery> runForwardSql(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings);
 Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings);
 

@@ -3,6 +3,7 @@
 #include "ui_Tfm_PersonManage.h"
 
 #include "batch/ImportDialogs.h"
+#include "common/AddressBookEvents.h"
 #include "common/GridServices.h"
 #include "common/Prompter.h"
 #include "dict/Commands.h"
@@ -99,8 +100,10 @@ Tfm_PersonManage::Tfm_PersonManage(Tfm_Main* mainWindow, QWidget* parent, QStrin
     connect(ui->btAddAllToBatch, &QPushButton::clicked, this, &Tfm_PersonManage::addAllToBatch);
     connect(ui->btClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->btImprt, &QPushButton::clicked, this, [this] {
-        if (openImportDialog(this, ImportTarget::AddressBook, QString(), m_connection) > 0)
+        if (openImportDialog(this, ImportTarget::AddressBook, QString(), m_connection) > 0) {
+            Q_EMIT AddressBookEvents::instance().entriesChanged();
             btQurAllClick();
+        }
     });
     connect(ui->btFirst, &QPushButton::clicked, this, [this] {
         if (!m_rows.isEmpty())
@@ -135,8 +138,12 @@ Tfm_PersonManage::Tfm_PersonManage(Tfm_Main* mainWindow, QWidget* parent, QStrin
     m_rowMenu
         ->addAction(tr("选择该单位"), this,
                     [this] {
-                        if (pickRow(ui->gridPerson->currentIndex().row()))
+                        const int row = ui->gridPerson->currentIndex().row();
+                        if (!m_pickMode) {
+                            handToWaybillForm(row);
+                        } else if (pickRow(row)) {
                             accept();
+                        }
                     })
         ->setObjectName(QStringLiteral("actSelectPerson"));
     m_rowMenu->addAction(tr("设为默认寄件人"), this, &Tfm_PersonManage::btSetDefaultClick)
@@ -402,6 +409,9 @@ void Tfm_PersonManage::openEditor(int id)
     connect(&editor, &Tfrm_PersonInfo::personSaved, this, [this] {
         reloadGroups();
         runQuery(m_lastFilter);
+        // The saved entry may be (or have been) the default sender.
+        Q_EMIT AddressBookEvents::instance().entriesChanged();
+        Q_EMIT AddressBookEvents::instance().defaultSenderChanged();
     });
     editor.exec();
 }
@@ -433,6 +443,8 @@ void Tfm_PersonManage::btSetDefaultClick()
         warn(tr("默认寄件人设置失败：") + s.error(), tr("错误"));
         return;
     }
+    Q_EMIT AddressBookEvents::instance().entriesChanged();
+    Q_EMIT AddressBookEvents::instance().defaultSenderChanged();
     info(tr("默认寄件人设置成功！"), tr("提示"));
     setTab(SenderTab);
 }
@@ -456,6 +468,8 @@ void Tfm_PersonManage::setUnitTypeOfSelected(const QString& unitType)
     auto changed = PersonStore(m_connection).setUnitType(ids, unitType);
     if (!changed)
         warn(tr("设置单位类型失败：") + changed.error(), tr("错误"));
+    else
+        Q_EMIT AddressBookEvents::instance().entriesChanged();
     runQuery(m_lastFilter);
 }
 
@@ -486,9 +500,11 @@ void Tfm_PersonManage::deleteSelected()
 void Tfm_PersonManage::removeRows(const QList<int>& ids)
 {
     auto deleted = PersonStore(m_connection).remove(ids);
-    if (deleted)
+    if (deleted) {
+        Q_EMIT AddressBookEvents::instance().entriesChanged();
+        Q_EMIT AddressBookEvents::instance().defaultSenderChanged();
         info(QString::number(deleted.value()) + tr("条记录删除成功！"), tr("提示"));
-    else
+    } else
         warn(tr("删除出现异常！") + QLatin1Char('\n') + deleted.error(), tr("错误"));
     runQuery(m_lastFilter);
 }
@@ -525,6 +541,10 @@ void Tfm_PersonManage::deleteAll()
         return;
     }
     auto deleted = PersonStore(m_connection).removeAll(type);
+    if (deleted) {
+        Q_EMIT AddressBookEvents::instance().entriesChanged();
+        Q_EMIT AddressBookEvents::instance().defaultSenderChanged();
+    }
     if (!deleted) {
         warn(tr("清空重置失败！") + QLatin1Char('\n') + deleted.error(), tr("确认"));
         runQuery(m_lastFilter);
@@ -608,6 +628,18 @@ void Tfm_PersonManage::clickTarget(const QString& buttonName)
         return;
     if (auto* b = m_target.form->findChild<QAbstractButton*>(buttonName))
         b->click();
+}
+
+bool Tfm_PersonManage::handToWaybillForm(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    if (!AddressBookEvents::instance().hasWaybillForm()) {
+        info(tr("没有打开的单据！"), tr("提示"));
+        return false;
+    }
+    Q_EMIT AddressBookEvents::instance().entryHanded(TPerson::fromRecord(m_rows.at(row)));
+    return true;
 }
 
 bool Tfm_PersonManage::pickRow(int row)

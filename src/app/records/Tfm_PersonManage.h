@@ -82,6 +82,8 @@ public:
     // Writes the row's values into the target form and presses its button _btSelectAction. False when nothing was
     // picked.
     bool pickRow(int row);
+    // In management mode: the entry goes to the open waybill form, as sender or receiver by its type.
+    bool handToWaybillForm(int row);
     // Batch pick: every selected row, or every listed row, then the target's button _btRefreash.
     void addSelectedToBatch();
     void addAllToBatch();

@@ -131,6 +131,8 @@ void Tfrm_PersonInfo::fillGroups()
         if (!name.isEmpty() && !groups.contains(name))
             groups << name;
     }
+    // The default sender is one entry, made so with 设为默认寄件人, not a group to put entries in.
+    groups.removeAll(TPerson::defaultSenderGroup);
     refill(ui->cbGroup, groups);
 }
 

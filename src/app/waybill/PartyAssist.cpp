@@ -2,6 +2,7 @@
 
 #include "address/DestinationCode.h"
 #include "address/RegionStore.h"
+#include "common/AddressBookEvents.h"
 #include "common/Prompter.h"
 #include "records/PartyLookup.h"
 #include "records/PersonStore.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace qsn {
 
@@ -72,6 +75,26 @@ PartyAssist::PartyAssist(TfmCheckKDD& form) : QObject(&form), m_form(form)
     selected->setObjectName(QStringLiteral("_btSelectAction"));
     selected->hide();
     connect(selected, &QPushButton::clicked, this, [this] { m_picked = true; });
+
+    // The address book's changes reach the open form at once.
+    AddressBookEvents& book = AddressBookEvents::instance();
+    book.addWaybillForm();
+    connect(&book, &AddressBookEvents::entriesChanged, this, [this] {
+        // The company lists are read again when next opened.
+        m_cbHKR->clear();
+        m_cbSKR->clear();
+    });
+    connect(&book, &AddressBookEvents::defaultSenderChanged, this, &PartyAssist::defaultSenderChanged);
+    connect(&book, &AddressBookEvents::entryHanded, this, [this](const TPerson& p) {
+        const Party party = p.单位类型.trimmed() == TPerson::sender ? Party::Sender : Party::Receiver;
+        {
+            Filling filling(m_form);
+            m_form.setFieldText(names(party).company, p.全称);
+        }
+        fillParty(party, p);
+        m_form.markChanged();
+        m_form.activateWindow();
+    });
 
     m_shpHKR = makeCircle(QStringLiteral("shpHKR"), tr("点击选取寄件人"), Party::Sender);
     m_shpskr = makeCircle(QStringLiteral("shpskr"), tr("点击选取收件人"), Party::Receiver);
@@ -168,6 +191,33 @@ PartyAssist::PartyAssist(TfmCheckKDD& form) : QObject(&form), m_form(form)
         });
 }
 
+PartyAssist::~PartyAssist()
+{
+    AddressBookEvents::instance().removeWaybillForm();
+}
+
+QStringList PartyAssist::senderValues() const
+{
+    const Names& n = names(Party::Sender);
+    QStringList out;
+    for (const QString& f : {n.company, n.contact, n.phone, n.mobile, n.province, n.city, n.town, n.address, n.zip,
+                             n.country})
+        out << m_form.fieldText(f);
+    return out;
+}
+
+void PartyAssist::defaultSenderChanged()
+{
+    Tfm_Main* main = m_form.mainWindow();
+    if (!main || main->terminating() || !main->useDefaultSender())
+        return;
+    const QStringList now = senderValues();
+    const bool untouched = now == m_defaultSenderValues;
+    const bool empty = std::all_of(now.cbegin(), now.cend(), [](const QString& v) { return v.trimmed().isEmpty(); });
+    if (untouched || empty)
+        loadDefaultOutter();
+}
+
 QPushButton* PartyAssist::makeCircle(const QString& name, const QString& tip, Party party)
 {
     auto* circle = new QPushButton(m_form.templatePanel());
@@ -243,13 +293,17 @@ bool PartyAssist::loadDefaultOutter()
     const TPerson& p = *found.value();
     const Names& n = names(Party::Sender);
     Filling filling(m_form);
+    // The same address as when the entry is picked by hand: with its region in front on a form without province
+    // and city boxes.
+    const QString address = !shown(n.province) && !shown(n.city) ? addressWithRegionInFront(p) : p.地址;
     const QList<std::pair<QString, QString>> values = {
-        {n.province, p.省},    {n.city, p.市},    {n.company, p.全称}, {n.address, p.地址}, {n.zip, p.邮编},
+        {n.province, p.省},    {n.city, p.市},    {n.company, p.全称}, {n.address, address}, {n.zip, p.邮编},
         {n.contact, p.联系人}, {n.phone, p.电话}, {n.country, p.国家}, {n.mobile, p.手机},  {n.town, p.镇区}};
     for (const auto& [field, value] : values)
         m_form.setFieldText(field, value);
     if (!p.电话.isEmpty() && p.电话 == p.手机)
         m_form.setFieldText(n.phone, QString());
+    m_defaultSenderValues = senderValues();
     return true;
 }
 
@@ -318,7 +372,7 @@ void PartyAssist::fillParty(Party party, const TPerson& p)
     {
         Filling filling(m_form);
         QString address = p.地址;
-        if (party == Party::Receiver && !shown(n.province) && !shown(n.city))
+        if (!shown(n.province) && !shown(n.city))
             address = addressWithRegionInFront(p);
         const QList<std::pair<QString, QString>> values = {
             {n.province, p.省}, {n.city, p.市},      {n.town, p.镇区}, {n.address, address}, {n.contact, p.联系人},
@@ -377,9 +431,10 @@ void PartyAssist::recomputeSite(bool cityChanged)
 void PartyAssist::recomputeCode()
 {
     const Names& n = names(Party::Receiver);
-    const auto region =
-        DestinationCode::regionText(m_form.fieldText(n.province), m_form.fieldText(n.city), m_form.fieldText(n.town));
-    setSJRArea(region.area, region.province);
+    Filling filling(m_form);
+    m_form.setFieldText(QStringLiteral("zdSJRArea"),
+                        DestinationCode::code(m_form.fieldText(n.province), m_form.fieldText(n.city),
+                                              m_form.fieldText(n.town), isChecked(QStringLiteral("cfgBigAreaHaveProv"))));
 }
 
 void PartyAssist::setSJRArea(const QString& area, const QString& province)

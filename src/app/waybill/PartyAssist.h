@@ -24,6 +24,7 @@ public:
     enum class Party { Sender, Receiver };
 
     explicit PartyAssist(TfmCheckKDD& form);
+    ~PartyAssist() override;
 
     // What the form does once it is open: with the option 启用默认寄件人 the default sender is filled in; opened by
     // the user without one, the user is asked whether to set one now.
@@ -76,6 +77,10 @@ private:
     QPushButton* makeCircle(const QString& name, const QString& tip, Party party);
     // 打印大头笔: the destination code box shown as the layout places it, or hidden (and then not printed).
     void showBigArea(bool show);
+    // The sender's fields as they are now (to tell whether the user changed what the default sender filled in).
+    QStringList senderValues() const;
+    // The address book changed its default sender: a sender block still as the old default filled it takes the new.
+    void defaultSenderChanged();
 
     TfmCheckKDD& m_form;
     QPushButton* m_shpHKR = nullptr;
@@ -88,6 +93,7 @@ private:
     Party m_regionParty = Party::Receiver; // whose province, city or town list is open
     bool m_picked = false;                 // the address book pressed _btSelectAction
     bool m_bigAreaWarned = false;          // the layout without a code box was named once
+    QStringList m_defaultSenderValues;     // the sender's fields as the default sender last filled them
 };
 
 } // namespace qsn

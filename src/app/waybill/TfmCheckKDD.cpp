@@ -1,6 +1,7 @@
 #include "waybill/TfmCheckKDD.h"
 
 #include "address/AddressCommands.h"
+#include "address/DestinationCode.h"
 #include "batch/TfrmMutiPrint.h"
 #include "batch/TfrmMutiPrintF.h"
 #include "templates/TfmCheckDesign.h"
@@ -182,12 +183,7 @@ const QStringList kJedxFormats = {"00000.00  限万位到分", "00000.0   限万
 // A street address with province, city and town in front, each only when the address does not hold it already.
 QString withRegionInFront(const QString& address, const QString& province, const QString& city, const QString& town)
 {
-    QStringList prefix;
-    for (const QString& part : {province, city, town}) {
-        if (!part.isEmpty() && !address.contains(part))
-            prefix << part;
-    }
-    return QString(prefix.join(QLatin1Char(' ')) + QLatin1Char(' ') + address).trimmed();
+    return DestinationCode::addressWithRegion(province, city, town, address);
 }
 
 QString colorSheet(int bgr)
@@ -211,13 +207,13 @@ TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* paren
         // The locked waybill printer as the main window found it when it was shown; else the system's default.
         return std::make_unique<PrinterSurface>(m_main ? m_main->lockedPrinter() : QString());
     };
-    m_printerSetup = [this](PrintSurface& surface, bool landscape) {
+    m_printerSetup = [this](PrintSurface& surface, bool landscape, QWidget* parent) {
         auto* printer = dynamic_cast<PrinterSurface*>(&surface);
         if (!printer)
             return true;
         const BillPrintData bill = BillPrintRepository().load(m_typeId).valueOr({});
         printer->configurePage(bill.paperWidth, bill.paperHeight, landscape);
-        QPrintDialog dialog(&printer->printer(), this);
+        QPrintDialog dialog(&printer->printer(), parent ? parent : this);
         dialog.setWindowTitle(tr("打印设置"));
         const bool ok = dialog.exec() == QDialog::Accepted;
         if (ok && m_main)
@@ -1477,7 +1473,8 @@ bool TfmCheckKDD::dateCheck()
 }
 
 bool TfmCheckKDD::runPrint(PrintSurface& surface, bool interactive, const QImage& background,
-                           const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages)
+                           const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages,
+                           QWidget* dialogParent)
 {
     bool localReady = false;
     bool& ready = m_main ? m_main->printReady : localReady;
@@ -1490,7 +1487,9 @@ bool TfmCheckKDD::runPrint(PrintSurface& surface, bool interactive, const QImage
         m_selector->setVisible(true);
     setup.printerAvailable = !interactive || m_printerAvailable();
     setup.showPrinterDialog = interactive && m_main && m_main->options().showPrinterDialog;
-    setup.printerSetup = [&](bool landscape) { return m_printerSetup(surface, landscape); };
+    setup.printerSetup = [&](bool landscape) {
+        return m_printerSetup(surface, landscape, dialogParent ? dialogParent : this);
+    };
     if (!engine.PrintPrepare(setup))
         return false;
     if (m_main)
@@ -1507,11 +1506,12 @@ bool TfmCheckKDD::runPrint(PrintSurface& surface, bool interactive, const QImage
     return sent && ended;
 }
 
-bool TfmCheckKDD::printDocument(const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages)
+bool TfmCheckKDD::printDocument(const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages,
+                                QWidget* dialogParent)
 {
     dateCheck();
     std::unique_ptr<PrintSurface> surface = m_surfaceFactory();
-    return surface && runPrint(*surface, true, {}, sendPages);
+    return surface && runPrint(*surface, true, {}, sendPages, dialogParent);
 }
 
 QSet<QString> TfmCheckKDD::shownFieldNames() const

@@ -114,7 +114,10 @@ public:
     // form prepares the engine (printer, dialog, bill type), then sendPages gets the engine and the form's own values
     // and runs the document itself (PrinterTransBegin … PrinterTransEnd or PrintAbort). Returns what sendPages
     // returns; false when the preparation failed.
-    bool printDocument(const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages);
+    // dialogParent: the window that started the print (the batch window, the repeat dialog); the printer dialog
+    // opens in front of it, as its child. The form itself when null.
+    bool printDocument(const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages,
+                       QWidget* dialogParent = nullptr);
     // The batch list of this form (created on first use) and the repeat dialog.
     TfrmMutiPrint* batchForm();
     QString typeSelectorText() const;
@@ -132,7 +135,11 @@ public:
     // Seams: where pages go (default: the system printer), the printer setup dialog, the PDF file name.
     void setSurfaceFactory(std::function<std::unique_ptr<PrintSurface>()> factory) { m_surfaceFactory = std::move(factory); }
     void setPrinterAvailable(std::function<bool()> check) { m_printerAvailable = std::move(check); }
-    void setPrinterSetup(std::function<bool(PrintSurface&, bool landscape)> setup) { m_printerSetup = std::move(setup); }
+    // The printer dialog: the surface, whether the page is landscape, the window to open in front of.
+    void setPrinterSetup(std::function<bool(PrintSurface&, bool landscape, QWidget* parent)> setup)
+    {
+        m_printerSetup = std::move(setup);
+    }
     void setPdfFileAsker(std::function<QString()> asker) { m_askPdfFile = std::move(asker); }
 
 protected:
@@ -165,7 +172,8 @@ private:
     void placeToolBar(bool atTop);
     void setCaption(const QString& caption);
     bool runPrint(PrintSurface& surface, bool interactive, const QImage& background,
-                  const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages = {});
+                  const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages = {},
+                  QWidget* dialogParent = nullptr);
     bool dateCheck();
     QImage templatePicture() const;
 
@@ -226,7 +234,7 @@ private:
 
     std::function<std::unique_ptr<PrintSurface>()> m_surfaceFactory;
     std::function<bool()> m_printerAvailable;
-    std::function<bool(PrintSurface&, bool)> m_printerSetup;
+    std::function<bool(PrintSurface&, bool, QWidget*)> m_printerSetup;
     std::function<QString()> m_askPdfFile;
 };
 

@@ -69,14 +69,62 @@ QString bigArea(const QString& areaText, const QString& provinceText, bool withP
     return area;
 }
 
+QString code(const QString& province, const QString& city, const QString& town, bool withProvince)
+{
+    const RegionText region = regionText(province, city, town);
+    return bigArea(region.area, region.province, withProvince);
+}
+
+QString codeFromText(const QString& text, bool withProvince)
+{
+    QString t = text;
+    for (const QChar comma : {QChar(u','), QChar(u'，'), QChar(u'、')})
+        t.replace(comma, QLatin1Char(' '));
+    t = t.simplified();
+    if (t.isEmpty())
+        return {};
+    QString region = t;
+    MatchAddress::ShortenAutonomousRegions(region);
+    MatchAddress::ShortenAutonomousPrefectures(region);
+    const MatchAddress::Region r = MatchAddress::SplitRegion(region);
+    const auto compact = [](QString s) {
+        s.remove(QLatin1Char(' '));
+        return s;
+    };
+    // Only a text that is its region and nothing more is rewritten.
+    if (!r.city.trimmed().isEmpty() && compact(r.province + r.city + r.district) == compact(region))
+        return code(r.province.trimmed(), r.city.trimmed(), r.district.trimmed(), withProvince);
+    return t;
+}
+
+namespace {
+// A region name without its last 省 or 市, so that 北京 and 北京市 are one place.
+QString placeOf(const QString& part)
+{
+    QString p = part.trimmed();
+    if (p.endsWith(QChar(u'市')) || p.endsWith(QChar(u'省')))
+        p.chop(1);
+    return p;
+}
+} // namespace
+
 QString addressWithRegion(const QString& province, const QString& city, const QString& town, const QString& address)
 {
+    const QString street = address.trimmed();
     QStringList prefix;
-    for (const QString& part : {province, city, town}) {
-        if (!part.isEmpty() && !address.contains(part))
-            prefix << part;
+    for (const QString& raw : {province, city, town}) {
+        const QString part = raw.trimmed();
+        if (part.isEmpty() || street.contains(part))
+            continue;
+        // A municipality is its own province and city: named once, in its longer form.
+        if (!prefix.isEmpty() && placeOf(prefix.last()) == placeOf(part)) {
+            if (part.size() > prefix.last().size())
+                prefix.last() = part;
+            continue;
+        }
+        prefix << part;
     }
-    return QString(prefix.join(QLatin1Char(' ')) + QLatin1Char(' ') + address).trimmed();
+    return QString(prefix.join(QLatin1Char(' ')) + QLatin1Char(' ') + street).trimmed();
 }
 
 QString mergeMobile(const QString& phone, const QString& mobile)

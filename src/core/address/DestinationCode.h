@@ -26,9 +26,18 @@ RegionText regionText(const QString& province, const QString& city, const QStrin
 // city and district. A 省 within the first 7 units is dropped, a leading "," too.
 QString bigArea(const QString& area, const QString& province, bool withProvince);
 
+// The destination code of a receiver's province, city and town, as the waybill form, the batch print, the batch
+// list and the address book all give it: bigArea of the regionText.
+QString code(const QString& province, const QString& city, const QString& town, bool withProvince);
+// The destination code of a code already written as one text ("陕西西安市雁塔区", "山东青岛市,市南区", typed or
+// imported): when the text is a region and nothing else, it is split and given in the same form as code(); any
+// other text (a courier's own sorting code) stays as written, without stray commas.
+QString codeFromText(const QString& text, bool withProvince);
+
 // A street address with the province, city and town in front (in that order, blank-separated), each only when
 // the address does not hold it already, as a party taken from the address book gets it on a bill type that shows
-// no province or city field.
+// no province or city field. A municipality is named once (北京市 北京市 海淀区 → 北京市 海淀区). The one rule for
+// the sender and the receiver, the form, the batch and the address book.
 QString addressWithRegion(const QString& province, const QString& city, const QString& town, const QString& address);
 
 // The telephone with the mobile number added as the option 合并手机到电话 does it: an empty telephone becomes the

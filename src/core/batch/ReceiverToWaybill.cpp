@@ -110,11 +110,11 @@ WaybillValues ReceiverToWaybill::map(const ReceiverRow& row, const QSet<QString>
         address = DestinationCode::addressWithRegion(province, city, town, address);
     set("zdSkrDZ", address);
 
-    QString code = DestinationCode::bigArea(val(QStringLiteral("大头笔")), QString(), shape.bigAreaWithProvince);
-    if (code.isEmpty()) {
-        const QString region = QStringLiteral("%1 %2 %3").arg(province, city, town).trimmed();
-        code = DestinationCode::bigArea(region, QString(), shape.bigAreaWithProvince);
-    }
+    // The same code as the waybill form gives for this region, whether the row holds it as one text or as
+    // separate province, city and district columns.
+    QString code = DestinationCode::codeFromText(val(QStringLiteral("大头笔")), shape.bigAreaWithProvince);
+    if (code.isEmpty())
+        code = DestinationCode::code(province, city, town, shape.bigAreaWithProvince);
     set("zdSJRArea", code);
     set("zdSKRYB", val(QStringLiteral("邮编")));
 

@@ -179,7 +179,7 @@ Result<PersonSaveResult> PersonStore::save(const TPerson& person) const
     const QSqlDatabase db = Database::connection(m_connection);
     PersonSaveResult result{PersonSaveResult::Kind::Inserted, 0};
 
-    const Status s = inTransaction(db, [&]() -> Status {
+    const auto write = [&]() -> Status {
         int target = 0;
         if (p.ID > 0) {
             auto v = scalar(db, QStringLiteral("SELECT ID FROM ckPersonalInfoTable WHERE ID = :id"),
@@ -231,6 +231,14 @@ Result<PersonSaveResult> PersonStore::save(const TPerson& person) const
         result.kind = PersonSaveResult::Kind::Inserted;
         result.id = q.value().lastInsertId().toInt();
         return {};
+    };
+    // An entry saved into the default sender's group becomes the one default sender as setDefaultSender makes it
+    // so, the mark taken from every other entry, in the same transaction as the save.
+    const Status s = inTransaction(db, [&]() -> Status {
+        Status w = write();
+        if (w && p.分组 == TPerson::defaultSenderGroup)
+            w = setDefaultSender(result.id);
+        return w;
     });
     if (!s)
         return Result<PersonSaveResult>::failure(s.error());

@@ -1,5 +1,6 @@
 #include "records/ReceiverListStore.h"
 
+#include "address/DestinationCode.h"
 #include "address/MatchAddress.h"
 #include "records/NumberSeries.h"
 #include "storage/DictionaryStore.h"
@@ -47,7 +48,7 @@ const QStringList& ReceiverListStore::columns()
         QStringLiteral("金额大写1"), QStringLiteral("手续费"),  QStringLiteral("保价金额"), QStringLiteral("保价费"),
         QStringLiteral("运费"),     QStringLiteral("加急费"),   QStringLiteral("包装费"),   QStringLiteral("送货费"),
         QStringLiteral("其他费"),   QStringLiteral("自定义3"),  QStringLiteral("自定义4"),  QStringLiteral("自定义5"),
-        QStringLiteral("快递单号"), QStringLiteral("批打分组")};
+        QStringLiteral("快递单号"), QStringLiteral("批打分组"), QStringLiteral("打印时间")};
     return cols;
 }
 
@@ -294,6 +295,27 @@ Result<int> ReceiverListStore::remove(const QList<qint64>& ids) const
     return removed;
 }
 
+Status ReceiverListStore::markPrinted(const QList<int>& ids, const QDateTime& when) const
+{
+    if (ids.isEmpty())
+        return {};
+    const QString time = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return inTransaction(db(), [&]() -> Status {
+        constexpr int chunk = 500;
+        for (qsizetype i = 0; i < ids.size(); i += chunk) {
+            QStringList numbers;
+            for (int id : ids.mid(i, chunk))
+                numbers << QString::number(id);
+            // The ids are integers formatted here, so the list goes into the statement as text.
+            auto q = runSql(db(), QStringLiteral("UPDATE ReceiverList SET 打印时间 = :t WHERE ID IN (%1)").arg(numbers.join(',')),
+                            {{QStringLiteral(":t"), time}});
+            if (!q)
+                return Status::failure(q.error());
+        }
+        return {};
+    });
+}
+
 Result<int> ReceiverListStore::removeAll() const
 {
     int removed = 0;
@@ -372,14 +394,11 @@ QString ReceiverListStore::joinedRegion(const QString& province, const QString& 
 QString ReceiverListStore::deriveCode(const QString& address, const QString& province, const QString& city,
                                       const QString& town)
 {
-    QString code = MatchAddress::ExtractRegionText(QLatin1Char(':') + address);
-    if (!code.trimmed().isEmpty())
-        return code.trimmed();
-    QString p = province.trimmed();
-    const qsizetype sheng = p.indexOf(QStringLiteral("省"));
-    if (sheng >= 0)
-        p.remove(sheng, 1);
-    return joinedRegion(p, city, town);
+    // The region found in the address, else the row's own columns, as the waybill form writes a code.
+    const QString found = MatchAddress::ExtractRegionText(QLatin1Char(':') + address).trimmed();
+    if (!found.isEmpty())
+        return DestinationCode::codeFromText(found, false);
+    return DestinationCode::code(province, city, town, false);
 }
 
 Result<QList<ProposedCode>> ReceiverListStore::proposeCodes(CodeScope scope, const QList<qint64>& ids) const

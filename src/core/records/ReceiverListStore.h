@@ -3,6 +3,7 @@
 #include "common/Result.h"
 #include "storage/Database.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSqlRecord>
@@ -79,6 +80,8 @@ public:
     Result<int> remove(const QList<qint64>& ids) const;
     // Deletes every row and starts the IDs at 1 again.
     Result<int> removeAll() const;
+    // Marks rows as printed at that time (column 打印时间), so that the day's parcels can be found in the list.
+    Status markPrinted(const QList<int>& ids, const QDateTime& when) const;
 
     // Consecutive waybill numbers for the rows in the given order from a first number. When a number is already
     // on a row of the list, askContinue(number) decides: true leaves this row as it is and goes on with the next

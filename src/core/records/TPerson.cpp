@@ -1,5 +1,7 @@
 #include "records/TPerson.h"
 
+#include "address/DestinationCode.h"
+
 namespace qsn {
 
 namespace {
@@ -86,24 +88,12 @@ TPerson TPerson::trimmed() const
 
 QString TPerson::addressWithRegion() const
 {
-    QString region;
-    for (const QString& part : {省, 市, 镇区}) {
-        if (!地址.contains(part))
-            region += part;
-    }
-    return QString(region + QLatin1Char(' ') + 地址).trimmed();
+    return DestinationCode::addressWithRegion(省, 市, 镇区, 地址);
 }
 
 QString TPerson::destinationText(bool withProvince) const
 {
-    QString province;
-    if (withProvince) {
-        province = 省;
-        const qsizetype at = province.indexOf(QStringLiteral("省"));
-        if (at >= 0)
-            province.remove(at, 1);
-    }
-    return QStringLiteral("%1 %2 %3").arg(province, 市, 镇区).trimmed();
+    return DestinationCode::code(省, 市, 镇区, withProvince);
 }
 
 TPerson TPerson::fromRecord(const QSqlRecord& record)

@@ -31,11 +31,9 @@ struct TPerson
     // Every text trimmed.
     TPerson trimmed() const;
 
-    // The address for a form without province and city boxes: the province, city and town the address does not
-    // contain already, in that order, a blank and the address.
+    // The address for a form without province and city boxes (DestinationCode::addressWithRegion).
     QString addressWithRegion() const;
-    // The destination text: the province without its first 省 (only withProvince), the city and the town, separated
-    // by blanks.
+    // The destination code (大头笔) of the entry's region, as the waybill form gives it (DestinationCode::code).
     QString destinationText(bool withProvince) const;
 
     // Filled from the columns of one row by name; columns the row lacks stay empty.

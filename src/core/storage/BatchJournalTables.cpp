@@ -21,6 +21,10 @@ Status ensureBatchJournalTables(const QSqlDatabase& db)
                                              "('BatchPrintRun', 'BatchPrintJournal')"));
     if (!present)
         return Status::failure(present.error());
+    // Each row of the list shows when it was last printed.
+    auto marked = scalar(db, QStringLiteral("SELECT count(*) FROM pragma_table_info('ReceiverList') WHERE name = '打印时间'"));
+    if (marked && marked.value().toInt() == 0)
+        (void)runSql(db, QStringLiteral("ALTER TABLE ReceiverList ADD COLUMN 打印时间 TEXT COLLATE NOCASE"));
     if (present.value().toInt() == 2)
         return {};
     return inTransaction(db, [&]() -> Status {

@@ -394,7 +394,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withRegion");
         QTest::addColumn<QString>("address");
         QTest::newRow("address as it is") << false << "科技园安能";
-        QTest::newRow("address with region") << true << "广东省深圳市南山区 科技园安能";
+        QTest::newRow("address with region") << true << "广东省 深圳市 南山区 科技园安能";
     }
     void pickingWritesTheTargetsControls()
     {

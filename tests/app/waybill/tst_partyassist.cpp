@@ -135,7 +135,8 @@ private Q_SLOTS:
         QCOMPARE(form.fieldText("zdhkrDH"), QString()); // the same number as the mobile
         QCOMPARE(form.fieldText("zdHKRS"), QStringLiteral("福建省"));
         QCOMPARE(form.fieldText("edtFJRTown"), QStringLiteral("丰泽区"));
-        QCOMPARE(form.fieldText("zdHkrDZ"), QStringLiteral("东海街道8号"));
+        // The standard bill has no province or city box: the address carries its region, as when picked by hand.
+        QCOMPARE(form.fieldText("zdHkrDZ"), QStringLiteral("福建省 泉州市 丰泽区 东海街道8号"));
         QCOMPARE(form.fieldText("edtCountryFrom"), QStringLiteral("中国"));
         QVERIFY(!form.hasUnsavedChanges());
 

@@ -310,13 +310,13 @@ private Q_SLOTS:
         auto form = openForm(&surface);
         m_main->setConfigByname("ShowPrinterDialog", "YES");
         m_main->LoadSysParam();
-        form->setPrinterSetup([](PrintSurface&, bool) { return false; }); // the user cancels
+        form->setPrinterSetup([](PrintSurface&, bool, QWidget*) { return false; }); // the user cancels
         type(*form, "zdSKR", QStringLiteral("海天贸易"));
         type(*form, "zdPJBH", "KD001");
         form->btPrintAndSaveClick();
         QVERIFY(surface->calls.isEmpty());
         QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM dataKDDTable").value().toInt(), 0);
-        form->setPrinterSetup([](PrintSurface&, bool) { return true; });
+        form->setPrinterSetup([](PrintSurface&, bool, QWidget*) { return true; });
         form->btPrintAndSaveClick();
         QCOMPARE(scalar(Database::connection(), "SELECT 快递单号 FROM dataKDDTable").value().toString(), QString("KD001"));
         QCOMPARE(form->fieldText("zdPJBH"), QString()); // ready for the next waybill

@@ -72,6 +72,73 @@ private Q_SLOTS:
         QCOMPARE(DestinationCode::regionText("新疆维吾尔自治区", "乌鲁木齐市", "").province, QStringLiteral("新疆"));
     }
 
+    // One rule puts the region in front of a street address, for the sender and the receiver, the form, the batch
+    // and the address book alike.
+    void addressWithRegion_data()
+    {
+        QTest::addColumn<QString>("province");
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<QString>("town");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("full");
+        QTest::newRow("bare street") << "浙江省" << "杭州市" << "西湖区" << "文一西路969号" << "浙江省 杭州市 西湖区 文一西路969号";
+        QTest::newRow("municipality once") << "北京市" << "北京市" << "海淀区" << "中关村大街1号" << "北京市 海淀区 中关村大街1号";
+        QTest::newRow("municipality, short province") << "北京" << "北京市" << "海淀区" << "中关村大街1号" << "北京市 海淀区 中关村大街1号";
+        QTest::newRow("address holds the city") << "浙江省" << "杭州市" << "西湖区" << "杭州市西湖区文一西路" << "浙江省 杭州市西湖区文一西路";
+        QTest::newRow("no region") << "" << "" << "" << "文一西路969号" << "文一西路969号";
+    }
+    void addressWithRegion()
+    {
+        QFETCH(QString, province);
+        QFETCH(QString, city);
+        QFETCH(QString, town);
+        QFETCH(QString, address);
+        QTEST(DestinationCode::addressWithRegion(province, city, town, address), "full");
+    }
+
+    // A code written as one text comes out as the form writes the code of its region; other texts stay.
+    void codeFromText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withProvince");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("glued region") << "陕西西安市雁塔区" << false << DestinationCode::code("陕西省", "西安市", "雁塔区", false);
+        QTest::newRow("stray comma") << "山东青岛市,市南区" << false << DestinationCode::code("山东省", "青岛市", "市南区", false);
+        QTest::newRow("already the form's") << "浙江 杭州市 西湖区" << true << DestinationCode::code("浙江省", "杭州市", "西湖区", true);
+        QTest::newRow("a courier's sorting code stays") << "杭州 A12-03" << false << "杭州 A12-03";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void codeFromText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, withProvince);
+        QTEST(DestinationCode::codeFromText(text, withProvince), "code");
+    }
+
+    // Autonomous regions are shortened, whichever way the region comes.
+    void codeShortensAutonomousRegions_data()
+    {
+        QTest::addColumn<QString>("province");
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<QString>("town");
+        QTest::addColumn<QString>("withProvince");
+        QTest::newRow("Inner Mongolia") << "内蒙古自治区" << "呼和浩特市" << "新城区" << "内蒙古 呼和浩特市 新城区";
+        QTest::newRow("Xinjiang") << "新疆维吾尔自治区" << "乌鲁木齐市" << "天山区" << "新疆 乌鲁木齐市 天山区";
+        QTest::newRow("Guangxi") << "广西壮族自治区" << "南宁市" << "青秀区" << "广西 南宁市 青秀区";
+    }
+    void codeShortensAutonomousRegions()
+    {
+        QFETCH(QString, province);
+        QFETCH(QString, city);
+        QFETCH(QString, town);
+        QTEST(DestinationCode::code(province, city, town, true), "withProvince");
+        const QString without = DestinationCode::code(province, city, town, false);
+        QVERIFY2(!without.contains(QStringLiteral("自治区")), qPrintable(without));
+        QVERIFY2(without.startsWith(city), qPrintable(without));
+        // The same region glued into one text gives the same code.
+        QCOMPARE(DestinationCode::codeFromText(province + city + town, false), without);
+    }
+
     void mobileMerging_data()
     {
         QTest::addColumn<QString>("phone");

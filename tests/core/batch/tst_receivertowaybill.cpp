@@ -1,3 +1,4 @@
+#include "address/DestinationCode.h"
 #include "batch/ReceiverToWaybill.h"
 
 #include <QtTest>
@@ -121,6 +122,19 @@ private Q_SLOTS:
         QTest::newRow("hidden 大头笔 computed from 省 市 镇区")
             << QStringLiteral("大头笔=北京;省=福建省;市=泉州市;镇区=") << QStringList{"大头笔"} << QStringList{}
             << QStringList{"zdSJRArea=福建 泉州市"} << QStringList{};
+        // The batch writes the code as the waybill form does, whatever form the row's region has.
+        QTest::newRow("glued code in the form's format")
+            << QStringLiteral("大头笔=陕西西安市雁塔区") << QStringList{} << QStringList{}
+            << QStringList{"zdSJRArea=" + DestinationCode::code("陕西省", "西安市", "雁塔区", false)} << QStringList{};
+        QTest::newRow("code without its stray comma")
+            << QStringLiteral("大头笔=山东青岛市,市南区") << QStringList{} << QStringList{}
+            << QStringList{"zdSJRArea=" + DestinationCode::code("山东省", "青岛市", "市南区", false)} << QStringList{};
+        QTest::newRow("autonomous region from separate columns")
+            << QStringLiteral("大头笔=;省=内蒙古自治区;市=呼和浩特市;镇区=新城区") << QStringList{} << QStringList{}
+            << QStringList{"zdSJRArea=呼和浩特市 新城区"} << QStringList{};
+        QTest::newRow("autonomous region with 含省")
+            << QStringLiteral("大头笔=;省=新疆维吾尔自治区;市=乌鲁木齐市;镇区=天山区") << QStringList{} << QStringList{"含省"}
+            << QStringList{"zdSJRArea=新疆 乌鲁木齐市 天山区"} << QStringList{};
         QTest::newRow("目的站=城市: city and town that is a city")
             << QStringLiteral("目的站=厦门;市=泉州市;镇区=石狮市") << QStringList{} << QStringList{"目的站=城市"}
             << QStringList{"cbDestSite=泉州市石狮市"} << QStringList{};

@@ -1,0 +1,11 @@
+#include "common/AddressBookEvents.h"
+
+namespace qsn {
+
+AddressBookEvents& AddressBookEvents::instance()
+{
+    static AddressBookEvents events;
+    return events;
+}
+
+} // namespace qsn

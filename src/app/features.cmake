@@ -37,6 +37,8 @@ list(APPEND QSN_APP_FEATURE_SOURCES
 
 # Batch printing: the receiver list and the repeat dialog.
 list(APPEND QSN_APP_FEATURE_SOURCES
+    batch/ContactReviewDialog.cpp
+    batch/ContactReviewDialog.ui
     batch/TfrmMutiPrint.cpp
     batch/TfrmMutiPrint.ui
     batch/TfrmMutiPrintF.cpp
@@ -86,9 +88,9 @@ list(APPEND QSN_APP_FEATURE_LIBS qsn_online)
 # Online services: the service probe and the site's page in the online panel, the version check.
 list(APPEND QSN_APP_FEATURE_SOURCES
     online/OnlineCommands.cpp
-    online/OnlineWebView.cpp
+    online/WebView.cpp
 )
-list(APPEND QSN_APP_FEATURE_LIBS qsn_online Qt6::WebEngineWidgets)
+list(APPEND QSN_APP_FEATURE_LIBS qsn_online)
 # Template download: the download form over the site's template list and archives.
 list(APPEND QSN_APP_FEATURE_SOURCES
     online/TfrmDownloadZip.cpp

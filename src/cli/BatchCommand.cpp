@@ -5,6 +5,7 @@
 
 #include "batch/BatchPrinter.h"
 #include "batch/ReceiverRows.h"
+#include "records/ReceiverListStore.h"
 #include "storage/Database.h"
 
 #include <QFileInfo>
@@ -99,7 +100,9 @@ int batchWith(const QStringList& args, QTextStream& out, QTextStream& err, const
         }
         ids = *wanted;
     } else {
-        auto listed = rows.ids(optionValue(args, QStringLiteral("--group")));
+        // 全部分组 (or the older 所有列表) is every group, as in the batch window's list.
+        const QString group = optionValue(args, QStringLiteral("--group"));
+        auto listed = rows.ids(ReceiverListStore::isAllGroups(group) ? QString() : group.trimmed());
         if (!listed) {
             err << "读取收件人列表失败：" << listed.error() << "\n";
             return 1;

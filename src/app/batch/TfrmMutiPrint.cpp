@@ -3,12 +3,14 @@
 #include "ui_TfrmMutiPrint.h"
 
 #include "address/AddressCommands.h"
-#include "batch/BatchJournal.h"
-#include "batch/BatchPrinter.h"
-#include "batch/ImportDialogs.h"
-#include "batch/ReceiverRows.h"
+#include "address/ContactList.h"
 #include "address/RegionStore.h"
 #include "address/TfrmCheckMatchResult.h"
+#include "batch/BatchJournal.h"
+#include "batch/BatchPrinter.h"
+#include "batch/ContactReviewDialog.h"
+#include "batch/ImportDialogs.h"
+#include "batch/ReceiverRows.h"
 #include "common/GridServices.h"
 #include "common/Prompter.h"
 #include "print/BillPrintRepository.h"
@@ -23,6 +25,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QApplication>
+#include <QClipboard>
+#include <QShortcut>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -38,6 +42,8 @@ namespace qsn {
 namespace {
 
 const QString kSection = QStringLiteral("TfrmMutiPrint");
+// configtable: whether a batch run saves its waybills to the history (on unless "NO").
+const QString kSaveToHistoryKey = QStringLiteral("批量打印保存历史单");
 
 void say(const QString& text, const QString& caption = QObject::tr("提示"))
 {
@@ -56,6 +62,10 @@ TfrmMutiPrint::TfrmMutiPrint(TfmCheckKDD* waybillForm, Tfm_Main* mainWindow, QWi
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(22);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     ui->DBGrid1->viewport()->installEventFilter(this);
+    // Ctrl+V on the list (not in a cell being edited) adds the pasted contacts.
+    auto* paste = new QShortcut(QKeySequence::Paste, ui->DBGrid1, nullptr, nullptr, Qt::WidgetShortcut);
+    paste->setObjectName(QStringLiteral("pasteContactsShortcut"));
+    connect(paste, &QShortcut::activated, this, [this] { pasteContacts(QGuiApplication::clipboard()->text()); });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateStates(); });
 
     // Status panels: 1 selected, 3 listed, 5 all rows, 7 progress texts.
@@ -105,6 +115,12 @@ TfrmMutiPrint::TfrmMutiPrint(TfmCheckKDD* waybillForm, Tfm_Main* mainWindow, QWi
         const int i = ui->cbField->findText(QStringLiteral("@大头笔"));
         if (i >= 0)
             ui->cbField->setCurrentIndex(i);
+    });
+    // Printed waybills go to the history unless the user turns that off; the choice is remembered.
+    ui->ckSaveToHistory->setChecked(!m_main || m_main->getConfigByname(kSaveToHistoryKey).trimmed() != QLatin1String("NO"));
+    connect(ui->ckSaveToHistory, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_main)
+            m_main->setConfigByname(kSaveToHistoryKey, on ? QStringLiteral("YES") : QStringLiteral("NO"));
     });
     connect(ui->btToExcel, &QPushButton::clicked, this, &TfrmMutiPrint::exportList);
     connect(ui->btFirst, &QPushButton::clicked, this, [this] {
@@ -192,6 +208,8 @@ void TfrmMutiPrint::buildMenus()
     for (QAction* a : m_matchMenu->actions())
         match->addAction(a);
     m_popup->addSeparator();
+    action(m_popup, QStringLiteral("nPasteContacts"), tr("粘贴多个收件人(Ctrl+V)"),
+           [this] { pasteContacts(QGuiApplication::clipboard()->text()); });
     action(m_popup, QStringLiteral("nRefresh"), tr("刷新"), [this] { ALoadGridData(currentGroup()); });
     action(m_popup, QStringLiteral("nRemmberColConfig"), tr("记住列宽"), [this] {
         if (m_main)
@@ -539,6 +557,46 @@ void TfrmMutiPrint::btFromStrClick()
             ui->edtRemark->setText(f.remark);
         selectAction();
     });
+}
+
+int TfrmMutiPrint::pasteContacts(const QString& text)
+{
+    const QStringList contacts = ContactList::split(text);
+    if (contacts.isEmpty() || text.trimmed().isEmpty()) {
+        say(tr("剪贴板里没有可识别的收件人。"));
+        return 0;
+    }
+    QList<TextRewrite> rewrites;
+    const ContactRecognizer recognizer = RegionStore().recognizer(&rewrites);
+    QList<QHash<QString, QString>> rows;
+    for (const QString& contact : contacts) {
+        const ContactFields f = recognizer.recognizeText(contact, rewrites).fields;
+        rows.append({{QStringLiteral("联系人"), f.name},     {QStringLiteral("全称"), f.company},
+                     {QStringLiteral("电话"), f.phone},      {QStringLiteral("手机"), f.mobile},
+                     {QStringLiteral("省"), f.province},     {QStringLiteral("市"), f.city},
+                     {QStringLiteral("镇区"), f.district},   {QStringLiteral("地址"), f.address},
+                     {QStringLiteral("邮编"), f.zip}});
+    }
+    ContactReviewDialog review(rows, contacts, this);
+    review.setObjectName(QStringLiteral("ContactReviewDialog"));
+    if (review.exec() != QDialog::Accepted)
+        return 0;
+    const QString group = currentGroup();
+    int added = 0;
+    for (QHash<QString, QString> row : review.chosenRows()) {
+        if (!group.isEmpty())
+            row.insert(QStringLiteral("批打分组"), group);
+        auto id = m_store.insert(row);
+        if (!id) {
+            Prompter::instance().message(tr("添加失败！") + QStringLiteral("\r") + id.error(), tr("提示"),
+                                         Prompter::Icon::Error);
+            break;
+        }
+        ++added;
+    }
+    ALoadGridData(currentGroup());
+    setStatus(tr("已从粘贴的内容加入 %1 个收件人").arg(added));
+    return added;
 }
 
 void TfrmMutiPrint::btFromWriteClick()
@@ -912,15 +970,22 @@ bool TfrmMutiPrint::confirmOverflow(const QList<qint64>& ids, const WaybillShape
             tr("点击[是]照样打印，点击[否]返回列表修改（超出的条目已选中）。"),
         tr("打印内容检查"));
     if (!go) {
-        // The rows to fix are selected in the list.
-        auto* grid = ui->DBGrid1;
-        grid->clearSelection();
-        for (int r = 0; r < m_model->rowCount(); ++r) {
-            QStandardItem* item = m_model->item(r, 0);
-            if (item && rows.contains(item->text().toInt()))
-                grid->selectionModel()->select(m_model->index(r, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The rows to fix are selected in the list, in one change of the selection (row by row, each change would
+        // update the window again).
+        QItemSelection selection;
+        const int lastColumn = qMax(0, m_model->columnCount() - 1);
+        int first = -1;
+        for (int r = 0; r <= m_model->rowCount(); ++r) {
+            QStandardItem* item = r < m_model->rowCount() ? m_model->item(r, 0) : nullptr;
+            const bool flagged = item && rows.contains(item->text().toInt());
+            if (flagged && first < 0)
+                first = r;
+            if (!flagged && first >= 0) {
+                selection.select(m_model->index(first, 0), m_model->index(r - 1, lastColumn));
+                first = -1;
+            }
         }
+        ui->DBGrid1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
     return go;
 }
@@ -942,14 +1007,17 @@ bool TfrmMutiPrint::printRows(const QList<qint64>& ids, const QString& title, in
     updateStates();
     setStatus(tr("正在提交批量打印.."));
 
+    // The progress shows once the printer is chosen: the printer dialog comes first, in front of this window.
     std::unique_ptr<QProgressDialog> progress;
-    if (!m_progressHook) {
+    auto showProgress = [&] {
+        if (m_progressHook)
+            return;
         progress = std::make_unique<QProgressDialog>(tr("正在打印..."), tr("取消"), 0, int(ids.size()), this);
         progress->setObjectName(QStringLiteral("batchProgress"));
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(0);
         progress->setValue(0);
-    }
+    };
     BatchOptions options;
     options.shownColumns = columnSwitches();
     options.shape = shape;
@@ -963,17 +1031,20 @@ bool TfrmMutiPrint::printRows(const QList<qint64>& ids, const QString& title, in
 
     BatchOutcome outcome;
     const BatchJournal journal;
-    const bool prepared = m_form->printDocument([&](PrintEngine& engine, const FieldSource& base) {
-        outcome = BatchPrinter(engine, &journal).run(rowIds, base, options, [&](int done, int total) {
-            setStatus(tr("已提交 %1/%2 张").arg(done).arg(total));
-            if (m_progressHook)
-                return m_progressHook(done, total);
-            progress->setValue(done);
-            QCoreApplication::processEvents();
-            return !progress->wasCanceled();
-        });
-        return outcome.ok() && outcome.pages > 0;
-    });
+    const bool prepared = m_form->printDocument(
+        [&](PrintEngine& engine, const FieldSource& base) {
+            showProgress();
+            outcome = BatchPrinter(engine, &journal).run(rowIds, base, options, [&](int done, int total) {
+                setStatus(tr("已提交 %1/%2 张").arg(done).arg(total));
+                if (m_progressHook)
+                    return m_progressHook(done, total);
+                progress->setValue(done);
+                QCoreApplication::processEvents();
+                return !progress->wasCanceled();
+            });
+            return outcome.ok() && outcome.pages > 0;
+        },
+        this);
     progress.reset();
     m_printing = false;
     ui->DBGrid1->setEnabled(true);
@@ -1002,8 +1073,11 @@ bool TfrmMutiPrint::printRows(const QList<qint64>& ids, const QString& title, in
                                      outcome.error.isEmpty() ? Prompter::Icon::Information : Prompter::Icon::Error);
     setStatus(tr("批量打印结束，共打印 %1 张").arg(outcome.pages));
     // The waybill form shows the last printed receiver.
-    if (!outcome.printedIds.isEmpty())
+    if (!outcome.printedIds.isEmpty()) {
         SendToCheckByID(outcome.printedIds.last());
+        // The list shows the rows just marked printed.
+        ALoadGridData(currentGroup());
+    }
     updateStates();
     return outcome.ok() && outcome.pages > 0;
 }

@@ -54,6 +54,9 @@ public:
     void btFromAddrClick();
     void btFromExcelClick();
     void btFromStrClick();
+    // Many contacts pasted at once (Ctrl+V on the list): each is recognised, the results shown for review, and the
+    // rows the user keeps are added to the list. Returns the rows added.
+    int pasteContacts(const QString& text);
     void btFromWriteClick();
     void btFillColumnClick();
     void btModifyFieldClick();

@@ -46,7 +46,7 @@ bool TfrmMutiPrintF::btStartPrintClick()
                 engine.NewCheckPage();
         }
         return engine.PrinterTransEnd();
-    });
+    }, this);
     ui->btStartPrint->setEnabled(true);
     if (!printed && !error.isEmpty())
         Prompter::instance().message(tr("重复打印出错！") + error, tr("错误"), Prompter::Icon::Error);

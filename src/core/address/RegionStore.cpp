@@ -1,6 +1,7 @@
 #include "address/RegionStore.h"
 
 #include "common/Prompter.h"
+#include "storage/ConfigStore.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -191,6 +192,18 @@ QList<std::pair<QString, QString>> RegionStore::loadReplacements() const
             out.append({from, q.value().value(1).toString()});
     }
     return out;
+}
+
+ContactRecognizer RegionStore::recognizer(QList<TextRewrite>* rewrites) const
+{
+    RecognizeOptions options;
+    options.regions = loadIndex();
+    const ConfigStore config(m_connection, m_connection);
+    options.aheadText = config.getConfigByname(QStringLiteral("MatchAHead")).trimmed();
+    options.containProvinceCity = config.getConfigByname(QStringLiteral("checkContainSS")) == QLatin1String("checked");
+    if (rewrites)
+        *rewrites = loadReplacements();
+    return ContactRecognizer(std::move(options));
 }
 
 RegionIndex RegionStore::loadIndex() const

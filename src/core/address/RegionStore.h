@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address/ContactRecognizer.h"
 #include "address/RegionIndex.h"
 #include "address/RegionXml.h"
 #include "common/Result.h"
@@ -47,6 +48,9 @@ public:
     QList<std::pair<QString, QString>> loadReplacements() const;
     // Every region row, for the recognizer's city → province lookups.
     RegionIndex loadIndex() const;
+    // The recognizer as the user set it up: the region table, the goods prefix word (MatchAHead), whether the street
+    // address keeps its region (checkContainSS), and the user's text rewrites.
+    ContactRecognizer recognizer(QList<TextRewrite>* rewrites) const;
 
     // ---- the region manager; names are looked up exactly as listed (province without any rewriting)
     bool hasTownColumn() const;

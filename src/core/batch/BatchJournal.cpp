@@ -47,6 +47,18 @@ QString rowStateName(RowState state)
     return QStringLiteral("pending");
 }
 
+Status BatchJournal::discardRun(int runId) const
+{
+    const QSqlDatabase db = Database::connection(m_connection);
+    return inTransaction(db, [&]() -> Status {
+        for (const char* sql : {"DELETE FROM BatchPrintJournal WHERE RunID = :run", "DELETE FROM BatchPrintRun WHERE RunID = :run"}) {
+            if (auto q = runSql(db, QString::fromUtf8(sql), {{QStringLiteral(":run"), runId}}); !q)
+                return Status::failure(q.error());
+        }
+        return {};
+    });
+}
+
 Result<int> BatchJournal::startRun(const QList<int>& rowIds, const QString& title) const
 {
     const QSqlDatabase db = Database::connection(m_connection);

@@ -47,6 +47,9 @@ public:
 
     // A new run of these rows in this order, all pending; returns its id.
     Result<int> startRun(const QList<int>& rowIds, const QString& title) const;
+    // Removes a run that printed nothing (the printer failed before its first page), so that nothing is left to
+    // continue.
+    Status discardRun(int runId) const;
     // Sets the state of these rows of a run (one transaction).
     Status mark(int runId, const QList<int>& rowIds, RowState state, const QString& message = QString()) const;
     // The paper jammed: this row and every row after it in the run are not printed.

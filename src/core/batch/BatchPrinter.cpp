@@ -2,6 +2,7 @@
 
 #include "batch/ReceiverRows.h"
 #include "common/Clock.h"
+#include "records/ReceiverListStore.h"
 
 namespace qsn {
 
@@ -128,21 +129,27 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
         out.error = QStringLiteral("没有要打印的条目");
         return out;
     }
+    if (!m_engine.PrinterTransBegin(options.copies, options.selectorText)) {
+        out.error = m_engine.errorText().isEmpty() ? QStringLiteral("打印机没有准备好，没有打印任何快递单")
+                                                   : m_engine.errorText();
+        return out;
+    }
+    // The run is journalled once the document has begun; a run that then fails before its first page is removed
+    // again, so that it leaves nothing to continue.
+    bool newRun = false;
     if (m_journal) {
         if (options.continueRunId > 0) {
             out.runId = options.continueRunId;
         } else {
             auto run = m_journal->startRun(ids, options.runTitle);
             if (!run) {
+                m_engine.PrintAbort();
                 out.error = QStringLiteral("批量打印记录写入失败：") + run.error();
                 return out;
             }
             out.runId = run.value();
+            newRun = true;
         }
-    }
-    if (!m_engine.PrinterTransBegin(options.copies, options.selectorText)) {
-        out.error = QStringLiteral("打印机没有准备好，没有打印任何快递单");
-        return out;
     }
 
     const ReceiverRows source(m_connection);
@@ -210,7 +217,11 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
         out.pages = int(sent.size());
         out.printedIds = sent;
     }
-    if (m_journal) {
+    if (m_journal && newRun && !out.error.isEmpty() && sent.isEmpty()) {
+        if (const Status s = m_journal->discardRun(out.runId); !s)
+            out.notes << QStringLiteral("批量打印记录写入失败：") + s.error();
+        out.runId = 0;
+    } else if (m_journal) {
         Status s = out.error.isEmpty() ? m_journal->mark(out.runId, sent, RowState::Printed)
                                        : m_journal->mark(out.runId, sent, RowState::Failed, out.error);
         for (int id : std::as_const(out.missingIds)) {
@@ -219,6 +230,10 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
         }
         if (!s.ok())
             out.notes << QStringLiteral("批量打印记录写入失败：") + s.error();
+    }
+    if (out.error.isEmpty() && !sent.isEmpty()) {
+        if (const Status s = ReceiverListStore(m_connection).markPrinted(sent, Clock::instance().now()); !s)
+            out.notes << QStringLiteral("打印标记写入失败：") + s.error();
     }
     if (out.error.isEmpty() && options.saveToHistory && !records.isEmpty()) {
         const WaybillStore store(m_connection);

@@ -1,7 +1,6 @@
 #include "batch/OverflowCheck.h"
 
 #include "batch/ReceiverRows.h"
-#include "common/TextWidth.h"
 #include "print/DeviceUnits.h"
 
 namespace qsn {
@@ -34,6 +33,9 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
 {
     QList<OverflowIssue> issues;
     const int dpiX = qMax(1, m_metrics.dpiX());
+    // The texts are placed by the page layout itself, so that the check sees each line where, and in the font,
+    // it prints; widths are the fonts' own glyph widths on the device.
+    PageLayout layout(m_metrics);
     for (const WaybillValues::Field& f : values.fields) {
         if (!m_textItems.contains(f.item.toUpper()) || !shape.shows(f.item))
             continue;
@@ -45,45 +47,28 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
         value.remove(QLatin1Char('\r'));
         if (value.trimmed().isEmpty())
             continue;
-        const QStringList lines = PageLayout::linesOf(value, QStringLiteral("##"), item->breakNum);
-        if (lines.isEmpty())
-            continue;
-
-        FontSpec font;
-        font.face = item->fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : item->fontName.trimmed();
-        font.pointSize = lines.size() > 1 ? qMax(6, item->breakFontSize) : qMax(1, item->fontSize);
-        font.bold = item->bold;
-        font.italic = item->italic;
-        const int average = m_metrics.averageCharWidth(font);
-        bool pitchOk = false;
-        const int pitch = item->fitParam.trimmed().toInt(&pitchOk);
-        const bool spaced = !item->fitParam.isEmpty() && pitchOk;
-
+        QList<PositionedText> texts;
+        if (!layout.layoutItem(*item, 0, 0, QStringLiteral("##"), value, texts) || texts.isEmpty())
+            continue; // a pitch that is no number is reported when printing
         const auto report = [&](const QString& reason) { issues.append({rowId, item->name, item->caption, reason}); };
+
         if (item->width > 0) {
-            int widest = 0; // device dots
-            for (const QString& line : lines) {
-                int w = 0;
-                if (spaced) {
-                    const QList<uint> chars = line.toUcs4();
-                    w = tenthMmToDots(int(chars.size() - 1) * pitch, dpiX) + charWidth(chars.last()) * average;
-                } else {
-                    w = textWidth(line) * average;
-                }
-                widest = qMax(widest, w);
-            }
-            // The page layout starts every text two average characters to the right of its position.
-            widest += 2 * average;
-            const int box = tenthMmToDots(item->width, dpiX);
-            if (widest > box) {
-                const int tenths = int(divRoundHalfEven(qint64(widest) * 254, qint64(dpiX)));
+            int right = 0; // device dots
+            for (const PositionedText& t : std::as_const(texts))
+                right = qMax(right, t.x + m_metrics.textWidth(t.font, t.text));
+            const int left = tenthMmToDots(item->x, dpiX);
+            const int boxRight = tenthMmToDots(item->x + item->width, dpiX);
+            if (right > boxRight) {
+                const int tenths = int(divRoundHalfEven(qint64(right - left) * 254, qint64(dpiX)));
                 report(QStringLiteral("文字超出框宽（约%1毫米，框宽%2毫米）")
                            .arg(millimetres(tenths), millimetres(item->width)));
             }
         }
+        const QStringList lines = PageLayout::linesOf(value, QStringLiteral("##"), item->breakNum);
         if (item->height > 0 && lines.size() > 1) {
             const int linePitch = item->lineHeight < 1 ? 50 : item->lineHeight;
-            const int textHeight = lineHeightOf(font.pointSize);
+            const int pointSize = qMax(6, item->breakFontSize);
+            const int textHeight = lineHeightOf(pointSize);
             const int fitting = item->height < textHeight ? 1 : 1 + (item->height - textHeight) / linePitch;
             if (lines.size() > fitting)
                 report(QStringLiteral("行数超出（%1行，框内可放%2行）").arg(lines.size()).arg(fitting));

@@ -16,9 +16,10 @@ struct OverflowIssue
 };
 
 // Before a batch prints: the rows whose text will not fit its item's box on the bill type (CKControl CtlW × CtlH,
-// tenths of a millimetre) — a line wider than the box, or more lines than the box is high. Lines are broken exactly
-// as the page layout breaks them; widths are measured as the program measures text (a Chinese character two average
-// characters wide) in the device's metrics.
+// tenths of a millimetre) — a line that runs past the box's right edge, or more lines than the box is high. Every
+// text is placed by the page layout exactly as it prints (line breaks, pitch, alignment, the start two average
+// characters into the box) and measured with the font's own glyph widths on the device, so that a long address
+// the engine wraps inside its box counts as fitting.
 class OverflowCheck final
 {
 public:

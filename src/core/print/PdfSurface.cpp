@@ -3,6 +3,9 @@
 #include "print/PaperLayout.h"
 
 #include <QFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace qsn {
 
@@ -23,7 +26,17 @@ bool PdfSurface::begin(const QString& title, int paperWidth, int paperHeight, bo
     if (m_printing)
         return false;
     m_error.clear();
-    m_tempName = m_fileName + QStringLiteral(".part");
+    // A temporary file of this document's own beside the target, renamed over it at the end in one step: two runs
+    // writing the same file each write a whole document, and the file is always one of them, never a mix.
+    {
+        QTemporaryFile reserve(m_fileName + QStringLiteral(".XXXXXX.part"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) {
+            m_error = QStringLiteral("无法写入 PDF 文件：") + m_fileName;
+            return false;
+        }
+        m_tempName = reserve.fileName();
+    }
     m_writer = std::make_unique<QPdfWriter>(m_tempName);
     m_writer->setResolution(m_resolution);
     m_writer->setTitle(title);
@@ -86,8 +99,10 @@ bool PdfSurface::end()
         QFile::remove(m_tempName);
         return false;
     }
-    QFile::remove(m_fileName);
-    if (!QFile::rename(m_tempName, m_fileName)) {
+    // The temporary file was made for the owner alone; the document is read like any other file.
+    QFile::setPermissions(m_tempName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(m_tempName).constData(), QFile::encodeName(m_fileName).constData()) != 0) {
         m_error = QStringLiteral("无法保存 PDF 文件：") + m_fileName;
         QFile::remove(m_tempName);
         return false;

@@ -10,6 +10,10 @@
 #include "waybill/TfmCheckKDD.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QProgressDialog>
+#include <QTableWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -327,6 +331,98 @@ private Q_SLOTS:
         QCOMPARE(batch->selectedIds().size(), 1);
         QCOMPARE(batch->listedRow(1).value("全称").toString(), QStringLiteral("长"));
         QCOMPARE(batch->selectedIds().first(), batch->listedRow(1).value("ID").toLongLong());
+    }
+
+    // The printer dialog of a run opens in front of the batch window, as its child, and the progress only once the
+    // printer is chosen.
+    void printerDialogOpensInFrontOfTheBatchWindow()
+    {
+        add({{"全称", "甲"}});
+        m_main->setConfigByname("ShowPrinterDialog", "YES");
+        m_main->LoadSysParam();
+        TfrmMutiPrint* batch = m_form->batchForm();
+        batch->show();
+        QWidget* parent = nullptr;
+        bool progressFirst = true;
+        m_form->setPrinterSetup([&](PrintSurface&, bool, QWidget* p) {
+            parent = p;
+            progressFirst = batch->findChild<QProgressDialog*>("batchProgress") != nullptr;
+            return true;
+        });
+        child<QPushButton>(batch, "btStartPrintAll")->click();
+        QCOMPARE(parent, static_cast<QWidget*>(batch));
+        QVERIFY(!progressFirst);
+        QCOMPARE(m_surface.calls, (QStringList{"begin", "end"}));
+    }
+
+    // Printed rows go to the history unless the user says otherwise, and the choice is kept for next time.
+    void savingToTheHistoryIsOnAndRemembered()
+    {
+        add({{"全称", "史上单位"}});
+        TfrmMutiPrint* batch = m_form->batchForm();
+        auto* save = child<QCheckBox>(batch, "ckSaveToHistory");
+        QVERIFY(save->isChecked());
+        batch->setProgressHook([](int, int) { return true; });
+        child<QPushButton>(batch, "btStartPrintAll")->click();
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM dataKDDTable WHERE 收件单位 = '史上单位'").value().toInt(), 1);
+        QVERIFY(!batch->listedRow(0).value("打印时间").toString().isEmpty());
+
+        QTest::mouseClick(save, Qt::LeftButton, {}, QPoint(4, save->height() / 2));
+        QVERIFY(!save->isChecked());
+        TfrmMutiPrint again(m_form.get(), m_main.get());
+        QVERIFY(!child<QCheckBox>(&again, "ckSaveToHistory")->isChecked());
+    }
+
+    // Answering No to the overflow list selects every row to fix, at once, however many.
+    void overflowSelectionMarksEveryFlaggedRow()
+    {
+        const QString longAddress = QStringLiteral("广东省深圳市南山区科技园南区高新南七道十八号海天大厦一千二百零一室转前台收发室再转三楼"
+                                                   "仓库东侧第二个门进去左手边第三张桌子交给张三李四王五赵六钱七孙八周九吴十");
+        QSet<qint64> flagged;
+        for (int i = 0; i < 600; ++i) {
+            const qint64 id = add({{"全称", QStringLiteral("单位%1").arg(i)}, {"地址", i % 3 == 0 ? longAddress : "短地址"}});
+            if (i % 3 == 0)
+                flagged.insert(id);
+        }
+        TfrmMutiPrint* batch = m_form->batchForm();
+        batch->setProgressHook([](int, int) { return true; });
+        m_prompter->answer(false);
+        child<QPushButton>(batch, "btStartPrintAll")->click();
+        QVERIFY(m_surface.calls.isEmpty());
+        const QList<qint64> selected = batch->selectedIds();
+        QCOMPARE(QSet<qint64>(selected.begin(), selected.end()), flagged);
+    }
+
+    // Many contacts pasted at once become one row each, after the user has checked them.
+    void pastedContactsBecomeRowsAfterReview()
+    {
+        TfrmMutiPrint* batch = m_form->batchForm();
+        batch->show();
+        QApplication::setActiveWindow(batch);
+        QVERIFY(QTest::qWaitForWindowActive(batch));
+        QGuiApplication::clipboard()->setText(QStringLiteral("张伟 13812345678 浙江省杭州市西湖区文一西路969号\n"
+                                                             "李娜 13987654321 广东省深圳市南山区科技园1号\n"
+                                                             "王强 13700001111 江苏省南京市鼓楼区中山路1号\n"));
+        int shown = -1;
+        QTimer::singleShot(0, this, [&] {
+            auto* review = QApplication::activeModalWidget();
+            QVERIFY(review && review->objectName() == QStringLiteral("ContactReviewDialog"));
+            auto* table = review->findChild<QTableWidget*>("gridContacts");
+            shown = table->rowCount();
+            table->item(1, 0)->setCheckState(Qt::Unchecked); // not this one
+            table->item(2, 7)->setText(QStringLiteral("中山路1号3楼")); // a correction
+            review->findChild<QPushButton*>("btSave")->click();
+        });
+        auto* grid = child<QTableView>(batch, "DBGrid1");
+        grid->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(shown, 3);
+        QCOMPARE(batch->listedCount(), 2);
+        QCOMPARE(batch->listedRow(0).value("联系人").toString(), QStringLiteral("张伟"));
+        QCOMPARE(batch->listedRow(0).value("手机").toString(), QStringLiteral("13812345678"));
+        QCOMPARE(batch->listedRow(0).value("省").toString(), QStringLiteral("浙江省"));
+        QCOMPARE(batch->listedRow(1).value("联系人").toString(), QStringLiteral("王强"));
+        QCOMPARE(batch->listedRow(1).value("地址").toString(), QStringLiteral("中山路1号3楼"));
     }
 
     // The repeat dialog prints the waybill three times in one document; zero copies only asks for a count.

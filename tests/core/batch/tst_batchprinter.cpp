@@ -20,8 +20,15 @@ const int kType = 1401;
 class FailingSurface final : public PrintSurface
 {
 public:
-    explicit FailingSurface(int failAtBreak) : m_failAt(failAtBreak) {}
-    bool begin(const QString& t, int w, int h, bool l, int c) override { return rec.begin(t, w, h, l, c); }
+    explicit FailingSurface(int failAtBreak, bool failBegin = false) : m_failAt(failAtBreak), m_failBegin(failBegin) {}
+    bool begin(const QString& t, int w, int h, bool l, int c) override
+    {
+        if (m_failBegin) {
+            m_error = QStringLiteral("打印机脱机");
+            return false;
+        }
+        return rec.begin(t, w, h, l, c);
+    }
     bool newPage() override
     {
         if (++m_breaks >= m_failAt) {
@@ -41,6 +48,7 @@ public:
 
 private:
     int m_failAt;
+    bool m_failBegin;
     int m_breaks = 0;
     QString m_error;
 };
@@ -249,6 +257,24 @@ private Q_SLOTS:
         QCOMPARE(journal.notPrinted(out.runId).value(), ids);
     }
 
+    // A run whose printer fails before the first page leaves nothing to continue and marks nothing printed.
+    void aPrinterThatFailsAtOnceLeavesNoRun()
+    {
+        ScriptedPrompter prompter;
+        const QList<int> ids = addRows(3);
+        FailingSurface surface(1, true);
+        bool ready = false;
+        PrintEngine engine(surface, ready);
+        QVERIFY(engine.PrintPrepare(setup()));
+        const BatchJournal journal;
+        const BatchOutcome out = BatchPrinter(engine, &journal).run(ids, formFields(), optionsFor(engine));
+        QVERIFY(!out.ok());
+        QCOMPARE(out.pages, 0);
+        QCOMPARE(journal.lastRunId().value(), 0);
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM BatchPrintJournal").value().toInt(), 0);
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM ReceiverList WHERE 打印时间 IS NOT NULL").value().toInt(), 0);
+    }
+
     void savesPrintedRowsToTheHistoryWhenAsked_data()
     {
         QTest::addColumn<bool>("save");
@@ -272,6 +298,11 @@ private Q_SLOTS:
         Clock::install(nullptr);
         QVERIFY(out.ok());
         QCOMPARE(out.runId, 0);
+        // Each printed row of the list shows when it was printed, saved to the history or not.
+        QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM ReceiverList WHERE 打印时间 = '2026-12-14 09:00:00'")
+                     .value()
+                     .toInt(),
+                 3);
 
         // Found like any saved waybill: by receiver, on the day they were printed.
         HistoryFilter filter;

@@ -6,7 +6,7 @@
 #include "common/Prompter.h"
 #include "sheets/CsvWriter.h"
 #include "sheets/GridSettings.h"
-#include "sheets/XlsxWriter.h"
+#include "sheets/TableFileWriter.h"
 #include "shell/Tfm_Main.h"
 
 #include "ui_TfrmExportExcel.h"
@@ -19,6 +19,8 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace qsn {
 
@@ -59,11 +61,20 @@ QString GridColsWidthLoad(Tfm_Main& main, QTableView* grid, const QString& secti
         return QStringLiteral("*");
     const QString order = GridSettings::fieldOrder(*ini, section, grid->objectName());
     if (apply && grid->model()) {
-        const QList<int> widths = GridSettings::widths(*ini, section, grid->objectName(), grid->model()->columnCount());
+        const auto widths = GridSettings::storedWidths(*ini, section, grid->objectName(), grid->model()->columnCount());
         for (int c = 0; c < widths.size(); ++c) {
-            grid->setColumnHidden(c, widths.at(c) <= 0);
-            if (widths.at(c) > 0)
-                grid->setColumnWidth(c, widths.at(c));
+            if (widths.at(c)) {
+                // What the user set wins.
+                grid->setColumnHidden(c, *widths.at(c) <= 0);
+                if (*widths.at(c) > 0)
+                    grid->setColumnWidth(c, *widths.at(c));
+            } else {
+                // A column never sized by the user is as wide as its title and the rows on screen need, within
+                // reason, so that names, phones and cities can be read.
+                grid->setColumnHidden(c, false);
+                grid->resizeColumnToContents(c);
+                grid->setColumnWidth(c, std::clamp(grid->columnWidth(c), 40, 260));
+            }
         }
     }
     return order;
@@ -149,16 +160,42 @@ void TfrmGridConfig::btSaveSetClick()
 
 // ---------------------------------------------------------------- export dialog
 
-TfrmExportExcel::TfrmExportExcel(Tfm_Main* main, QTableView* grid, const QString& title, QWidget* parent)
-    : QDialog(parent), ui(new Ui::TfrmExportExcel), m_main(main), m_grid(grid), m_title(title)
+TfrmExportExcel::TfrmExportExcel(Tfm_Main* main, QTableView* grid, const QString& title, QWidget* parent,
+                                 ExportRows rows)
+    : QDialog(parent), ui(new Ui::TfrmExportExcel), m_main(main), m_grid(grid), m_title(title), m_rows(std::move(rows))
 {
     ui->setupUi(this);
     setWindowTitle(tr("青隼软件-导出-") + title);
-    if (auto* sql = grid ? qobject_cast<QSqlQueryModel*>(grid->model()) : nullptr) {
-        while (sql->canFetchMore())
-            sql->fetchMore();
+    // The grid's own rows, unless the window gives a walk of its own.
+    QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (model && !m_rows.walk) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (!grid->isColumnHidden(c))
+                m_rows.titles << gridField(model, c);
+        }
+        if (auto* sql = qobject_cast<QSqlQueryModel*>(model)) {
+            while (sql->canFetchMore())
+                sql->fetchMore();
+        }
+        m_rows.count = model->rowCount();
+        m_rows.walk = [grid, model](const std::function<bool(const QStringList&)>& row) -> Status {
+            QList<int> visible;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (!grid->isColumnHidden(c))
+                    visible << c;
+            }
+            QStringList values;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                values.clear();
+                for (int c : std::as_const(visible))
+                    values << model->data(model->index(r, c)).toString();
+                if (!row(values))
+                    break;
+            }
+            return {};
+        };
     }
-    ui->lbALL->setText(QString::number(grid && grid->model() ? grid->model()->rowCount() : 0));
+    ui->lbALL->setText(QString::number(m_rows.count));
     m_chooseFile = [this](const QString& suggested, bool xlsx) {
         return QFileDialog::getSaveFileName(this, tr("导出"), suggested, xlsx ? tr("Excel 工作簿 (*.xlsx)") : tr("CSV 文件 (*.csv)"));
     };
@@ -179,24 +216,14 @@ TfrmExportExcel::~TfrmExportExcel()
 bool TfrmExportExcel::btStartClick()
 {
     Prompter& p = Prompter::instance();
-    QAbstractItemModel* model = m_grid ? m_grid->model() : nullptr;
-    if (!model) {
+    if (!m_rows.walk) {
         p.message(tr("导出失败，没有可用的导出数据表！"), tr("提示"));
         return false;
     }
     const bool xlsx = ui->rbXlsx->isChecked();
-    const int rowCount = model->rowCount();
-    if (rowCount == 0 && !p.ask(tr("没有可用条目供导出，是否要导出一个空的样本格式?"), tr("导出样本"))) {
+    if (m_rows.count == 0 && !p.ask(tr("没有可用条目供导出，是否要导出一个空的样本格式?"), tr("导出样本"))) {
         p.message(tr("导出中止，没有可用条目供导出！"), tr("提示"));
         return false;
-    }
-    QList<int> visible;
-    QStringList titles;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (!m_grid->isColumnHidden(c)) {
-            visible << c;
-            titles << gridField(model, c);
-        }
     }
     const QString suggested = QDir(AppRoot::path()).filePath(
         QStringLiteral("Export") + Clock::instance().now().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
@@ -210,43 +237,62 @@ bool TfrmExportExcel::btStartClick()
     if (!file.endsWith(suffix, Qt::CaseInsensitive))
         file += suffix;
 
+    auto opened = TableFileWriter::open(file, xlsx ? TableFileWriter::Format::Xlsx : TableFileWriter::Format::Csv,
+                                        m_rows.titles, m_title,
+                                        ui->ckUtf8->isChecked() ? CsvWriter::Encoding::Utf8WithBom
+                                                                : CsvWriter::Encoding::Gb18030);
+    if (!opened) {
+        p.message(tr("数据导出Excel出错,错误提示:") + opened.error(), tr("错误"), Prompter::Icon::Error);
+        return false;
+    }
+    TableFileWriter& writer = *opened.value();
+
     m_running = true;
     m_abort = false;
     ui->btStart->setEnabled(false);
     ui->lbHead->setText(tr("正在导出第:"));
-    QList<QStringList> rows;
-    rows.reserve(rowCount);
-    for (int r = 0; r < rowCount; ++r) {
-        QStringList values;
-        for (int c : visible)
-            values << model->data(model->index(r, c)).toString();
-        rows << values;
-        if (r % 50 == 49) {
-            ui->lbN->setText(QString::number(r + 1));
+    qint64 written = 0;
+    bool aborted = false;
+    Status failed;
+    // Rows go to the file as they are read; the window stays responsive and the abort button is heard.
+    const Status walked = m_rows.walk([&](const QStringList& values) {
+        if (Status s = writer.addRow(values); !s) {
+            failed = s;
+            return false;
+        }
+        ++written;
+        if (written % 200 == 0) {
+            ui->lbN->setText(QString::number(written));
             QCoreApplication::processEvents();
             if (m_abort && p.ask(tr("确认要中止导出吗？"), tr("确认"))) {
-                p.message(tr("导出已被中止，已经导出了") + QString::number(r + 1) + tr("个."), tr("提示"));
-                m_running = false;
-                ui->btStart->setEnabled(true);
+                aborted = true;
                 return false;
             }
             m_abort = false;
         }
-    }
-    ui->lbN->setText(QString::number(rowCount));
-    const Status s = xlsx ? XlsxWriter::write(file, m_title, titles, rows)
-                          : CsvWriter::write(file, titles, rows,
-                                             ui->ckUtf8->isChecked() ? CsvWriter::Encoding::Utf8WithBom
-                                                                     : CsvWriter::Encoding::Gb18030);
+        return true;
+    });
+    ui->lbN->setText(QString::number(written));
+    Status s = !walked ? walked : failed;
+    if (s.ok() && !aborted)
+        s = writer.finish();
+    else
+        writer.cancel();
     m_running = false;
     ui->btStart->setEnabled(true);
+    if (aborted) {
+        p.message(tr("导出已被中止，已经导出了") + QString::number(written) + tr("个.") + QLatin1Char('\n') +
+                      tr("没有写入文件。"),
+                  tr("提示"));
+        return false;
+    }
     if (!s.ok()) {
         p.message(tr("数据导出Excel出错,错误提示:") + s.error(), tr("错误"), Prompter::Icon::Error);
         return false;
     }
-    const QString done = rowCount == 0 ? QString(tr("导出表格模板结束！") + QLatin1Char('\n') + file)
-                                       : QString(tr("导出成功!本次共导出 %1 条记录！").arg(rowCount) + QLatin1Char('\n') +
-                                                 tr("文件路径:") + file);
+    const QString done = written == 0 ? QString(tr("导出表格模板结束！") + QLatin1Char('\n') + file)
+                                      : QString(tr("导出成功!本次共导出 %1 条记录！").arg(written) + QLatin1Char('\n') +
+                                                tr("文件路径:") + file);
     p.message(done, tr("提示"));
     if (m_main)
         m_main->BrowseLocalFile(file);

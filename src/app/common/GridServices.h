@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Result.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -51,12 +53,25 @@ private:
     QString m_extra;
 };
 
-// Writes the visible columns of a grid's rows to a CSV file or an .xlsx workbook, with progress and abort.
+// The rows an export writes: the column titles, how many rows there are (for the progress), and a walk over them
+// that hands each row to the callback until it returns false.
+struct ExportRows
+{
+    QStringList titles;
+    qint64 count = 0;
+    std::function<Status(const std::function<bool(const QStringList&)>&)> walk;
+};
+
+// Writes the visible columns of a grid's rows to a CSV file or an .xlsx workbook, row by row, with progress and
+// abort. By default the rows are those the grid's model holds; a window whose list is larger than what its grid has
+// fetched gives its own walk (the history reads its query again as a stream).
 class TfrmExportExcel final : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmExportExcel(Tfm_Main* main, QTableView* grid, const QString& title, QWidget* parent = nullptr);
+    // Without a walk in rows, the rows are the grid's: its visible columns, every row its model holds.
+    TfrmExportExcel(Tfm_Main* main, QTableView* grid, const QString& title, QWidget* parent = nullptr,
+                    ExportRows rows = {});
     ~TfrmExportExcel() override;
     // Asks for the file (suggested path, ".csv" or ".xlsx") and gives an empty path when cancelled.
     void setFileChooser(std::function<QString(const QString& suggested, bool xlsx)> chooser)
@@ -70,6 +85,7 @@ private:
     Tfm_Main* m_main;
     QTableView* m_grid;
     QString m_title;
+    ExportRows m_rows;
     bool m_abort = false;
     bool m_running = false;
     std::function<QString(const QString&, bool)> m_chooseFile;

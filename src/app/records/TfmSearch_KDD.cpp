@@ -1,8 +1,10 @@
 #include "records/TfmSearch_KDD.h"
 
+#include "address/RegionStore.h"
 #include "common/Clock.h"
 #include "common/Prompter.h"
 #include "common/ServiceSite.h"
+#include "common/TextWidth.h"
 #include "common/GridServices.h"
 #include "records/RecordsCommands.h"
 #include "records/TPerson.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -111,6 +114,21 @@ TfmSearch_KDD::TfmSearch_KDD(Tfm_Main* mainWindow, QWidget* parent)
             btQurClick();
         });
     }
+    // The list follows what is typed, once the typing pauses; Enter still queries at once.
+    m_typingPause = new QTimer(this);
+    m_typingPause->setObjectName(QStringLiteral("typingPause"));
+    m_typingPause->setSingleShot(true);
+    m_typingPause->setInterval(400);
+    connect(m_typingPause, &QTimer::timeout, this, &TfmSearch_KDD::btQurClick);
+    for (QLineEdit* filter : {ui->filterSKR, ui->filterOutComp})
+        connect(filter, &QLineEdit::textEdited, m_typingPause, qOverload<>(&QTimer::start));
+    for (QComboBox* box : {ui->keyEdit, ui->cb_PJBH}) {
+        connect(box, &QComboBox::editTextChanged, this, [this, box] {
+            if (box->hasFocus())
+                m_typingPause->start();
+        });
+    }
+    connect(ui->keyEdit, &QComboBox::activated, this, &TfmSearch_KDD::btQurClick);
     connect(ui->Date2, &QDateEdit::userDateChanged, this, [this] { ui->ckNomatterRQ->setChecked(false); });
     connect(ui->rbExact, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -374,6 +392,18 @@ void TfmSearch_KDD::fieldChosen()
         ui->keyEdit->setMaxVisibleItems(25);
     } else if (field == kStateColumn) {
         ui->keyEdit->addItems(kStates);
+    } else if (field == QStringLiteral("收件省")) {
+        // Every province, a long name without its first 省 and then its first 市 (黑龙江省 → 黑龙江).
+        for (QString p : RegionStore().loadProvinces()) {
+            if (textWidth(p) > 4) {
+                if (const qsizetype at = p.indexOf(QChar(u'省')); at >= 0)
+                    p.remove(at, 1);
+                if (const qsizetype at = p.indexOf(QChar(u'市')); at >= 0)
+                    p.remove(at, 1);
+            }
+            ui->keyEdit->addItem(p);
+        }
+        ui->keyEdit->setMaxVisibleItems(33);
     }
     ui->keyEdit->setCurrentText(QString());
 }
@@ -381,8 +411,20 @@ void TfmSearch_KDD::fieldChosen()
 QStringList TfmSearch_KDD::listColumns() const
 {
     const QString order = m_main ? GridColsWidthLoad(*m_main, ui->DBGrid1, objectName(), false) : QStringLiteral("*");
-    if (order == QLatin1String("*"))
-        return {};
+    if (order == QLatin1String("*")) {
+        // Until the user orders the columns: who the parcel went to first, then the waybill, then the rest.
+        static const QStringList first = {
+            QStringLiteral("流水号"),   QStringLiteral("收件联系人"), QStringLiteral("收件单位"), QStringLiteral("收件电话"),
+            QStringLiteral("收方手机"), QStringLiteral("收件省"),     QStringLiteral("收件市县"), QStringLiteral("收件地址"),
+            QStringLiteral("快递单号"), QStringLiteral("票据标题"),   QStringLiteral("寄件日期"), QStringLiteral("物品内容"),
+            QStringLiteral("总费用"),   QStringLiteral("对方已签收"), QStringLiteral("备注")};
+        QStringList columns = first;
+        for (const QString& c : HistoryQuery::columnNames()) {
+            if (!columns.contains(c))
+                columns << c;
+        }
+        return columns;
+    }
     QStringList columns;
     for (const QString& c : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (HistoryQuery::columnNames().contains(c.trimmed()) && !columns.contains(c.trimmed()))
@@ -560,8 +602,21 @@ bool TfmSearch_KDD::exportListed()
 {
     if (!m_main)
         return false;
+    // The listed rows are read again as a stream: the grid holds only what has been scrolled to, and the whole
+    // list would take the memory of every row.
+    ExportRows rows;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (!ui->DBGrid1->isColumnHidden(c))
+            rows.titles << m_model->record().fieldName(c);
+    }
+    const HistoryFilter filter = m_listedFilter;
+    rows.count = m_query.summary(filter).valueOr({}).listed;
+    rows.walk = [this, filter, columns = rows.titles](const std::function<bool(const QStringList&)>& row) {
+        return m_query.walk(filter, columns, row);
+    };
     TfrmExportExcel dlg(m_main, ui->DBGrid1,
-                        tr("快递单历史开票") + Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd")), this);
+                        tr("快递单历史开票") + Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd")), this,
+                        std::move(rows));
     dlg.setObjectName(QStringLiteral("TfrmExportExcel"));
     if (m_chooseExportFile)
         dlg.setFileChooser([this](const QString& suggested, bool) { return m_chooseExportFile(suggested); });

@@ -14,6 +14,8 @@ namespace Ui {
 class TfmSearch_KDD;
 }
 
+class QTimer;
+
 namespace qsn {
 
 class Tfm_Main;
@@ -81,6 +83,7 @@ private:
     QString m_sortColumn = QStringLiteral("流水号");
     HistorySummary m_summary;
     HistoryFilter m_listedFilter; // the filter of the rows on the list
+    QTimer* m_typingPause = nullptr; // queries once typing in a filter pauses
     bool m_deletedAll = false;
     std::function<bool(const QString&, int)> m_openWaybill;
     std::function<QString(const QString&)> m_chooseExportFile;

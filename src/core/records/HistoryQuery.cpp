@@ -117,7 +117,9 @@ QString HistoryQuery::check(const HistoryFilter& filter)
 
 HistoryQuery::Where HistoryQuery::where(const HistoryFilter& f, bool useIndex) const
 {
-    Conditions c(useIndex, SearchIndex::exists(Database::connection(m_connection)));
+    const QSqlDatabase db = Database::connection(m_connection);
+    // The index answers only once it holds every change, including those other programs made to the file.
+    Conditions c(useIndex, useIndex && SearchIndex::exists(db) && SearchIndex::catchUp(db).ok());
     if (const QString n = f.number.trimmed(); !n.isEmpty())
         c.match({QStringLiteral("快递单号")}, n, f.exact);
     if (const QString s = f.sender.trimmed(); !s.isEmpty())
@@ -134,7 +136,7 @@ HistoryQuery::Where HistoryQuery::where(const HistoryFilter& f, bool useIndex) c
 }
 
 Result<QSqlQuery> HistoryQuery::select(const HistoryFilter& f, const QStringList& columns, int limit, int offset,
-                                       bool useIndex) const
+                                       bool useIndex, bool forwardOnly) const
 {
     if (const QString e = check(f); !e.isEmpty())
         return Result<QSqlQuery>::failure(e);
@@ -157,7 +159,26 @@ Result<QSqlQuery> HistoryQuery::select(const HistoryFilter& f, const QStringList
         b.append({QStringLiteral(":limit"), limit});
         b.append({QStringLiteral(":offset"), qMax(0, offset)});
     }
-    return runSql(Database::connection(m_connection), sql, b);
+    return forwardOnly ? runForwardSql(Database::connection(m_connection), sql, b)
+                       : runSql(Database::connection(m_connection), sql, b);
+}
+
+Status HistoryQuery::walk(const HistoryFilter& filter, const QStringList& columns,
+                          const std::function<bool(const QStringList&)>& row) const
+{
+    auto q = select(filter, columns, -1, 0, true, true);
+    if (!q)
+        return Status::failure(q.error());
+    QSqlQuery& query = q.value();
+    QStringList values;
+    while (query.next()) {
+        values.clear();
+        for (int c = 0; c < columns.size(); ++c)
+            values << query.value(c).toString();
+        if (!row(values))
+            break;
+    }
+    return {};
 }
 
 Result<QSqlQuery> HistoryQuery::rows(const HistoryFilter& filter, const QStringList& columns, int limit, int offset) const
@@ -260,8 +281,8 @@ Result<HistorySummary> HistoryQuery::summary(const HistoryFilter& f) const
         return Result<HistorySummary>::failure(e);
     const QSqlDatabase db = Database::connection(m_connection);
     const Where w = where(f, true);
-    // The whole history: its running totals, without reading every row.
-    if (w.sql.isEmpty()) {
+    // The whole history: its running totals, without reading every row, once they hold every change.
+    if (w.sql.isEmpty() && SearchIndex::exists(db) && SearchIndex::catchUp(db).ok()) {
         auto t = runSql(db, QStringLiteral("SELECT rows, fees FROM kdd_totals WHERE id = 1"));
         if (t && t.value().next()) {
             HistorySummary s;
@@ -282,7 +303,9 @@ Result<HistorySummary> HistoryQuery::summary(const HistoryFilter& f) const
         s.listed = q.value().value(0).toLongLong();
         s.sum = q.value().value(1).toDouble();
     }
-    auto totals = scalar(db, QStringLiteral("SELECT rows FROM kdd_totals WHERE id = 1"));
+    auto totals = SearchIndex::exists(db) && SearchIndex::catchUp(db).ok()
+                      ? scalar(db, QStringLiteral("SELECT rows FROM kdd_totals WHERE id = 1"))
+                      : Result<QVariant>(QVariant());
     auto all = totals && totals.value().isValid() ? totals : scalar(db, QStringLiteral("SELECT count(*) FROM dataKDDTable"));
     if (!all)
         return Result<HistorySummary>::failure(all.error());

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace qsn {
@@ -70,6 +71,11 @@ public:
     Result<int> deleteListed(const HistoryFilter& filter) const;
     Result<int> deleteAll() const;
 
+    // Every listed row in list order, with the given columns, read once as a stream (exports of any length): the
+    // callback gets each row's values as texts and returns false to stop.
+    Status walk(const HistoryFilter& filter, const QStringList& columns,
+                const std::function<bool(const QStringList& values)>& row) const;
+
     // The same search without the index: what a plain LIKE statement gives (benchmarks and tests compare the two).
     Result<QSqlQuery> rowsWithoutIndex(const HistoryFilter& filter, const QStringList& columns = {}) const;
 
@@ -81,7 +87,7 @@ private:
     };
     Where where(const HistoryFilter& filter, bool useIndex) const;
     Result<QSqlQuery> select(const HistoryFilter& filter, const QStringList& columns, int limit, int offset,
-                             bool useIndex) const;
+                             bool useIndex, bool forwardOnly = false) const;
 
     QString m_connection;
 };

@@ -1,17 +1,34 @@
 #include "sheets/CsvWriter.h"
 
-#include <QSaveFile>
-#include <QStringEncoder>
+#include "sheets/TableFileWriter.h"
+
+#include <QRegularExpression>
 
 namespace qsn {
 
+bool CsvWriter::looksLikeFormula(const QString& value)
+{
+    if (value.isEmpty())
+        return false;
+    const QChar first = value.front();
+    if (first != QLatin1Char('=') && first != QLatin1Char('+') && first != QLatin1Char('-') && first != QLatin1Char('@') &&
+        first != QLatin1Char('\t') && first != QLatin1Char('\r'))
+        return false;
+    // A signed number ("-5", "+86") is a number to a spreadsheet program, never a formula.
+    static const QRegularExpression number(QStringLiteral("^[+-]\\d+(\\.\\d+)?$"));
+    return !number.match(value).hasMatch();
+}
+
 QString CsvWriter::field(const QString& value, bool alwaysQuote)
 {
-    const bool quote = alwaysQuote || value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')) ||
+    // Buyer data is not trusted: a text a spreadsheet program would run as a formula is written after an
+    // apostrophe, so that it opens as the text it is.
+    const bool formula = looksLikeFormula(value);
+    const bool quote = alwaysQuote || formula || value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')) ||
                        value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'));
     if (!quote)
         return value;
-    QString v = value;
+    QString v = formula ? QLatin1Char('\'') + value : value;
     v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + v + QLatin1Char('"');
 }
@@ -28,22 +45,14 @@ QString CsvWriter::line(const QStringList& values, bool alwaysQuote)
 Status CsvWriter::write(const QString& fileName, const QStringList& titles, const QList<QStringList>& rows,
                         Encoding encoding)
 {
-    QString text = line(titles, true) + QStringLiteral("\r\n");
-    for (const QStringList& r : rows)
-        text += line(r) + QStringLiteral("\r\n");
-    QByteArray bytes;
-    if (encoding == Encoding::Utf8WithBom) {
-        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    } else {
-        QStringEncoder gb("GB18030");
-        if (!gb.isValid())
-            return Status::failure(QStringLiteral("系统不支持 GB18030 编码"));
-        bytes = gb.encode(text);
+    auto writer = TableFileWriter::open(fileName, TableFileWriter::Format::Csv, titles, {}, encoding);
+    if (!writer)
+        return Status::failure(writer.error());
+    for (const QStringList& r : rows) {
+        if (Status s = writer.value()->addRow(r); !s)
+            return s;
     }
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return Status::failure(QStringLiteral("无法写入文件") + fileName + QStringLiteral("：") + f.errorString());
-    return {};
+    return writer.value()->finish();
 }
 
 } // namespace qsn

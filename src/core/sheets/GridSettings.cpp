@@ -2,6 +2,8 @@
 
 #include "common/IniFile.h"
 
+#include <limits>
+
 namespace qsn {
 
 namespace {
@@ -43,6 +45,18 @@ QList<int> GridSettings::widths(const IniFile& ini, const QString& section, cons
     QList<int> out;
     for (int i = 0; i < count; ++i)
         out << ini.readInteger(section.toUpper(), widthKey(grid, i), 40);
+    return out;
+}
+
+QList<std::optional<int>> GridSettings::storedWidths(const IniFile& ini, const QString& section, const QString& grid,
+                                                     int count)
+{
+    QList<std::optional<int>> out;
+    constexpr int unset = std::numeric_limits<int>::min();
+    for (int i = 0; i < count; ++i) {
+        const int w = ini.readInteger(section.toUpper(), widthKey(grid, i), unset);
+        out << (w == unset ? std::nullopt : std::optional<int>(w));
+    }
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace qsn {
 
 class IniFile;
@@ -28,6 +30,9 @@ public:
     static QString fieldOrder(const IniFile& ini, const QString& section, const QString& grid);
     // The stored width of each of count columns (40 when none is stored); 0 or less means hidden.
     static QList<int> widths(const IniFile& ini, const QString& section, const QString& grid, int count);
+    // The same, without a stored width for a column when none is stored (the grid then sizes it to its content).
+    static QList<std::optional<int>> storedWidths(const IniFile& ini, const QString& section, const QString& grid,
+                                                  int count);
 };
 
 } // namespace qsn

@@ -22,6 +22,16 @@ private Q_SLOTS:
         QTest::newRow("line break") << "上海\r\n浦东" << "\"上海\r\n浦东\"";
         QTest::newRow("lone quote") << "6\"" << "\"6\"\"\"";
         QTest::newRow("empty") << "" << "";
+        // Buyer texts never open as live formulas.
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\",\"点我\")" << "\"'=HYPERLINK(\"\"http://x\"\",\"\"点我\"\")\"";
+        QTest::newRow("plus") << "+1+cmd" << "\"'+1+cmd\"";
+        QTest::newRow("minus") << "-2+3" << "\"'-2+3\"";
+        QTest::newRow("at") << "@SUM(A1)" << "\"'@SUM(A1)\"";
+        QTest::newRow("tab") << "\t=1" << "\"'\t=1\"";
+        QTest::newRow("carriage return") << "\r=1" << "\"'\r=1\"";
+        QTest::newRow("negative number stays") << "-5.5" << "-5.5";
+        QTest::newRow("signed digits stay") << "+8613800138000" << "+8613800138000";
+        QTest::newRow("equals inside stays") << "a=b" << "a=b";
     }
     void fields()
     {

@@ -1,5 +1,11 @@
 #include "sheets/XlsxWriter.h"
 
+#include "sheets/SheetFormats.h"
+#include "sheets/TableFileWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +33,53 @@ private Q_SLOTS:
             while (back.size() < titles.size())
                 back << QString();
             QCOMPARE(back, rows.at(r)); // numbers stay text: 13800138000 whole, 0086… with its zeros
+        }
+    }
+
+    // Rows past what a sheet holds go on in the next sheet, titles again; none is dropped.
+    void aFullSheetGoesOnInTheNext()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("big.xlsx");
+        auto writer = TableFileWriter::open(file, TableFileWriter::Format::Xlsx, {"编号", "姓名"}, "历史",
+                                            CsvWriter::Encoding::Gb18030, 4);
+        QVERIFY(writer.ok());
+        for (int i = 1; i <= 10; ++i)
+            QVERIFY(writer.value()->addRow({QString::number(i), QStringLiteral("张%1").arg(i)}).ok());
+        QVERIFY(!QFileInfo::exists(file)); // nothing under the name until it is finished
+        QVERIFY(writer.value()->finish().ok());
+        QStringList numbers;
+        for (int sheet = 0; sheet < 3; ++sheet) {
+            auto cells = sheetformats::readXlsx(file, sheet);
+            QVERIFY2(cells.ok(), qPrintable(cells.error()));
+            QCOMPARE(cells.value().first(), (QStringList{"编号", "姓名"}));
+            QVERIFY(cells.value().size() <= 5);
+            for (qsizetype r = 1; r < cells.value().size(); ++r)
+                numbers << cells.value().at(r).first();
+        }
+        QCOMPARE(numbers, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    }
+
+    // A cancelled export leaves the file that was there before.
+    void aCancelledExportLeavesTheOldFile()
+    {
+        QTemporaryDir dir;
+        for (auto format : {TableFileWriter::Format::Csv, TableFileWriter::Format::Xlsx}) {
+            const QString file = dir.filePath(format == TableFileWriter::Format::Csv ? "a.csv" : "a.xlsx");
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+            old.close();
+            {
+                auto writer = TableFileWriter::open(file, format, {"a"});
+                QVERIFY(writer.ok());
+                QVERIFY(writer.value()->addRow({"1"}).ok());
+                writer.value()->cancel();
+            }
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old"));
+            old.close();
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files).filter(".part"), QStringList());
         }
     }
 

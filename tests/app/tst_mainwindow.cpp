@@ -1,5 +1,6 @@
 #include "common/AppRoot.h"
 #include "common/ServiceSite.h"
+#include "online/WebView.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
 #include "support/RecordingSeams.h"
@@ -106,6 +107,15 @@ private Q_SLOTS:
         QCOMPARE(w.action("actHelp")->shortcut(), QKeySequence(Qt::Key_F1));
         QVERIFY(w.action("actFillKDD")->isEnabled());
         QCOMPARE(w.findChild<QLabel*>("LabelX")->text().left(9), QStringLiteral("青隼在线未能连接！"));
+
+        // The browser engine is not loaded to start: only the first page of the service site brings it in.
+        w.show();
+        QVERIFY(!webModuleLoaded());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(!mapped.contains("WebEngine"));
+        QVERIFY(!mapped.contains("libQt6Quick"));
     }
 
     void runPathInsideAnArchiveEndsTheProgram()

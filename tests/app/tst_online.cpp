@@ -1,7 +1,7 @@
 #include "common/IniFile.h"
 #include "common/ServiceSite.h"
 #include "online/OnlineCommands.h"
-#include "online/OnlineWebView.h"
+#include "online/WebView.h"
 #include "online/VersionCheck.h"
 #include "shell/Tfm_Main.h"
 #include "support/LocalHttpServer.h"
@@ -181,9 +181,9 @@ private Q_SLOTS:
         manager.show();
         auto* tabs = manager.findChild<QTabWidget*>("PageControl1");
         tabs->setCurrentWidget(manager.findChild<QWidget*>("tsWebTemplates"));
-        auto* view = qobject_cast<OnlineWebView*>(manager.onlinePage());
+        auto* view = static_cast<WebView*>(manager.onlinePage());
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->title() == "templates", 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->pageTitle() == "templates", 20000);
         QVERIFY(site.requests.first().query.contains("productcode=QSN_KDD"));
         QTRY_COMPARE(manager.findChild<QLabel*>("StatusBar2Panel1")->text(), site.url() + " 页面载入结束!");
     }
@@ -231,11 +231,11 @@ private Q_SLOTS:
             QVERIFY(label->text().startsWith("青隼在线未能连接！"));
             return;
         }
-        auto* view = qobject_cast<OnlineWebView*>(w.onlineView());
+        auto* view = w.onlineView();
         QVERIFY(view);
         QVERIFY(view->isVisibleTo(panel));
         QVERIFY(!label->isVisibleTo(panel));
-        QTRY_VERIFY_WITH_TIMEOUT(view->title() == "service", 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->pageTitle() == "service", 20000);
         bool asked = false;
         for (const auto& r : site.requests)
             asked |= r.path == "/service.asp" && r.query.contains("pname=");

@@ -4,9 +4,9 @@
 #include "common/ServiceSite.h"
 #include "common/TextUtil.h"
 #include "common/UrlOpener.h"
-#include "online/OnlineWebView.h"
 #include "online/ServiceProbe.h"
 #include "online/VersionCheck.h"
+#include "online/WebView.h"
 #include "shell/Tfm_Main.h"
 #include "shell/TfrmShowList.h"
 #include "upgrade/ReleaseNotes.h"
@@ -57,13 +57,19 @@ void runProbe(Tfm_Main* main)
     QObject::connect(probe, &ServiceProbe::finished, main, [main, probe](bool online) {
         probe->deleteLater();
         if (online) {
+            // The browser engine is loaded now, the first time the site is there to show.
             if (!main->onlineView()) {
-                auto* view = new OnlineWebView;
-                view->setObjectName(QStringLiteral("qsnWebBrose"));
-                main->setOnlineView(view);
+                QString error;
+                if (WebView* view = createWebView(nullptr, &error)) {
+                    view->setObjectName(QStringLiteral("qsnWebBrose"));
+                    main->setOnlineView(view);
+                } else {
+                    qWarning("online panel: %s", qPrintable(error));
+                }
             }
-            if (auto* view = qobject_cast<OnlineWebView*>(main->onlineView()))
+            if (WebView* view = main->onlineView())
                 view->load(ServiceSite::page(QStringLiteral("/service.asp"), main->getProductInfoUrlParam()));
+            online = online && main->onlineView();
         }
         main->setOnline(online);
     });

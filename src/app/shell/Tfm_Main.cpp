@@ -1,5 +1,7 @@
 #include "shell/Tfm_Main.h"
 
+#include "online/WebView.h"
+
 #include "common/AppRoot.h"
 #include "common/Clock.h"
 #include "common/ProcessLauncher.h"
@@ -639,7 +641,7 @@ void Tfm_Main::fillOnlineLabel()
     m_statusPanels[2]->setText(tr("软件路径:") + QCoreApplication::applicationFilePath());
 }
 
-void Tfm_Main::setOnlineView(QWidget* view)
+void Tfm_Main::setOnlineView(WebView* view)
 {
     if (m_webBrowser == view)
         return;

@@ -28,6 +28,8 @@ class QToolBar;
 
 namespace qsn {
 
+class WebView;
+
 class LoginPanel;
 
 // The main window: owns the database connections, the settings, the option menu, the command map and the system
@@ -122,8 +124,8 @@ public:
     // Creates the waybill form (a document window). Without one, a plain document stands in.
     void setDocumentFactory(std::function<QWidget*(Tfm_Main*)> factory) { m_documentFactory = std::move(factory); }
     // The view that shows the site's page in the online panel (owned by the panel from then on).
-    void setOnlineView(QWidget* view);
-    QWidget* onlineView() const { return m_webBrowser; }
+    void setOnlineView(WebView* view);
+    WebView* onlineView() const { return m_webBrowser; }
     // The probe's answer: online shows the site's page, offline the "not connected" text.
     void setOnline(bool online);
     bool isOnline() const { return m_online; }
@@ -197,7 +199,7 @@ private:
     LoginPanel* m_panelLogin = nullptr;
     QFrame* m_panelAd = nullptr;
     QLabel* m_labelX = nullptr;
-    QWidget* m_webBrowser = nullptr; // the site's page in the online panel
+    WebView* m_webBrowser = nullptr; // the site's page in the online panel
     QVBoxLayout* m_adLayout = nullptr;
     bool m_online = false;
     QLabel* m_statusPanels[3] = {};

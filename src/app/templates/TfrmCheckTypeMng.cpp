@@ -5,7 +5,7 @@
 #include "common/Prompter.h"
 #include "common/ServiceSite.h"
 #include "common/TextUtil.h"
-#include "online/OnlineWebView.h"
+#include "online/WebView.h"
 #include "online/TfrmDownloadZip.h"
 #include "model/TCheckType.h"
 #include "shell/Tfm_Main.h"
@@ -580,16 +580,23 @@ void TfrmCheckTypeMng::showOnlinePage()
         return;
     }
     if (!m_web) {
-        m_web = new OnlineWebView(ui->webHost);
+        // The browser engine is loaded the first time the page is shown.
+        QString error;
+        m_web = createWebView(ui->webHost, &error);
+        if (!m_web) {
+            ui->lbWebOffline->setText(tr("无法显示在线模板中心：") + error);
+            ui->lbWebOffline->show();
+            ui->btRefresh->setEnabled(false);
+            return;
+        }
         m_web->setObjectName(QStringLiteral("WebBrowser1"));
         ui->webHost->layout()->addWidget(m_web);
         ui->lbWebOffline->hide();
-        connect(m_web, &QWebEngineView::loadStarted, this,
-                [this] { m_webPanels[1]->setText(tr("正在连接青隼官网...")); });
-        connect(m_web, &QWebEngineView::loadFinished, this, [this] {
-            ui->btRefresh->setEnabled(true);
-            m_webPanels[1]->setText(ServiceSite::address() + tr(" 页面载入结束!"));
-        });
+        m_web->setLoadWatchers([this] { m_webPanels[1]->setText(tr("正在连接青隼官网...")); },
+                               [this](bool) {
+                                   ui->btRefresh->setEnabled(true);
+                                   m_webPanels[1]->setText(ServiceSite::address() + tr(" 页面载入结束!"));
+                               });
         QString query = QStringLiteral("version=") + getVersionText(4) + QStringLiteral("&productcode=QSN_KDD");
         if (m_main)
             query += QLatin1Char('&') + m_main->getProductInfoUrlParam();

@@ -82,7 +82,7 @@ private:
     bool m_changed = false;
     std::function<QString()> m_choosePicture;
     std::function<QString()> m_choosePackage;
-    class OnlineWebView* m_web = nullptr;
+    class WebView* m_web = nullptr;
     QLabel* m_webPanels[2] = {};
 };
 

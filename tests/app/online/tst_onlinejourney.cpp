@@ -1,6 +1,6 @@
 #include "model/TCheckType.h"
 #include "online/OnlineCommands.h"
-#include "online/OnlineWebView.h"
+#include "online/WebView.h"
 #include "online/TfrmDownloadZip.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
@@ -110,10 +110,10 @@ private Q_SLOTS:
         TfrmCheckTypeMng manager(&w);
         manager.show();
         manager.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(manager.findChild<QWidget*>("tsWebTemplates"));
-        auto* view = qobject_cast<OnlineWebView*>(manager.onlinePage());
+        auto* view = static_cast<WebView*>(manager.onlinePage());
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->title() == "在线模板中心", 20000);
-        view->page()->runJavaScript("document.querySelectorAll('input.t').forEach(function(c){c.click();});");
+        QTRY_VERIFY_WITH_TIMEOUT(view->pageTitle() == "在线模板中心", 20000);
+        view->runScript("document.querySelectorAll('input.t').forEach(function(c){c.click();});");
         QString ticked;
         QTRY_VERIFY_WITH_TIMEOUT((view->readElementValue("selects", [&](const QString& v) { ticked = v; }),
                                   ticked == "201,202"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "model/PaperLimits.h"
 #include "storage/Database.h"
 
 #include <QList>
@@ -83,8 +84,8 @@ struct FieldWrite
 class DesignerStore final
 {
 public:
-    static constexpr int maxPaperWidth = 3000;  // 0.1 mm
-    static constexpr int maxPaperHeight = 3200;
+    static constexpr int maxPaperWidth = PaperLimits::maxWidth; // 0.1 mm
+    static constexpr int maxPaperHeight = PaperLimits::maxHeight;
 
     explicit DesignerStore(QString connectionName = Database::mainConnection)
         : m_connection(std::move(connectionName))

@@ -66,6 +66,29 @@ private:
     bool m_done = false;
 };
 
+// The property as the panel names it.
+QString fieldName(DesignerField field)
+{
+    switch (field) {
+    case DesignerField::X: return QObject::tr("距左");
+    case DesignerField::Y: return QObject::tr("距顶");
+    case DesignerField::W: return QObject::tr("区域宽");
+    case DesignerField::H: return QObject::tr("区域高");
+    case DesignerField::FontName: return QObject::tr("字体");
+    case DesignerField::FontSize: return QObject::tr("字号");
+    case DesignerField::Bold: return QObject::tr("粗体");
+    case DesignerField::Italic: return QObject::tr("斜体");
+    case DesignerField::UnderLine: return QObject::tr("下划线");
+    case DesignerField::BreakNum: return QObject::tr("换行字数");
+    case DesignerField::BreakFontSize: return QObject::tr("换行字号");
+    case DesignerField::LineHeight: return QObject::tr("行高");
+    case DesignerField::FitParam: return QObject::tr("字宽");
+    case DesignerField::Align: return QObject::tr("对齐");
+    case DesignerField::InitValue: return QObject::tr("默认值");
+    }
+    return {};
+}
+
 QString sameText(const QVariant& v)
 {
     return v.isNull() ? QString() : v.toString();
@@ -485,9 +508,14 @@ bool TfmTemplateDesigner::apply(const QList<FieldWrite>& writes, const QString& 
         loadProperties();
     if (!report.isEmpty())
         setStatus(report);
-    else if (writes.size() == 1)
-        setStatus(writes.first().code + QLatin1Char(':') + DesignerStore::columnOf(writes.first().field) +
-                  QLatin1Char('=') + sameText(writes.first().value) + tr("属性保存成功~"));
+    else if (writes.size() == 1) {
+        QString name = writes.first().code;
+        for (const DesignerItem& it : std::as_const(m_items))
+            if (it.code.compare(name, Qt::CaseInsensitive) == 0)
+                name = it.displayName(m_page.checkBoxs);
+        setStatus(name + QStringLiteral("：") + fieldName(writes.first().field) + QLatin1Char('=') +
+                  sameText(writes.first().value) + tr("，属性保存成功~"));
+    }
     else
         setStatus(tr("%1个项目修改成功").arg(touched.size()));
     return true;

@@ -542,6 +542,8 @@ private Q_SLOTS:
         QTest::mouseRelease(vp, Qt::LeftButton, {}, from + QPoint(30, 10));
         QVERIFY2(!d->statusMessage().contains(QRegularExpression("[A-Za-z]{4,}")), qPrintable(d->statusMessage()));
         QCOMPARE(d->findChild<QListWidget*>("lstSelectedNames")->item(0)->text(), QString("收方单位"));
+        d->findChild<QSpinBox*>("edtFontSize")->setValue(14);
+        QVERIFY2(d->statusMessage().startsWith("收方单位：字号=14"), qPrintable(d->statusMessage()));
 
         QStringList marks;
         for (const SceneText& t : sceneTexts(*d))

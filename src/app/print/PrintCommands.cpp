@@ -75,6 +75,7 @@ void openPrinterParam(Tfm_Main& main, const QString& printer)
 void openPrintOffset(Tfm_Main& main, int typeId, bool paperSize)
 {
     TfrmPrintOffset dialog(typeId > 0 ? typeId : main.currentCheckTypeId, &main);
+    dialog.setPrinter(main.lockedPrinter());
     dialog.setPrinterDialog([&main] { openPrinterParam(main, main.lockedPrinter()); });
     dialog.setCalibration([&main](int id) { openCalibration(main, id, main.lockedPrinter()); });
     dialog.setDesignMode([&main](int id) {

@@ -3,7 +3,10 @@
 #include "ui_TfrmPrintOffset.h"
 
 #include "common/Prompter.h"
+#include "model/PaperLimits.h"
 #include "model/TCheckType.h"
+#include "print/PrintOffsetStore.h"
+#include "storage/ConfigStore.h"
 
 #include <QEvent>
 
@@ -21,7 +24,8 @@ QString centimetres(const QString& text)
     const int v = t.toInt(&ok);
     if (!ok)
         return {};
-    return QStringLiteral("=") + QString::number(qAbs(v) / 100.0) + QStringLiteral("厘米");
+    // The sign stays: -20 is 0.2 cm to the left (or up).
+    return QStringLiteral("=") + QString::number(v / 100.0) + QStringLiteral("厘米");
 }
 
 } // namespace
@@ -29,6 +33,8 @@ QString centimetres(const QString& text)
 TfrmPrintOffset::TfrmPrintOffset(int typeId, QWidget* parent) : QDialog(parent), ui(new Ui::TfrmPrintOffset)
 {
     ui->setupUi(this);
+    ui->edtPWidth->setRange(PaperLimits::minSide, PaperLimits::maxWidth);
+    ui->edtPHeight->setRange(PaperLimits::minSide, PaperLimits::maxHeight);
     ui->edtPHeight->setValue(1270);
     ui->edtPWidth->setValue(2300);
     for (QWidget* w : {static_cast<QWidget*>(ui->Label7), static_cast<QWidget*>(ui->Label11),
@@ -39,8 +45,14 @@ TfrmPrintOffset::TfrmPrintOffset(int typeId, QWidget* parent) : QDialog(parent),
         b->setToolTip(tr("尚未提供"));
     }
 
-    connect(ui->XMove, &QSpinBox::textChanged, this, [this] { showCentimetres(); });
-    connect(ui->YMove, &QSpinBox::textChanged, this, [this] { showCentimetres(); });
+    connect(ui->XMove, &QSpinBox::textChanged, this, [this] {
+        showCentimetres();
+        showCorrections();
+    });
+    connect(ui->YMove, &QSpinBox::textChanged, this, [this] {
+        showCentimetres();
+        showCorrections();
+    });
     connect(ui->edtPWidth, &QSpinBox::textChanged, this, [this] { showCentimetres(); });
     connect(ui->edtPHeight, &QSpinBox::textChanged, this, [this] { showCentimetres(); });
     connect(ui->XMove, &QSpinBox::editingFinished, this, [this] {
@@ -93,6 +105,7 @@ TfrmPrintOffset::TfrmPrintOffset(int typeId, QWidget* parent) : QDialog(parent),
     if (!name.isEmpty())
         loadType(name);
     showCentimetres();
+    showCorrections();
 }
 
 TfrmPrintOffset::~TfrmPrintOffset()
@@ -119,6 +132,42 @@ void TfrmPrintOffset::setDesignMode(std::function<void(int typeId)> open)
     m_openDesignMode = std::move(open);
     ui->btPrintItemSet->setEnabled(bool(m_openDesignMode));
     ui->btPrintItemSet->setToolTip(m_openDesignMode ? QString() : tr("尚未提供"));
+}
+
+void TfrmPrintOffset::setPrinter(const QString& printerName)
+{
+    m_printer = printerName.trimmed();
+    showCorrections();
+}
+
+void TfrmPrintOffset::showCorrections()
+{
+    const auto move = [](int x, int y) { return tr("右移 %1，下移 %2").arg(x).arg(y); };
+    PrinterCorrection printer;
+    if (m_printer.isEmpty()) {
+        ui->lbPrinterCorrection->setText(tr("没有锁定票据打印机，不校正"));
+    } else {
+        printer = PrintOffsetStore().printerCorrection(m_printer).valueOr(PrinterCorrection());
+        ui->lbPrinterCorrection->setText(move(printer.offsetX, printer.offsetY) +
+                                         tr("，横向缩放 %1%，纵向缩放 %2%（%3）")
+                                             .arg(printer.scaleX * 100, 0, 'f', 2)
+                                             .arg(printer.scaleY * 100, 0, 'f', 2)
+                                             .arg(m_printer));
+    }
+    // The library's value was written into every bill type's offset; what this type has beyond it is its own.
+    int libX = 0, libY = 0;
+    const QStringList lib = ConfigStore().getConfigByname(ConfigKey::printerLibraryMove).split(QLatin1Char(','));
+    if (lib.size() == 2) {
+        libX = lib.at(0).trimmed().toInt();
+        libY = lib.at(1).trimmed().toInt();
+    }
+    const int typeX = ui->XMove->value(), typeY = ui->YMove->value();
+    ui->lbLibraryMove->setText(lib.size() == 2 ? move(libX, libY) : tr("未应用（右移 0，下移 0）"));
+    ui->lbOwnMove->setText(move(typeX - libX, typeY - libY));
+    QString total = move(printer.mapX(typeX), printer.mapY(typeY));
+    if (printer.scaleX != 1.0 || printer.scaleY != 1.0)
+        total += tr("（纸的左上角；缩放使离左上角越远的位置移得越多）");
+    ui->lbTotalMove->setText(total);
 }
 
 void TfrmPrintOffset::focusPaperSize()

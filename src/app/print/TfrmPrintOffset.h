@@ -26,6 +26,8 @@ public:
     void setCalibration(std::function<void(int typeId)> open);
     // Opens design mode for the bill type shown (the dialog closes first).
     void setDesignMode(std::function<void(int typeId)> open);
+    // The printer whose own correction adds to the offsets (the locked waybill printer; empty: none).
+    void setPrinter(const QString& printerName);
     // Puts the focus on the paper size and makes it editable (the paper command of the menu).
     void focusPaperSize();
 
@@ -41,10 +43,13 @@ protected:
 private:
     void arrow(int dx, int dy);
     void showCentimetres();
+    // Shows the three corrections that add up on paper and their sum.
+    void showCorrections();
 
     Ui::TfrmPrintOffset* ui;
     int m_typeId = 0;
     bool m_loading = false;
+    QString m_printer;
     std::function<void()> m_openPrinterDialog;
     std::function<void(int)> m_openCalibration;
     std::function<void(int)> m_openDesignMode;

@@ -32,11 +32,16 @@ TfrmPrinterParam::TfrmPrinterParam(ConfigStore& config, const QStringList& print
     m_download = [](const QString& url, const QString& file, QString& error) {
         return TDownURL::DownloadToFile(url, file, error);
     };
-    ui->Label5->setText(tr("操作方法：\n\n第一步: "
-                           "放入1张A4白纸到打印机,点击按钮【打印修正参考页】；\n\n第二步：取打印出来的A4纸，观察上面的"
-                           "标尺刻度；0mm离纸张边距即为对应方向的整体偏移。\n\n(如：上下的0mm线离上纸边2毫米(20*0.1mm)"
-                           "则对应的打印下移为:-20,"
-                           "左右方向的0mm离纸左边距离16毫米(160*0.1mm)则对应的打印右移为：-160(160*0.1mm)。"));
+    // The instructions describe the page 【打印修正参考页】 prints: rulers along the top and the left whose numbers
+    // are the distance from the paper's edge, and the crosshair A at a known place.
+    const QString cross = QString::number(RulerPage::kCrossInset / 10);
+    ui->Label5->setText(
+        tr("操作方法：\n\n第一步：放入1张A4白纸到打印机，点击按钮【打印修正参考页】；\n\n"
+           "第二步：取打印出来的纸。上边和左边的标尺上的数字是该刻度应在的离纸边的距离（毫米）。用直尺量出"
+           "十字A的中心离纸左边和离纸上边的距离，它应在离左边%1毫米、离上边%1毫米处；\n\n"
+           "第三步：打印右移 =（%1 − 量得的离左边毫米数）× 10，打印下移 =（%1 − 量得的离上边毫米数）× 10"
+           "（单位0.1毫米）。\n\n(如：十字A的中心离纸左边32毫米、离上边28毫米，则打印右移为：-20，打印下移为：20。)")
+            .arg(cross));
     ui->StringGrid1->setColumnCount(kColumns.size());
     ui->StringGrid1->setHorizontalHeaderLabels(kColumns);
     for (int i = 0; i < kColumns.size(); ++i)
@@ -72,7 +77,7 @@ TfrmPrinterParam::TfrmPrinterParam(ConfigStore& config, const QStringList& print
             m_openCalibration(chosenPrinter());
     });
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
-    fillGrid();
+    fillGrid(true);
 }
 
 TfrmPrinterParam::~TfrmPrinterParam()
@@ -149,7 +154,7 @@ bool TfrmPrinterParam::btTestClick()
     return true;
 }
 
-bool TfrmPrinterParam::fillGrid()
+bool TfrmPrinterParam::fillGrid(bool quiet)
 {
     Prompter& prompter = Prompter::instance();
     ui->StringGrid1->setRowCount(0);
@@ -165,6 +170,10 @@ bool TfrmPrinterParam::fillGrid()
         m_shown = PrinterLibrary::search(entries.value(), ui->edtKey->text());
     }
     if (!error.isEmpty()) {
+        if (quiet) {
+            ui->StatusBar1->showMessage(error);
+            return false;
+        }
         prompter.message(tr("获取数据源失败：") + error, tr("提示"));
         // Fetching is offered only where there is a site to fetch from.
         if (ServiceSite::isConfigured() && prompter.ask(tr("是否现在联网获取官方打印机参考数据？"), tr("同步提示")))
@@ -279,6 +288,9 @@ bool TfrmPrinterParam::btApply2ALLClick()
         return false;
     }
     m_undo = before.value();
+    // Kept so that the offset dialog can show which part of a bill type's offset came from the library.
+    m_undoLibraryMove = m_config.getConfigByname(ConfigKey::printerLibraryMove);
+    m_config.setConfigByname(ConfigKey::printerLibraryMove, QString::number(x) + QLatin1Char(',') + QString::number(y));
     ui->btUndoApply->setEnabled(true);
     ui->StatusBar1->showMessage(tr("应用设置到所有单据模板成功！"));
     const QString remark = ui->memoRemark->toPlainText().trimmed();
@@ -308,6 +320,7 @@ bool TfrmPrinterParam::btUndoApplyClick()
         return false;
     }
     m_undo.reset();
+    m_config.setConfigByname(ConfigKey::printerLibraryMove, m_undoLibraryMove);
     ui->btUndoApply->setEnabled(false);
     ui->StatusBar1->showMessage(tr("已恢复所有单据模板原来的整体偏移。"));
     return true;

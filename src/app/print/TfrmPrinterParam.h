@@ -46,7 +46,9 @@ public:
     // The buttons' work.
     bool btLockClick();
     bool btTestClick();
-    bool fillGrid();
+    // Fills the grid from the local library file. Quiet (on opening): a missing or unreadable file is only named in
+    // the status bar; otherwise it is reported and fetching is offered.
+    bool fillGrid(bool quiet = false);
     bool btGetPrinterXMLFileClick();
     void selectCell(int row, int column);
     bool btApply2ALLClick();
@@ -61,6 +63,7 @@ private:
     ConfigStore& m_config;
     QList<PrinterLibraryEntry> m_shown;
     std::optional<QList<TypeOffset>> m_undo;
+    QString m_undoLibraryMove; // the library value recorded before the last apply
     SurfaceFactory m_surfaceFactory;
     std::function<bool(PrintSurface&)> m_printerSetup;
     std::function<bool(const QString&, const QString&, QString&)> m_download;

@@ -197,15 +197,8 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
         QGraphicsView::mousePressEvent(event);
     if (!box->isSelected())
         return;
-    if (box->isLocked()) {
-        if (inGroup) { // a click without a drag still picks the box alone
-            Drag d;
-            d.primary = box;
-            d.inGroup = true;
-            m_drag = d;
-        }
-        return;
-    }
+    // The unlocked boxes of the selection move by the pointer's travel from here, whichever box was pressed (a
+    // locked one included); the snap follows the pressed box, or the first one that moves when it is locked.
     Drag d;
     d.inGroup = inGroup;
     d.primary = box;
@@ -213,6 +206,14 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
     d.startViewport = event->position().toPoint();
     for (DesignerBox* b : movableSelection())
         d.origins.insert(b, b->geometryTenthMm().topLeft());
+    if (!d.origins.contains(box) && !d.origins.isEmpty()) {
+        for (DesignerBox* b : movableSelection()) {
+            d.anchor = b;
+            break;
+        }
+    } else if (d.origins.contains(box)) {
+        d.anchor = box;
+    }
     m_drag = d;
 }
 
@@ -228,15 +229,17 @@ void DesignerView::mouseMoveEvent(QMouseEvent* event)
             return;
         d.moving = true;
     }
+    if (!d.anchor)
+        return; // every selected box is locked: nothing moves
     const QPointF now = mapToScene(event->position().toPoint());
     const QPoint raw(qRound(now.x() - d.startScene.x()), qRound(now.y() - d.startScene.y()));
-    const QPoint origin = d.origins.value(d.primary);
+    const QPoint origin = d.origins.value(d.anchor);
     QList<QRect> others;
     for (QGraphicsItem* i : scene()->items())
         if (auto* b = qgraphicsitem_cast<DesignerBox*>(i); b && !d.origins.contains(b))
             others << b->geometryTenthMm();
-    const QRect primary(origin + raw, d.primary->geometryTenthMm().size());
-    const SnapResult snapped = DesignGeometry::snap(primary, others, m_page, m_snap);
+    const QRect anchor(origin + raw, d.anchor->geometryTenthMm().size());
+    const SnapResult snapped = DesignGeometry::snap(anchor, others, m_page, m_snap);
     QPoint delta = snapped.topLeft - origin;
     // Every moving box stays on the page: the whole group stops at the first edge.
     int minDx = INT_MIN, maxDx = INT_MAX, minDy = INT_MIN, maxDy = INT_MAX;

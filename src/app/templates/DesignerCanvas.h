@@ -93,7 +93,8 @@ protected:
 private:
     struct Drag
     {
-        DesignerBox* primary = nullptr;
+        DesignerBox* primary = nullptr; // the box pressed
+        DesignerBox* anchor = nullptr;  // the moving box that snaps; none when every selected box is locked
         QPointF startScene;
         QPoint startViewport;
         QHash<DesignerBox*, QPoint> origins;

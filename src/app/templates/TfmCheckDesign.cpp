@@ -58,7 +58,7 @@ TfmCheckDesign::TfmCheckDesign(Tfm_Main* mainWindow, int typeId, QWidget* parent
                 controlFromSpins();
         });
         connect(s, &QSpinBox::editingFinished, this, [this] {
-            if (!m_selected.isEmpty())
+            if (!m_selected.isEmpty() && m_dirty)
                 saveSelected();
         });
     }
@@ -128,6 +128,7 @@ void TfmCheckDesign::initFormType(bool force)
     ui->bgImage->setPixmap(QPixmap(picture).scaled(m_layout.width, m_layout.height));
     buildControls();
     m_selected.clear();
+    m_dirty = false;
     m_loadedTypeId = m_typeId;
 }
 
@@ -168,6 +169,7 @@ void TfmCheckDesign::buildControls()
         w->setToolTip(f.label);
         w->setCursor(Qt::SizeAllCursor);
         w->installEventFilter(this);
+        w->setProperty("defaultSize", size);
         const FieldPlace p = m_layout.places.value(f.code);
         if (p.rows > 0) {
             w->setGeometry(p.x, p.y, p.w > 0 ? p.w : size.width(), p.h > 0 ? p.h : size.height());
@@ -197,6 +199,12 @@ bool TfmCheckDesign::selectField(const QString& code)
     }
     if (m_dirty && !m_selected.isEmpty() && m_selected != upper)
         saveSelected();
+    if (m_selected != upper) {
+        // A field shown only because it was picked, and never placed, goes again.
+        if (QWidget* previous = m_controls.value(m_selected); previous && m_layout.places.value(m_selected).rows == 0)
+            previous->hide();
+        m_dirty = false;
+    }
     paintSelection(m_controls.value(m_selected), false);
     m_selected = upper;
     paintSelection(w, true);
@@ -212,13 +220,15 @@ bool TfmCheckDesign::selectField(const QString& code)
     const FieldPlace p = m_layout.places.value(upper);
     m_loading = true;
     if (p.rows == 0) {
-        // A field without a place gets one at once, at the values shown.
-        w->setGeometry(ui->SrcX->value(), ui->SrcY->value(), ui->SrcW->value(), ui->SrcH->value());
+        // A field without a place is shown at the picture's corner; it is stored only when the user moves, sizes,
+        // shows or hides it.
+        w->setGeometry(QRect(QPoint(10, 10), w->property("defaultSize").toSize()));
         w->show();
+        w->raise();
         ui->ckHidden->setChecked(false);
         m_loading = false;
-        ui->StatusBar1->showMessage(tr("还没有该项打印配置信息,添加一个！"));
-        saveSelected();
+        spinsFromControl();
+        ui->StatusBar1->showMessage(tr("还没有该项的位置，移动或调整它即可添加。"));
         return true;
     }
     ui->ckHidden->setChecked(!w->isVisible() && !p.shown);
@@ -363,6 +373,12 @@ bool TfmCheckDesign::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->parentWidget() == ui->panelImgBg && m_controls.value(w->objectName()) == w) {
+        // A field clicked on the picture holds the focus: its move and size keys are design keys, not the
+        // field's own (a line edit would move its cursor and keep the key to itself).
+        if (event->type() == QEvent::KeyPress && isMoveKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::KeyRelease && moveByKey(static_cast<QKeyEvent*>(event)))
+            return true;
         if (event->type() == QEvent::MouseButtonPress) {
             auto* e = static_cast<QMouseEvent*>(event);
             selectField(w->objectName());
@@ -381,7 +397,8 @@ bool TfmCheckDesign::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease && m_dragging) {
             m_dragging = false;
             spinsFromControl();
-            saveSelected();
+            if (m_dirty)
+                saveSelected();
             return true;
         }
     }
@@ -389,46 +406,60 @@ bool TfmCheckDesign::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseMove) {
             const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
             ui->StatusBar1->showMessage(QStringLiteral("(%1,%2)").arg(p.x() + 2).arg(p.y()));
-        } else if (event->type() == QEvent::MouseButtonPress && !m_selected.isEmpty()) {
+        } else if (event->type() == QEvent::MouseButtonPress && !m_selected.isEmpty() && m_dirty) {
             saveSelected();
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TfmCheckDesign::keyReleaseEvent(QKeyEvent* event)
+bool TfmCheckDesign::isMoveKey(const QKeyEvent* event) const
 {
-    if (m_selected.isEmpty())
-        return QDialog::keyReleaseEvent(event);
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    return arrow && !m_selected.isEmpty() && (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
+}
+
+bool TfmCheckDesign::moveByKey(const QKeyEvent* event)
+{
+    if (!isMoveKey(event))
+        return false;
     const Qt::KeyboardModifiers mods = event->modifiers();
     int dx = 0, dy = 0;
     switch (event->key()) {
     case Qt::Key_Left: dx = -1; break;
     case Qt::Key_Right: dx = 1; break;
     case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Down: dy = 1; break;
-    default: return QDialog::keyReleaseEvent(event);
+    default: dy = 1; break;
     }
     if (mods & Qt::ControlModifier) {
         const int step = (mods & Qt::ShiftModifier) ? 10 : 1;
         moveSelected(dx * step, dy * step, false);
-    } else if (mods & Qt::ShiftModifier) {
+    } else {
         resizeSelected(dx, dy);
     }
+    return true;
 }
 
-void TfmCheckDesign::closeEvent(QCloseEvent* event)
+void TfmCheckDesign::keyReleaseEvent(QKeyEvent* event)
 {
+    if (!moveByKey(event))
+        QDialog::keyReleaseEvent(event);
+}
+
+void TfmCheckDesign::done(int result)
+{
+    // Every way out (关闭, Esc, the window's close button) keeps the moves not yet stored and hands the new places
+    // to the layout file and an open waybill form of this type.
     if (!m_selected.isEmpty() && m_dirty)
         saveSelected(true);
     if (m_typeId > 0)
         (void)LayoutFile::rebuildLayoutFile(m_typeId);
-    // An open waybill form takes the new places.
     if (m_main && m_main->documentWindow())
         if (auto* form = qobject_cast<TfmCheckKDD*>(m_main->documentWindow()->widget()))
             if (form->currentTypeId() == m_typeId)
                 form->setControlsPosition(m_typeId, false);
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void openDesignMode(Tfm_Main* mainWindow, int typeId)

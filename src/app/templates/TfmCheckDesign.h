@@ -44,7 +44,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
 private:
     void buildControls();
@@ -52,6 +52,9 @@ private:
     void spinsFromControl();
     void controlFromSpins();
     QRect clamped(QRect r) const;
+    // Ctrl+arrows move the selected field by 1 pixel, Ctrl+Shift+arrows by 10, Shift+arrows size it by 1.
+    bool isMoveKey(const QKeyEvent* event) const;
+    bool moveByKey(const QKeyEvent* event);
 
     std::unique_ptr<Ui::TfmCheckDesign> ui;
     Tfm_Main* m_main;

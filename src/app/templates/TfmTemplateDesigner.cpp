@@ -66,15 +66,34 @@ private:
     bool m_done = false;
 };
 
+// The property as the panel names it.
+QString fieldName(DesignerField field)
+{
+    switch (field) {
+    case DesignerField::X: return QObject::tr("距左");
+    case DesignerField::Y: return QObject::tr("距顶");
+    case DesignerField::W: return QObject::tr("区域宽");
+    case DesignerField::H: return QObject::tr("区域高");
+    case DesignerField::FontName: return QObject::tr("字体");
+    case DesignerField::FontSize: return QObject::tr("字号");
+    case DesignerField::Bold: return QObject::tr("粗体");
+    case DesignerField::Italic: return QObject::tr("斜体");
+    case DesignerField::UnderLine: return QObject::tr("下划线");
+    case DesignerField::BreakNum: return QObject::tr("换行字数");
+    case DesignerField::BreakFontSize: return QObject::tr("换行字号");
+    case DesignerField::LineHeight: return QObject::tr("行高");
+    case DesignerField::FitParam: return QObject::tr("字宽");
+    case DesignerField::Align: return QObject::tr("对齐");
+    case DesignerField::InitValue: return QObject::tr("默认值");
+    }
+    return {};
+}
+
 QString sameText(const QVariant& v)
 {
     return v.isNull() ? QString() : v.toString();
 }
 
-QString entryText(const DesignerItem& it)
-{
-    return it.label.trimmed() + QLatin1Char('=') + it.code;
-}
 
 const QStringList kSamples = {
     QStringLiteral("青隼商贸有限公司"), QStringLiteral("310012"), QStringLiteral("0571-88886666"),
@@ -90,8 +109,7 @@ TfmTemplateDesigner::TfmTemplateDesigner(Tfm_Main* mainWindow, QWidget* parent)
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     m_undo = new QUndoStack(this);
-    const QStringList initial = {QStringLiteral("TypeName"), QStringLiteral("CheckTypeId"), QStringLiteral("CtlName"),
-                                 QStringLiteral("Message")};
+    const QStringList initial = {tr("单据类型"), tr("单据ID"), tr("当前项目"), QString()};
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(initial.at(i), ui->stateBar1);
         m_panels[i]->setObjectName(QStringLiteral("stateBar1Panel%1").arg(i));
@@ -118,6 +136,11 @@ TfmTemplateDesigner::TfmTemplateDesigner(Tfm_Main* mainWindow, QWidget* parent)
             return nullptr;
         return std::make_unique<PrinterSurface>(m_main ? m_main->lockedPrinter() : QString());
     };
+    // Enter in a field or in the zoom box finishes that entry; it never presses a button of the window.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     connectControls();
     setStep(5);
     resize(1280, 820);
@@ -128,6 +151,10 @@ TfmTemplateDesigner::~TfmTemplateDesigner()
     // The commands write through this form; they go before it does, and the scene's last signals are not heard.
     m_undo->clear();
     disconnect(m_scene, nullptr, this, nullptr);
+    // Hiding the window on the way out takes the focus from a field, whose editingFinished must not reach a form
+    // that is half gone.
+    for (QWidget* w : findChildren<QWidget*>())
+        disconnect(w, nullptr, this, nullptr);
 }
 
 void TfmTemplateDesigner::buildCanvas()
@@ -178,6 +205,7 @@ bool TfmTemplateDesigner::setCheckTypeID(int typeId)
     m_page = page.value();
     setWindowTitle(tr("打印项目设置-【") + m_page.typeName + QStringLiteral("】"));
     m_panels[1]->setText(QString::number(typeId));
+    m_checkMark = BillPrintRepository().checkMark(typeId).valueOr(QStringLiteral("√"));
     const QString locks = ProgramSettings().getINIConfigByname(lockKey());
     m_locked.clear();
     for (const QString& c : locks.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -251,13 +279,13 @@ void TfmTemplateDesigner::loadItems()
     for (const DesignerItem& it : std::as_const(m_items)) {
         if (!it.needPrint)
             continue;
-        auto* box = new DesignerBox(it.code, it.label);
+        auto* box = new DesignerBox(it.code, it.displayName(m_page.checkBoxs));
         box->setGeometryTenthMm(it.x, it.y, it.w, it.h);
         box->setLocked(m_locked.contains(it.code.toUpper()));
         box->setTransparent(ui->ckTransportColor->isChecked());
         m_scene->addItem(box);
         m_boxes.insert(it.code.toUpper(), box);
-        auto* entry = new QListWidgetItem(entryText(it), ui->lstAllCtlNames);
+        auto* entry = new QListWidgetItem(it.displayName(m_page.checkBoxs), ui->lstAllCtlNames);
         entry->setData(Qt::UserRole, it.code);
     }
     for (const QString& c : std::as_const(m_selected))
@@ -278,7 +306,7 @@ void TfmTemplateDesigner::relayout()
         return;
     }
     const PageResult page =
-        DesignerPreview::layout(bill.value(), DesignerPreview::values(m_items), m_metrics.metrics());
+        DesignerPreview::layout(bill.value(), DesignerPreview::values(m_items, m_checkMark), m_metrics.metrics());
     QHash<QString, QList<PositionedText>> byItem;
     for (const PositionedText& t : page.texts)
         byItem[t.item.toUpper()] << t;
@@ -336,7 +364,7 @@ void TfmTemplateDesigner::showSelection()
     for (const QString& c : std::as_const(m_selected))
         for (const DesignerItem& it : std::as_const(m_items))
             if (it.code == c) {
-                auto* entry = new QListWidgetItem(entryText(it), ui->lstSelectedNames);
+                auto* entry = new QListWidgetItem(it.displayName(m_page.checkBoxs), ui->lstSelectedNames);
                 entry->setData(Qt::UserRole, it.code);
             }
     const bool several = m_selected.size() >= 2;
@@ -480,9 +508,14 @@ bool TfmTemplateDesigner::apply(const QList<FieldWrite>& writes, const QString& 
         loadProperties();
     if (!report.isEmpty())
         setStatus(report);
-    else if (writes.size() == 1)
-        setStatus(writes.first().code + QLatin1Char(':') + DesignerStore::columnOf(writes.first().field) +
-                  QLatin1Char('=') + sameText(writes.first().value) + tr("属性保存成功~"));
+    else if (writes.size() == 1) {
+        QString name = writes.first().code;
+        for (const DesignerItem& it : std::as_const(m_items))
+            if (it.code.compare(name, Qt::CaseInsensitive) == 0)
+                name = it.displayName(m_page.checkBoxs);
+        setStatus(name + QStringLiteral("：") + fieldName(writes.first().field) + QLatin1Char('=') +
+                  sameText(writes.first().value) + tr("，属性保存成功~"));
+    }
     else
         setStatus(tr("%1个项目修改成功").arg(touched.size()));
     return true;
@@ -497,6 +530,13 @@ void TfmTemplateDesigner::writeCurrent(DesignerField field, const QVariant& valu
         return;
     QVariant v = value;
     QString report;
+    const bool geometry = field == DesignerField::X || field == DesignerField::Y || field == DesignerField::W ||
+                          field == DesignerField::H;
+    if (geometry && m_locked.contains(it->code.toUpper())) {
+        setStatus(tr("该项目已锁定，位置和大小不能修改。"));
+        loadProperties();
+        return;
+    }
     if (field == DesignerField::X || field == DesignerField::Y) {
         QRect box(it->x, it->y, it->w, it->h);
         field == DesignerField::X ? box.moveLeft(v.toInt()) : box.moveTop(v.toInt());
@@ -505,6 +545,15 @@ void TfmTemplateDesigner::writeCurrent(DesignerField field, const QVariant& valu
         if (clamped) {
             v = field == DesignerField::X ? p.x() : p.y();
             report = tr("位置超出纸张，已限制在纸张范围内。");
+        }
+    } else if (field == DesignerField::W || field == DesignerField::H) {
+        QRect box(it->x, it->y, qMax(1, it->w), qMax(1, it->h));
+        field == DesignerField::W ? box.setWidth(v.toInt()) : box.setHeight(v.toInt());
+        bool clamped = false;
+        const QRect fitted = DesignGeometry::fitOnPage(box, QSize(m_page.width, m_page.height), &clamped);
+        if (clamped) {
+            v = field == DesignerField::W ? fitted.width() : fitted.height();
+            report = tr("大小超出纸张，已限制在纸张范围内。");
         }
     }
     const bool ok = edit(text, {FieldWrite{it->code, field, v}}, report);
@@ -521,11 +570,21 @@ void TfmTemplateDesigner::saveGeometryFromSpins(bool report)
     DesignerItem* it = current();
     if (!it)
         return;
-    const QRect box(ui->edtCtlX->value(), ui->edtCtlY->value(), ui->edtCtlW->value(), ui->edtCtlH->value());
-    bool clamped = false;
-    const QPoint p = DesignGeometry::clampToPage(box, QSize(m_page.width, m_page.height), &clamped);
+    if (m_locked.contains(it->code.toUpper())) {
+        setStatus(tr("该项目已锁定，位置和大小不能修改。"));
+        loadProperties();
+        return;
+    }
+    // The size first fits the page, then the place keeps the whole box on it.
+    const QSize page(m_page.width, m_page.height);
+    QRect box(ui->edtCtlX->value(), ui->edtCtlY->value(), qBound(1, ui->edtCtlW->value(), page.width()),
+              qBound(1, ui->edtCtlH->value(), page.height()));
+    bool clamped = box.size() != QSize(ui->edtCtlW->value(), ui->edtCtlH->value());
+    bool moved = false;
+    box.moveTopLeft(DesignGeometry::clampToPage(box, page, &moved));
+    clamped |= moved;
     edit(tr("保存打印设置"),
-         {FieldWrite{it->code, DesignerField::Y, p.y()}, FieldWrite{it->code, DesignerField::X, p.x()},
+         {FieldWrite{it->code, DesignerField::Y, box.y()}, FieldWrite{it->code, DesignerField::X, box.x()},
           FieldWrite{it->code, DesignerField::W, box.width()}, FieldWrite{it->code, DesignerField::H, box.height()}},
          clamped ? tr("位置超出纸张，已限制在纸张范围内。") : (report ? tr("项目设置保存成功！") : QString()));
     loadProperties();
@@ -562,16 +621,38 @@ void TfmTemplateDesigner::runBatch(DesignGeometry::Batch op, const QString& text
         step = ui->edtIncreaseX->value();
     else if (op == Batch::SpreadY)
         step = ui->edtIncreaseY->value();
-    QStringList failed;
-    const QList<FieldWrite> writes = DesignGeometry::batch(op, selectedItems(), step, &failed);
+    const QStringList locked(m_locked.cbegin(), m_locked.cend());
+    const DesignGeometry::BatchOutcome outcome =
+        DesignGeometry::batchOnPage(op, selectedItems(), step, locked, QSize(m_page.width, m_page.height));
+    if (outcome.refused) {
+        const QString message = tr("有%1个项目会超出纸张（%2），没有修改任何项目。请减小间距或少选几个项目。")
+                                    .arg(outcome.outside.size())
+                                    .arg(outcome.outside.join(QLatin1Char(',')));
+        setStatus(message);
+        Prompter::instance().message(message, tr("提示"));
+        return;
+    }
+    QString report = outcome.changed.isEmpty() ? tr("影响了0个项目！")
+                                               : QString::number(outcome.changed.size()) + success;
+    if (!outcome.locked.isEmpty())
+        report += QLatin1Char(' ') + tr("%1个已锁定的项目没有改变。").arg(outcome.locked.size());
+    if (!outcome.clamped.isEmpty())
+        report += QLatin1Char(' ') + tr("%1个项目已限制在纸张范围内。").arg(outcome.clamped.size());
+    const QString column = op == Batch::Narrower ? QStringLiteral("CtlW") : QStringLiteral("CtlH");
+    for (const QString& f : outcome.failed)
+        report += QLatin1Char(' ') + f + tr("的") + column + tr("更新失败！");
+    edit(text, outcome.writes, report);
+}
+
+int TfmTemplateDesigner::changedItems(const QList<FieldWrite>& writes) const
+{
     QSet<QString> codes;
     for (const FieldWrite& w : writes)
-        codes.insert(w.code);
-    QString report = codes.isEmpty() ? tr("影响了0个项目！") : QString::number(codes.size()) + success;
-    const QString column = op == Batch::Narrower ? QStringLiteral("CtlW") : QStringLiteral("CtlH");
-    for (const QString& f : std::as_const(failed))
-        report += QLatin1Char(' ') + f + tr("的") + column + tr("更新失败！");
-    edit(text, writes, report);
+        for (const DesignerItem& it : m_items)
+            if (it.code.compare(w.code, Qt::CaseInsensitive) == 0 &&
+                sameText(DesignerStore::valueOf(it, w.field)) != sameText(w.value))
+                codes.insert(it.code);
+    return int(codes.size());
 }
 
 // ------------------------------------------------------------------ view
@@ -619,11 +700,12 @@ bool TfmTemplateDesigner::printSample(PrintSurface& surface, bool withPicture)
     PrintEngine::Setup setup;
     setup.typeId = m_page.typeId;
     setup.typeLabel = m_page.typeName;
+    setup.typeOffset = false; // the designer's pages stand where the designer draws them
     if (!engine.PrintPrepare(setup))
         return false;
     if (!engine.PrinterTransBegin(1, m_page.typeName))
         return false;
-    const bool sent = engine.SendCheckToPrinter(DesignerPreview::values(m_items));
+    const bool sent = engine.SendCheckToPrinter(DesignerPreview::values(m_items, m_checkMark));
     const bool ended = engine.PrinterTransEnd();
     return sent && ended;
 }
@@ -699,14 +781,28 @@ void TfmTemplateDesigner::connectControls()
                 if (it.code == b->code())
                     writes << FieldWrite{it.code, DesignerField::X, it.x + delta.x()}
                            << FieldWrite{it.code, DesignerField::Y, it.y + delta.y()};
-        edit(tr("拖动"), writes, clamped ? tr("已到纸张边缘，位置限制在纸张范围内。") : tr("End Control Drag!"));
+        edit(tr("拖动"), writes, clamped ? tr("已到纸张边缘，位置限制在纸张范围内。") : tr("拖动完成，位置已保存。"));
     });
 
     // Undo and redo.
     ui->btUndo->setEnabled(false);
     ui->btRedo->setEnabled(false);
-    ui->btUndo->setShortcut(QKeySequence::Undo);
-    ui->btRedo->setShortcut(QKeySequence::Redo);
+    // Ctrl+Z undoes; Ctrl+Y redoes as well as the platform's own redo keys (Ctrl+Shift+Z here).
+    auto* undoKeys = new QAction(this);
+    undoKeys->setObjectName(QStringLiteral("actUndo"));
+    undoKeys->setShortcuts(QKeySequence::Undo);
+    QList<QKeySequence> redo = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redo.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redo.prepend(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    auto* redoKeys = new QAction(this);
+    redoKeys->setObjectName(QStringLiteral("actRedo"));
+    redoKeys->setShortcuts(redo);
+    for (QAction* a : {undoKeys, redoKeys})
+        a->setShortcutContext(Qt::WindowShortcut);
+    addAction(undoKeys);
+    addAction(redoKeys);
+    connect(undoKeys, &QAction::triggered, m_undo, &QUndoStack::undo);
+    connect(redoKeys, &QAction::triggered, m_undo, &QUndoStack::redo);
     connect(m_undo, &QUndoStack::canUndoChanged, ui->btUndo, &QWidget::setEnabled);
     connect(m_undo, &QUndoStack::canRedoChanged, ui->btRedo, &QWidget::setEnabled);
     connect(m_undo, &QUndoStack::undoTextChanged, this,
@@ -797,7 +893,7 @@ void TfmTemplateDesigner::connectControls()
         selectItems(codes);
         if (DesignerBox* b = m_boxes.value(code.toUpper()))
             m_view->ensureVisible(b);
-        ui->edtPreImage->setFocus(); // the arrow keys move the item from here on
+        m_view->setFocus(Qt::OtherFocusReason); // the arrow keys move the item from here on
     });
     connect(ui->lstAllCtlNames, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* entry) {
         selectItems({entry->data(Qt::UserRole).toString()});
@@ -919,7 +1015,7 @@ void TfmTemplateDesigner::connectControls()
         QList<FieldWrite> writes;
         for (const QString& c : std::as_const(m_selected))
             writes << FieldWrite{c, DesignerField::FontName, font};
-        edit(tr("批量改字体"), writes, QString::number(m_selected.size()) + tr("修改字体成功！！"));
+        edit(tr("批量改字体"), writes, QString::number(changedItems(writes)) + tr("修改字体成功！！"));
     });
     connect(ui->btSaveFontSize, &QPushButton::clicked, this, [this] {
         bool ok = false;
@@ -929,7 +1025,7 @@ void TfmTemplateDesigner::connectControls()
         QList<FieldWrite> writes;
         for (const QString& c : std::as_const(m_selected))
             writes << FieldWrite{c, DesignerField::FontSize, size};
-        edit(tr("批量改字号"), writes, QString::number(m_selected.size()) + tr("修改字号（字体大小）成功！"));
+        edit(tr("批量改字号"), writes, QString::number(changedItems(writes)) + tr("修改字号（字体大小）成功！"));
     });
     const QList<std::tuple<QPushButton*, Batch, QString, QString>> batches = {
         {ui->btLeft, Batch::AlignLeft, tr("最左对齐"), tr("批量修改最左对齐成功！")},

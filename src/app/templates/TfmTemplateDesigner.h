@@ -90,6 +90,8 @@ private:
     void setStatus(const QString& text);
     void setStep(int step);
     void runBatch(DesignGeometry::Batch op, const QString& text, const QString& success);
+    // How many items these writes change (equal values change nothing).
+    int changedItems(const QList<FieldWrite>& writes) const;
     void writeCurrent(DesignerField field, const QVariant& value, const QString& text);
     void saveGeometryFromSpins(bool report);
     void updateWrapControls();
@@ -109,6 +111,7 @@ private:
     QHash<QString, DesignerBox*> m_boxes; // by upper-case code
     QStringList m_selected;               // in the order the items were picked
     QSet<QString> m_locked;               // upper-case codes
+    QString m_checkMark = QStringLiteral("√"); // what a tick box prints
     QGraphicsScene* m_scene = nullptr;
     DesignerView* m_view = nullptr;
     QGraphicsRectItem* m_paper = nullptr;

@@ -538,13 +538,14 @@ bool TfrmCheckTypeMng::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmCheckTypeMng::closeEvent(QCloseEvent* event)
+void TfrmCheckTypeMng::done(int result)
 {
+    // Closed any way (Esc included), changed lists reach the waybill form.
     if (m_changed && m_main && m_main->documentWindow()) {
         say(tr("模板列表已经修改，需要重开面单界面才可以生效！"));
         m_main->closeAllDocuments();
     }
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TfrmCheckTypeMng::downloadTicked(const QString& ids)

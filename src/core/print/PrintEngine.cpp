@@ -37,6 +37,10 @@ bool PrintEngine::PrintPrepare(const Setup& setup)
         return false;
     }
     m_bill = std::move(bill).value();
+    if (!setup.typeOffset) {
+        m_bill.xMove = 0;
+        m_bill.yMove = 0;
+    }
     // A bill type without its own mark falls back to the common one or "√", never the previous type's.
     m_checkMark = mark.value();
     m_printReady = true;

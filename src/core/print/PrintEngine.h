@@ -20,6 +20,9 @@ public:
         QString typeLabel;          // as shown in the form's type selector
         bool printerAvailable = true;
         bool showPrinterDialog = false;
+        // False leaves the bill type's whole-page offset (XMove, YMove) out, so that the page shows the form as
+        // designed; the printer's own correction still applies.
+        bool typeOffset = true;
         // Shows the printer setup dialog for the given orientation; false when the user cancels.
         std::function<bool(bool landscape)> printerSetup;
     };

@@ -15,6 +15,8 @@ inline const QString useDefaultSender = QStringLiteral("启用默认寄件人");
 inline const QString autoCheckVersion = QStringLiteral("自动检测软件新版本");
 inline const QString version = QStringLiteral("version");
 inline const QString defaultPrinter = QStringLiteral("defaultprinter");
+// The offset last applied to every bill type from the printer library, "x,y" in 0.1 mm (empty: none).
+inline const QString printerLibraryMove = QStringLiteral("PrinterLibraryMove");
 } // namespace ConfigKey
 
 // The five options of the 系统选项 menu as stored.

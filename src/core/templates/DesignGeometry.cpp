@@ -137,6 +137,87 @@ QList<FieldWrite> batch(Batch op, const QList<DesignerItem>& selected, int step,
     return out;
 }
 
+QRect fitOnPage(const QRect& box, QSize page, bool* clamped)
+{
+    QRect r = box;
+    const int x = std::clamp(r.x(), 0, qMax(0, page.width() - 1));
+    const int y = std::clamp(r.y(), 0, qMax(0, page.height() - 1));
+    r.setWidth(std::clamp(r.width(), 1, qMax(1, page.width() - x)));
+    r.setHeight(std::clamp(r.height(), 1, qMax(1, page.height() - y)));
+    bool moved = false;
+    r.moveTopLeft(clampToPage(r, page, &moved));
+    if (clamped)
+        *clamped = r != box;
+    return r;
+}
+
+BatchOutcome batchOnPage(Batch op, const QList<DesignerItem>& selected, int step, const QStringList& lockedCodes,
+                         QSize page)
+{
+    BatchOutcome result;
+    const auto isLocked = [&](const QString& code) { return lockedCodes.contains(code, Qt::CaseInsensitive); };
+    const QList<FieldWrite> proposed = batch(op, selected, step, &result.failed);
+    const bool spread = op == Batch::SpreadX || op == Batch::SpreadY;
+    QList<FieldWrite> kept;
+    for (const DesignerItem& item : selected) {
+        DesignerItem after = item;
+        bool touched = false;
+        for (const FieldWrite& w : proposed) {
+            if (w.code != item.code || DesignerStore::valueOf(item, w.field) == w.value)
+                continue;
+            DesignerStore::assign(after, w.field, w.value);
+            touched = true;
+        }
+        if (!touched)
+            continue;
+        if (isLocked(item.code)) {
+            result.locked << item.code;
+            continue;
+        }
+        const QRect wanted(after.x, after.y, qMax(1, after.w), qMax(1, after.h));
+        bool clamped = false;
+        QRect placed = wanted;
+        const bool sizeOnly = after.x == item.x && after.y == item.y;
+        if (sizeOnly) {
+            placed = fitOnPage(wanted, page, &clamped);
+        } else {
+            placed.moveTopLeft(clampToPage(wanted, page, &clamped));
+        }
+        if (clamped) {
+            if (spread) {
+                result.outside << item.code;
+                continue;
+            }
+            result.clamped << item.code;
+            after.x = placed.x();
+            after.y = placed.y();
+            if (after.w > 0)
+                after.w = placed.width();
+            if (after.h > 0)
+                after.h = placed.height();
+        }
+        const QList<DesignerField> fields = {DesignerField::X, DesignerField::Y, DesignerField::W, DesignerField::H};
+        bool changed = false;
+        for (DesignerField f : fields) {
+            const QVariant v = DesignerStore::valueOf(after, f);
+            if (DesignerStore::valueOf(item, f) != v) {
+                kept << FieldWrite{item.code, f, v};
+                changed = true;
+            }
+        }
+        if (changed)
+            result.changed << item.code;
+    }
+    if (!result.outside.isEmpty()) {
+        result.refused = true;
+        result.changed.clear();
+        result.clamped.clear();
+        return result;
+    }
+    result.writes = kept;
+    return result;
+}
+
 QList<FieldWrite> nudge(const QList<DesignerItem>& selected, int dx, int dy, QSize page, bool* clamped)
 {
     QList<FieldWrite> out;

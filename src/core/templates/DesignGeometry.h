@@ -57,6 +57,28 @@ enum class Batch
 };
 QList<FieldWrite> batch(Batch op, const QList<DesignerItem>& selected, int step, QStringList* failed = nullptr);
 
+// A batch command as the designer runs it: locked items keep their place and size (they still count when the
+// others are aligned to the outermost edge), values equal to the stored ones are left out, and every changed item
+// stays on the page: a position past an edge stops at it, a size past an edge is cut to fit. A distribution that
+// would leave the page is refused as a whole (`refused` set, no writes), because stopping its items at the edge
+// would pile them up.
+struct BatchOutcome
+{
+    QList<FieldWrite> writes;
+    QStringList changed;  // items with at least one new value, in selection order
+    QStringList locked;   // locked items the command would have changed
+    QStringList clamped;  // items stopped at the page edge
+    QStringList failed;   // items a shrink could not change
+    QStringList outside;  // for a refused distribution: the items that would have left the page
+    bool refused = false;
+};
+BatchOutcome batchOnPage(Batch op, const QList<DesignerItem>& selected, int step, const QStringList& lockedCodes,
+                         QSize page);
+
+// A box with a typed size kept on the page: the size is cut so that the box ends at the page's edge (never below
+// 1); the position is kept. Then the position is clamped as clampToPage does.
+QRect fitOnPage(const QRect& box, QSize page, bool* clamped = nullptr);
+
 // Moves by (dx, dy), each item kept on the page.
 QList<FieldWrite> nudge(const QList<DesignerItem>& selected, int dx, int dy, QSize page, bool* clamped = nullptr);
 

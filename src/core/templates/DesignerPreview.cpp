@@ -4,12 +4,12 @@
 
 namespace qsn::DesignerPreview {
 
-FieldSource values(const QList<DesignerItem>& items)
+FieldSource values(const QList<DesignerItem>& items, const QString& checkMark)
 {
     QHash<QString, QString> byName;
     for (const DesignerItem& it : items)
         if (it.needPrint)
-            byName.insert(it.code.toUpper(), it.shownText());
+            byName.insert(it.code.toUpper(), it.kind == QLatin1String("CHECKBOX") ? checkMark : it.shownText());
     return [byName](const QString& name) -> std::optional<QString> {
         auto found = byName.constFind(name.toUpper());
         if (found == byName.constEnd())

@@ -16,6 +16,21 @@ QString DesignerItem::shownText() const
     return label.trimmed();
 }
 
+QString DesignerItem::displayName(const QString& checkBoxs) const
+{
+    // A tick box is named by the caption its box carries on the form (DEFCHECKn takes the n-th caption).
+    if (kind == QLatin1String("CHECKBOX") && code.startsWith(QLatin1String("DEFCHECK"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int i = code.mid(8).toInt(&ok);
+        const QStringList captions = checkBoxs.split(QLatin1Char(','));
+        if (ok && i >= 0 && i < captions.size() && !captions.at(i).trimmed().isEmpty())
+            return QStringLiteral("勾选-") + captions.at(i).trimmed();
+    }
+    if (!label.trimmed().isEmpty())
+        return label.trimmed();
+    return code;
+}
+
 QString DesignerStore::columnOf(DesignerField field)
 {
     switch (field) {
@@ -92,7 +107,7 @@ void DesignerStore::assign(DesignerItem& item, DesignerField field, const QVaria
 
 Result<DesignerPage> DesignerStore::page(int typeId) const
 {
-    auto q = runSql(db(), QStringLiteral("SELECT TypeName, TypeFirstName, ImgFile, PWidth, PHeight FROM CKTypeTable "
+    auto q = runSql(db(), QStringLiteral("SELECT TypeName, TypeFirstName, ImgFile, PWidth, PHeight, CheckBoxs FROM CKTypeTable "
                                          "WHERE CheckTypeID = :id"),
                     {{QStringLiteral(":id"), typeId}});
     if (!q)
@@ -106,6 +121,7 @@ Result<DesignerPage> DesignerStore::page(int typeId) const
     p.imageFile = q.value().value(2).toString().trimmed();
     const int w = q.value().value(3).toInt();
     const int h = q.value().value(4).toInt();
+    p.checkBoxs = q.value().value(5).toString();
     if (w > 0 && h > 0) {
         p.width = w;
         p.height = h;

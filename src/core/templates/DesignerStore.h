@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "model/PaperLimits.h"
 #include "storage/Database.h"
 
 #include <QList>
@@ -34,6 +35,9 @@ struct DesignerItem
 
     // What the designer shows and the test page prints: the default value, else the sample, else the label.
     QString shownText() const;
+    // The name lists show: the tick box's caption on the form (from the type's CheckBoxs), else the label, else
+    // the code.
+    QString displayName(const QString& checkBoxs) const;
 };
 
 struct DesignerPage
@@ -44,6 +48,7 @@ struct DesignerPage
     QString imageFile;
     int width = 2300;  // PWidth, 0.1 mm
     int height = 1270; // PHeight
+    QString checkBoxs; // the tick boxes' captions, comma-separated
 };
 
 // The fields of an item the designer writes. Their columns come from this list only.
@@ -79,8 +84,8 @@ struct FieldWrite
 class DesignerStore final
 {
 public:
-    static constexpr int maxPaperWidth = 3000;  // 0.1 mm
-    static constexpr int maxPaperHeight = 3200;
+    static constexpr int maxPaperWidth = PaperLimits::maxWidth; // 0.1 mm
+    static constexpr int maxPaperHeight = PaperLimits::maxHeight;
 
     explicit DesignerStore(QString connectionName = Database::mainConnection)
         : m_connection(std::move(connectionName))

@@ -6,6 +6,9 @@
 #include "print/PrintCommands.h"
 #include "print/PrintEngine.h"
 #include "print/PrintOffsetStore.h"
+#include "print/RulerPage.h"
+#include "model/PaperLimits.h"
+#include "templates/DesignerStore.h"
 #include "print/TfrmCalibrate.h"
 #include "print/TfrmPrintOffset.h"
 #include "print/TfrmPrinterParam.h"
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -151,6 +155,7 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&dialog, "lbMoveX")->text(), QStringLiteral("=0.35厘米"));
         QTest::mouseClick(child<QToolButton>(&dialog, "UpDown2Up"), Qt::LeftButton);
         QCOMPARE(dbInt("SELECT YMove FROM CKTypeTable WHERE CheckTypeID = 1402"), -10);
+        QCOMPARE(child<QLabel>(&dialog, "lbMoveY")->text(), QStringLiteral("=-0.1厘米")); // up keeps its sign
         QCOMPARE(dialog.windowTitle(), QStringLiteral("票据整体属性修改成功！"));
         QVERIFY(prompter.messages.isEmpty());
         // Other bill types are untouched.
@@ -233,6 +238,10 @@ private Q_SLOTS:
         ConfigStore config;
         {
             TfrmPrinterParam dialog(config, {"QSN_PDF"});
+            // Opening only names the missing library in the status bar; a search reports it.
+            QVERIFY(prompter.messages.isEmpty());
+            QVERIFY(child<QStatusBar>(&dialog, "StatusBar1")->currentMessage().contains("本地打印机参考数据源不存在"));
+            QTest::mouseClick(child<QPushButton>(&dialog, "btQurPrinter"), Qt::LeftButton);
             QCOMPARE(
                 prompter.messages.value(0),
                 QStringLiteral(
@@ -247,6 +256,8 @@ private Q_SLOTS:
         // once the dialog exists, and the button fetches).
         prompter.answer(false);
         auto* dialog = new TfrmPrinterParam(config, {"QSN_PDF"});
+        QVERIFY(prompter.questions.isEmpty());
+        QTest::mouseClick(child<QPushButton>(dialog, "btAllPrinter"), Qt::LeftButton);
         QCOMPARE(prompter.questions.size(), 1);
         dialog->setDownloader([&](const QString& url, const QString& file, QString&) {
             asked = url;
@@ -273,6 +284,99 @@ private Q_SLOTS:
         QCOMPARE(child<QPushButton>(dialog, "btGetPrinterXMLFile")->text(),
                  QStringLiteral("联网获取官方打印机参考数据"));
         delete dialog;
+    }
+
+
+    // The instructions speak of the page 【打印修正参考页】 prints: its rulers and the crosshair A at its place.
+    void instructionsDescribeTheRulerPage()
+    {
+        ScriptedPrompter prompter;
+        ConfigStore config;
+        TfrmPrinterParam dialog(config, {"QSN_PDF"});
+        const QString text = child<QLabel>(&dialog, "Label5")->text();
+        QVERIFY2(!text.contains("0mm"), qPrintable(text));
+        const RulerCross a = RulerPage::forPaper(2100, 2970, false).crosses().first();
+        QCOMPARE(a.name, QString("A"));
+        QVERIFY(text.contains(QString("十字A")));
+        QVERIFY(text.contains(QString("离左边%1毫米、离上边%2毫米").arg(a.x / 10).arg(a.y / 10)));
+        QVERIFY(text.contains("标尺"));
+    }
+
+    // One paper limit: what the offset dialog stores, the designer accepts, and the reverse.
+    void paperSizeHasOneLimit_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("largest") << "3000" << "3200" << true;
+        QTest::newRow("too wide") << "3001" << "1270" << false;
+        QTest::newRow("too high") << "2300" << "3201" << false;
+        QTest::newRow("a receipt") << "800" << "1500" << true;
+    }
+    void paperSizeHasOneLimit()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(bool, stored);
+        ScriptedPrompter prompter;
+        TfrmPrintOffset dialog(1402);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.focusPaperSize();
+        QCOMPARE(QApplication::focusWidget(), child<QSpinBox>(&dialog, "edtPWidth"));
+        QTest::keyClicks(QApplication::focusWidget(), width);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* paperHeight = child<QSpinBox>(&dialog, "edtPHeight");
+        paperHeight->setFocus();
+        paperHeight->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), height);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::mouseClick(child<QPushButton>(&dialog, "btSaveMove"), Qt::LeftButton);
+        const QSize now(dbInt("SELECT PWidth FROM CKTypeTable WHERE CheckTypeID = 1402"),
+                        dbInt("SELECT PHeight FROM CKTypeTable WHERE CheckTypeID = 1402"));
+        QCOMPARE(now == QSize(width.toInt(), height.toInt()), stored);
+        QVERIFY(now.width() <= PaperLimits::maxWidth && now.height() <= PaperLimits::maxHeight);
+        // The designer takes centimetres: the same size is accepted there exactly when it is here.
+        const bool designer = DesignerStore::paperSizeFromText(QString::number(width.toInt() / 100.0),
+                                                               QString::number(height.toInt() / 100.0))
+                                  .ok();
+        QCOMPARE(designer, stored);
+    }
+
+    // The offset dialog shows the three corrections that add up on paper, and their sum is what a page does.
+    void offsetDialogShowsWhatAddsUp()
+    {
+        ScriptedPrompter prompter;
+        const QList<PositionedText> plain = printWaybill("Plain");
+        QVERIFY(!plain.isEmpty());
+        QVERIFY(PrintOffsetStore().savePrinterCorrection("QSN_PDF", PrinterCorrection{12, -8, 1.0, 1.0}).ok());
+        writeFile(AppRoot::tempFolder() + "base-printers.xml", kLibrary);
+        ConfigStore config;
+        QVERIFY(config.setConfigByname("defaultprinter", "QSN_PDF"));
+        {
+            TfrmPrinterParam printers(config, {"QSN_PDF"});
+            printers.selectCell(0, 1);
+            prompter.answer(true);
+            QTest::mouseClick(child<QPushButton>(&printers, "btApply2ALL"), Qt::LeftButton);
+        }
+        QCOMPARE(dbInt("SELECT XMove FROM CKTypeTable WHERE CheckTypeID = 1401"), -20);
+
+        TfrmPrintOffset dialog(1401);
+        dialog.setPrinter("QSN_PDF");
+        QTest::mouseClick(child<QToolButton>(&dialog, "UpDown1Up"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(&dialog, "lbPrinterCorrection")->text().section(QChar(0xFF0C), 0, 1),
+                 QStringLiteral("右移 12，下移 -8"));
+        QCOMPARE(child<QLabel>(&dialog, "lbLibraryMove")->text(), QStringLiteral("右移 -20，下移 15"));
+        QCOMPARE(child<QLabel>(&dialog, "lbOwnMove")->text(), QStringLiteral("右移 10，下移 0"));
+        QCOMPARE(child<QLabel>(&dialog, "lbTotalMove")->text(), QStringLiteral("右移 2，下移 7"));
+
+        const QList<PositionedText> moved = printWaybill("QSN_PDF");
+        QCOMPARE(moved.size(), plain.size());
+        for (int i = 0; i < moved.size(); ++i) {
+            QVERIFY(std::abs(moved[i].x - plain[i].x - tenthMmToDots(2, 600)) <= 1);
+            QVERIFY(std::abs(moved[i].y - plain[i].y - tenthMmToDots(7, 600)) <= 1);
+        }
     }
 
     void applyToAllAsksFirstAndCanBeUndone()

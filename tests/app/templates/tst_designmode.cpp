@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -30,6 +31,37 @@ QVariantList place(const QString& code, int type = 1401)
     for (int i = 0; i < 6; ++i)
         v << q.value().value(i).toInt();
     return v;
+}
+
+// Every stored place of a type, row by row.
+QStringList allPlaces(int type = 1401)
+{
+    QStringList out;
+    auto q = runSql(Database::connection(),
+                    "SELECT CtlName, SrcX, SrcY, SrcW, SrcH, NeedShow, NeedPrint FROM CKControl WHERE CheckTypeID = :t "
+                    "ORDER BY CtlName, Id",
+                    {{":t", type}});
+    while (q && q.value().next()) {
+        QStringList cells;
+        for (int i = 0; i < 7; ++i)
+            cells << q.value().value(i).toString();
+        out << cells.join(',');
+    }
+    return out;
+}
+
+void keyToFocus(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key), mods);
+}
+
+void showActive(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
 }
 } // namespace
 
@@ -104,12 +136,14 @@ private Q_SLOTS:
         QCOMPARE(surface.textOf("ZDBZ"), QString());
     }
 
-    // A field without a stored place gets one when picked; a code stored twice is never written.
-    void placesAreCreatedButDuplicatesRefused()
+    // A field without a stored place is stored only once it is moved; a code stored twice is never written.
+    void placesAreCreatedOnlyByAMove()
     {
         QVERIFY(runSql(Database::connection(), "DELETE FROM CKControl WHERE CheckTypeID = 1401 AND CtlName = 'ZDTIJI'").ok());
         TfmCheckDesign d(m_main.get(), 1401);
         QVERIFY(d.selectField("ZDTIJI"));
+        QVERIFY(place("ZDTIJI").isEmpty());
+        d.findChild<QPushButton*>("btRunR")->click();
         QCOMPARE(place("ZDTIJI").size(), 6);
 
         QVERIFY(runSql(Database::connection(),
@@ -119,6 +153,80 @@ private Q_SLOTS:
         QVERIFY(m_prompter->anyMessageContains("保存设置失败！"));
         QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM CKControl WHERE CheckTypeID = 1401 AND "
                                                 "CtlName = 'ZDSKRLXR' AND SrcX = 99").value().toInt(), 1);
+    }
+
+    // Opening design mode and walking through its field list with the keys, even over fields without a place,
+    // writes nothing; so does closing it.
+    void openingAndBrowsingWritesNothing()
+    {
+        QVERIFY(runSql(Database::connection(),
+                       "DELETE FROM CKControl WHERE CheckTypeID = 1401 AND CtlName IN ('ZDTIJI', 'ZDPJBH')").ok());
+        const QStringList before = allPlaces();
+        TfmCheckDesign d(m_main.get(), 1401);
+        showActive(&d);
+        auto* list = d.findChild<QListWidget*>("listCtlLabel");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QCOMPARE(QApplication::focusWidget(), list);
+        for (int i = 0; i < list->count(); ++i)
+            keyToFocus(Qt::Key_Down);
+        QTest::mouseClick(d.findChild<QWidget*>("panelImgBg"), Qt::LeftButton, {}, QPoint(400, 400));
+        QCOMPARE(allPlaces(), before);
+        keyToFocus(Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(allPlaces(), before);
+    }
+
+    // After a click on a field on the picture, the keys of 【技巧】 move and size it; every way of closing keeps
+    // those moves, rebuilds the layout file and gives the open waybill form the new place.
+    void keyMovesSurviveEveryClose_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("关闭") << "button";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("window") << "window";
+    }
+    void keyMovesSurviveEveryClose()
+    {
+        QFETCH(QString, how);
+        m_main->setDocumentFactory([](Tfm_Main* main) { return new TfmCheckKDD(main); });
+        m_main->show();
+        if (!m_main->documentWindow())
+            m_main->openWaybillForm();
+        auto* form = qobject_cast<TfmCheckKDD*>(m_main->documentWindow()->widget());
+        QVERIFY(form);
+        const int type = form->currentTypeId();
+        QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET IniFile = '' WHERE CheckTypeID = :t",
+                       {{":t", type}}));
+        const QVariantList before = place("ZDSKR", type);
+        QVERIFY(!before.isEmpty());
+
+        TfmCheckDesign d(m_main.get(), type);
+        showActive(&d);
+        QWidget* field = d.fieldControl("ZDSKR");
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(d.selectedCode(), QString("ZDSKR"));
+        for (int i = 0; i < 3; ++i)
+            keyToFocus(Qt::Key_Right, Qt::ControlModifier);
+        keyToFocus(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+        keyToFocus(Qt::Key_Right, Qt::ShiftModifier);
+        keyToFocus(Qt::Key_Down, Qt::ShiftModifier);
+        keyToFocus(Qt::Key_Down, Qt::ShiftModifier);
+        const QRect moved(before[0].toInt() + 3, before[1].toInt() + 10, before[2].toInt() + 1, before[3].toInt() + 2);
+        QCOMPARE(field->geometry(), moved);
+
+        if (how == "button")
+            QTest::mouseClick(d.findChild<QPushButton*>("btClose"), Qt::LeftButton);
+        else if (how == "escape")
+            keyToFocus(Qt::Key_Escape);
+        else
+            d.close();
+        QVERIFY(!d.isVisible());
+        const QVariantList after = place("ZDSKR", type);
+        QCOMPARE(QRect(after[0].toInt(), after[1].toInt(), after[2].toInt(), after[3].toInt()), moved);
+        auto ini = scalar(Database::connection(), "SELECT IniFile FROM CKTypeTable WHERE CheckTypeID = :t",
+                          {{":t", type}});
+        QVERIFY(ini && !ini.value().toString().isEmpty());
+        QCOMPARE(form->field("zdSKR")->geometry().topLeft(), moved.topLeft());
     }
 
     void tickBoxCaptions_data()

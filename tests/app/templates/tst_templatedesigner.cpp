@@ -13,6 +13,12 @@
 
 #include <QMdiSubWindow>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QSlider>
@@ -101,6 +107,44 @@ QPoint viewportPointOf(TfmTemplateDesigner& d, const QString& code)
     return d.view()->mapFromScene(b->sceneBoundingRect().center());
 }
 
+// Every printable item's stored box, by name.
+QHash<QString, QRect> boxes(int type = 1401)
+{
+    QHash<QString, QRect> out;
+    auto q = runSql(Database::connection(),
+                    "SELECT upper(c.CtlName), CtlX, CtlY, CtlW, CtlH FROM CKControl c JOIN NameDict d ON "
+                    "upper(d.CtlName) = upper(c.CtlName) WHERE c.CheckTypeID = :t AND d.PrintItem = 1",
+                    {{":t", type}});
+    while (q && q.value().next())
+        out.insert(q.value().value(0).toString(), QRect(q.value().value(1).toInt(), q.value().value(2).toInt(),
+                                                        q.value().value(3).toInt(), q.value().value(4).toInt()));
+    return out;
+}
+
+bool onPage(const QRect& r, QSize page = QSize(2300, 1270))
+{
+    return r.x() >= 0 && r.y() >= 0 && r.x() + r.width() <= page.width() && r.y() + r.height() <= page.height();
+}
+
+// Clicks the list's entry of an item, as a user picks it.
+void clickEntry(QListWidget* list, const QString& code)
+{
+    QListWidgetItem* entry = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toString() == code)
+            entry = list->item(i);
+    QVERIFY2(entry, qPrintable(code));
+    list->scrollToItem(entry);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
+}
+
+void keyToFocus(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key), mods);
+}
+
 } // namespace
 
 class TstTemplateDesigner : public QObject
@@ -115,6 +159,8 @@ class TstTemplateDesigner : public QObject
         auto d = std::make_unique<TfmTemplateDesigner>(m_main.get());
         d->setCheckTypeID(type);
         d->show();
+        d->activateWindow();
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(d.get());
         d->findChild<QCheckBox*>("ckSnapEdges")->setChecked(false);
         return d;
     }
@@ -126,8 +172,9 @@ private Q_SLOTS:
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_main = std::make_unique<Tfm_Main>();
         QVERIFY(m_main->startUp());
-        // The overall offset corrects the printer's feed; the designer shows the form without it.
-        QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET XMove = 0, YMove = 0"));
+        // A calibrated printer: the whole-page offset corrects the printer's feed, so neither the designer nor its
+        // test pages show it.
+        QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET XMove = 49, YMove = 29"));
     }
     void cleanup()
     {
@@ -328,6 +375,213 @@ private Q_SLOTS:
         d->findChild<QPushButton*>("btUndo")->click();
         for (const QString& c : codes)
             QCOMPARE(row(c)[0].toInt(), 420);
+    }
+
+
+    // With one locked box among the selected ones, a drag that starts on the locked box moves the others by the
+    // pointer's travel, and stops them at the page edge.
+    void dragStartingOnALockedBox()
+    {
+        auto d = openDesigner();
+        d->findChild<QCheckBox*>("ckSnapGrid")->setChecked(false);
+        d->findChild<QPushButton*>("btFit")->click();
+        QWidget* vp = d->view()->viewport();
+        const QString locked = "ZDSKRLXR", free = "ZDSKR";
+        QTest::mouseClick(vp, Qt::LeftButton, {}, viewportPointOf(*d, locked));
+        d->findChild<QPushButton*>("btLock")->click();
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, viewportPointOf(*d, free));
+        QCOMPARE(d->selectedCodes(), (QStringList{locked, free}));
+        const QRect lockedBefore = boxes()[locked], freeBefore = boxes()[free];
+
+        const double units = d->view()->mmPerPixel() * 10;
+        const QPoint from = viewportPointOf(*d, locked);
+        QTest::mousePress(vp, Qt::LeftButton, {}, from);
+        QTest::mouseMove(vp, from + QPoint(4, 2));
+        QTest::mouseMove(vp, from + QPoint(8, 4));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, from + QPoint(8, 4));
+        QCOMPARE(boxes()[locked], lockedBefore);
+        const QRect moved = boxes()[free];
+        QVERIFY2(std::abs(moved.x() - (freeBefore.x() + 8 * units)) <= 1, qPrintable(QString::number(moved.x())));
+        QVERIFY2(std::abs(moved.y() - (freeBefore.y() + 4 * units)) <= 1, qPrintable(QString::number(moved.y())));
+        QVERIFY(!d->statusMessage().contains("纸张"));
+
+        // Far past the right edge: the moving box ends at the edge.
+        const QPoint again = viewportPointOf(*d, locked);
+        QTest::mousePress(vp, Qt::LeftButton, {}, again);
+        QTest::mouseMove(vp, again + QPoint(20, 0));
+        QTest::mouseMove(vp, again + QPoint(2000, 0));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, again + QPoint(2000, 0));
+        QCOMPARE(boxes()[locked], lockedBefore);
+        QCOMPARE(boxes()[free].right() + 1, 2300);
+        QCOMPARE(boxes()[free].y(), moved.y());
+        QVERIFY(d->statusMessage().contains("纸张"));
+    }
+
+    // Batch commands over every item: a locked item stays, no item leaves the page, and the count is the truth.
+    void batchCommandsKeepLocksAndThePage()
+    {
+        auto d = openDesigner();
+        d->selectItems({"ZDPJBH"});
+        d->findChild<QPushButton*>("btLock")->click();
+        d->findChild<QPushButton*>("btSelAll")->click();
+        const QHash<QString, QRect> before = boxes();
+        QCOMPARE(d->selectedCodes().size(), before.size());
+
+        // Spread 10 mm apart, 34 items do not fit on a 230 mm page: refused, nothing written.
+        d->findChild<QSpinBox*>("edtIncreaseX")->setValue(100);
+        d->findChild<QPushButton*>("btSaveWidthIncrease")->click();
+        QCOMPARE(boxes(), before);
+        QVERIFY(!d->statusMessage().contains("成功"));
+        QVERIFY(m_prompter->messages.last().contains("超出纸张"));
+
+        auto countIn = [](const QString& status) { return status.section(QRegularExpression("\\D"), 0, 0).toInt(); };
+        auto changedSince = [](const QHash<QString, QRect>& a, const QHash<QString, QRect>& b) {
+            int n = 0;
+            for (auto it = a.cbegin(); it != a.cend(); ++it)
+                n += b.value(it.key()) != it.value();
+            return n;
+        };
+        // Every left edge at the rightmost one: the wide items stop at the right edge.
+        d->findChild<QPushButton*>("btRight")->click();
+        QHash<QString, QRect> after = boxes();
+        QCOMPARE(after["ZDPJBH"], before["ZDPJBH"]);
+        for (const QRect& r : after)
+            QVERIFY(onPage(r));
+        QCOMPARE(countIn(d->statusMessage()), changedSince(before, after));
+        QVERIFY(d->statusMessage().contains("1个已锁定的项目没有改变"));
+        QVERIFY(d->statusMessage().contains("限制在纸张范围内"));
+
+        // Widening again and again never takes an item past the edge.
+        const QHash<QString, QRect> aligned = after;
+        d->findChild<QSlider*>("StepLenth")->setValue(100);
+        for (int i = 0; i < 3; ++i)
+            d->findChild<QPushButton*>("btUpW")->click();
+        after = boxes();
+        for (const QRect& r : after)
+            QVERIFY(onPage(r));
+        QCOMPARE(after["ZDPJBH"], before["ZDPJBH"]);
+
+        // The same font size again changes nothing, and says so.
+        d->findChild<QComboBox*>("cbBatchFontSize")->setEditText("10");
+        d->findChild<QPushButton*>("btSaveFontSize")->click();
+        d->findChild<QPushButton*>("btSaveFontSize")->click();
+        QVERIFY2(d->statusMessage().startsWith("0"), qPrintable(d->statusMessage()));
+
+        // Typed values: the locked item keeps its place; a width past the edge stops at it.
+        d->selectItems({"ZDPJBH"});
+        d->findChild<QSpinBox*>("edtCtlX")->setValue(100);
+        QCOMPARE(boxes()["ZDPJBH"], before["ZDPJBH"]);
+        QCOMPARE(d->findChild<QSpinBox*>("edtCtlX")->value(), before["ZDPJBH"].x());
+        d->selectItems({"ZDBZ"});
+        auto* width = d->findChild<QSpinBox*>("edtCtlW");
+        width->setValue(width->maximum());
+        QCOMPARE(boxes()["ZDBZ"].x() + boxes()["ZDBZ"].width(), 2300);
+        Q_UNUSED(aligned);
+    }
+
+    // Keys go where a user's keys go: the item picked in the list moves with the arrows, Ctrl+Z and Ctrl+Y undo
+    // and redo, and Enter in a field never presses 适合窗口.
+    void keysAfterPickingFromTheList()
+    {
+        auto d = openDesigner();
+        const QRect start = boxes()["ZDSKRLXR"];
+        clickEntry(d->findChild<QListWidget*>("lstAllCtlNames"), "ZDSKRLXR");
+        QCOMPARE(d->selectedCodes(), QStringList{"ZDSKRLXR"});
+        keyToFocus(Qt::Key_Right);
+        keyToFocus(Qt::Key_Down);
+        QCOMPARE(boxes()["ZDSKRLXR"].topLeft(), start.topLeft() + QPoint(5, 5));
+        keyToFocus(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(boxes()["ZDSKRLXR"].topLeft(), start.topLeft() + QPoint(5, 0));
+        keyToFocus(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(boxes()["ZDSKRLXR"].topLeft(), start.topLeft());
+        keyToFocus(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(boxes()["ZDSKRLXR"].topLeft(), start.topLeft() + QPoint(5, 0));
+        keyToFocus(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(boxes()["ZDSKRLXR"].topLeft(), start.topLeft() + QPoint(5, 5));
+
+        // A zoom typed into the zoom box and confirmed with Enter is the zoom shown.
+        auto* zoom = d->findChild<QComboBox*>("cbZoom");
+        QTest::mouseClick(zoom->lineEdit(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), zoom);
+        zoom->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), "150");
+        keyToFocus(Qt::Key_Return);
+        QCOMPARE(d->view()->zoom(), 150.0);
+        auto* height = d->findChild<QSpinBox*>("edtCtlH");
+        QTest::mouseClick(height, Qt::LeftButton);
+        keyToFocus(Qt::Key_Enter);
+        QCOMPARE(d->view()->zoom(), 150.0);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+    }
+
+    // What the user reads is Chinese and names items; a tick box shows the mark it prints.
+    void textsTheUserReads()
+    {
+        auto d = openDesigner();
+        for (int i = 0; i < 4; ++i) {
+            const QString panel = d->findChild<QLabel*>(QString("stateBar1Panel%1").arg(i))->text();
+            QVERIFY2(!panel.contains(QRegularExpression("[A-Za-z]{4,}")), qPrintable(panel));
+        }
+        QStringList entries;
+        auto* list = d->findChild<QListWidget*>("lstAllCtlNames");
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->item(i)->text();
+        QVERIFY(entries.contains("收件联系人"));
+        QVERIFY(entries.contains("勾选-易碎"));
+        QVERIFY(entries.contains("勾选-需回单"));
+        QVERIFY2(!entries.join(',').contains("="), qPrintable(entries.join(',')));
+        QVERIFY2(!entries.join(',').contains("DEFCHECK"), qPrintable(entries.join(',')));
+
+        QWidget* vp = d->view()->viewport();
+        const QPoint from = viewportPointOf(*d, "ZDSKR");
+        QTest::mouseClick(vp, Qt::LeftButton, {}, from);
+        QTest::mousePress(vp, Qt::LeftButton, {}, from);
+        QTest::mouseMove(vp, from + QPoint(10, 0));
+        QTest::mouseMove(vp, from + QPoint(30, 10));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, from + QPoint(30, 10));
+        QVERIFY2(!d->statusMessage().contains(QRegularExpression("[A-Za-z]{4,}")), qPrintable(d->statusMessage()));
+        QCOMPARE(d->findChild<QListWidget*>("lstSelectedNames")->item(0)->text(), QString("收方单位"));
+        d->findChild<QSpinBox*>("edtFontSize")->setValue(14);
+        QVERIFY2(d->statusMessage().startsWith("收方单位：字号=14"), qPrintable(d->statusMessage()));
+
+        QStringList marks;
+        for (const SceneText& t : sceneTexts(*d))
+            if (t.item.startsWith("DEFCHECK"))
+                marks << t.text;
+        QCOMPARE(marks, (QStringList{"√", "√"}));
+    }
+
+    // The test page to PDF puts each text where the designer draws it, on a type with a whole-page offset.
+    void pdfTestPageMatchesTheDesigner()
+    {
+        auto d = openDesigner();
+        const QString pdf = m_home->file("Temp/page.pdf");
+        d->setAskPdfFile([pdf] { return pdf; });
+        d->findChild<QPushButton*>("btTestPdf")->click();
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+        QProcess p;
+        p.start("pdftotext", {"-bbox", pdf, "-"});
+        QVERIFY(p.waitForFinished(30000));
+        const QString html = QString::fromUtf8(p.readAllStandardOutput());
+        static const QRegularExpression re(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+        QHash<QString, QPointF> words; // text → left edge and baseline-ish bottom in 0.1 mm
+        for (auto it = re.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            words.insert(m.captured(4), QPointF(m.captured(1).toDouble() * 254 / 72, m.captured(2).toDouble() * 254 / 72));
+        }
+        int compared = 0;
+        for (const SceneText& t : sceneTexts(*d)) {
+            if (!words.contains(t.text) || t.text.size() < 6)
+                continue;
+            const QPointF scene(t.x * 254.0 / TfmTemplateDesigner::layoutDpi, t.y * 254.0 / TfmTemplateDesigner::layoutDpi);
+            const QPointF onPdf = words.value(t.text);
+            // Within 1 mm; the offset of 4.9 mm and 2.9 mm would be far outside.
+            QVERIFY2(std::abs(onPdf.x() - scene.x()) < 10, qPrintable(QString("%1: %2 against %3").arg(t.text).arg(onPdf.x()).arg(scene.x())));
+            QVERIFY2(std::abs(onPdf.y() - scene.y()) < 10, qPrintable(QString("%1: %2 against %3").arg(t.text).arg(onPdf.y()).arg(scene.y())));
+            ++compared;
+        }
+        QVERIFY2(compared >= 3, qPrintable(QString::number(compared)));
     }
 
     // A database from before alignment gets its column the first time an item is aligned.

@@ -5,6 +5,7 @@
 #include "support/TestHome.h"
 #include "templates/TemplateCommands.h"
 #include "templates/TfrmCheckTypeMng.h"
+#include "waybill/TfmCheckKDD.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -157,6 +158,28 @@ private Q_SLOTS:
         QVERIFY(texts(common).contains(kStandard));
         d.dropOnCommon({kEconomy}, -1, false);
         QCOMPARE(texts(common).last(), kEconomy);
+    }
+
+    // Esc keeps the list changes as closing does: the open waybill form is closed to take them.
+    void escapeKeepsListChanges()
+    {
+        m_main->setDocumentFactory([](Tfm_Main* main) { return new TfmCheckKDD(main); });
+        m_main->show();
+        if (!m_main->documentWindow())
+            m_main->openWaybillForm();
+        QVERIFY(m_main->documentWindow());
+        TfrmCheckTypeMng d(m_main.get());
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.dropOnCommon({kCod}, 1, true);
+        QVERIFY(d.listsChanged());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QVERIFY(m_prompter->anyMessageContains("模板列表已经修改，需要重开面单界面才可以生效！"));
+        QVERIFY(!m_main->documentWindow());
     }
 };
 

@@ -65,6 +65,9 @@ ServerKeychain $qsn_cups_dir/ssl
 FileDevice No
 Sandboxing Relaxed
 EOF
+  # A fresh scheduler would number its jobs from 1 again, and the PDF queue names its files after the job: start
+  # further on, so that no file of an earlier run has the name of this run's job.
+  printf 'NextJobId %s\n' "$(( $(date +%s) % 100000000 ))" >"$qsn_cups_dir/cache/job.cache"
   "$cupsd" -f -c "$qsn_cups_dir/cupsd.conf" -s "$qsn_cups_dir/cups-files.conf" >"$qsn_cups_dir/log/stdout" 2>&1 &
   qsn_cups_pid=$!
   export CUPS_SERVER=127.0.0.1:$port

@@ -2,6 +2,8 @@
 #include "support/CliRun.h"
 #include "support/TestHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -71,6 +73,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("receivers"); // page by page
         QTest::newRow("all") << QStringList{} << QStringList{"义乌福田商贸", "宁波海曙书店", "温州鹿城鞋业"};
         QTest::newRow("group") << QStringList{"--group", "A"} << QStringList{"义乌福田商贸", "温州鹿城鞋业"};
+        QTest::newRow("every group") << QStringList{"--group", "全部分组"}
+                                     << QStringList{"义乌福田商贸", "宁波海曙书店", "温州鹿城鞋业"};
         QTest::newRow("ids in ID order") << QStringList{"--ids", "3,2"} << QStringList{"宁波海曙书店", "温州鹿城鞋业"};
     }
     void printsTheChosenRowsIntoOnePdf()
@@ -91,6 +95,23 @@ private Q_SLOTS:
             QVERIFY(text.contains(QStringLiteral("杭州青隼电子商务")));
             QCOMPARE(text.count(QStringLiteral("√")), 1);
         }
+    }
+
+    // Two runs into the same file at once: each that reports success wrote a whole document, and the file is one
+    // of them, never a mix or a torn file.
+    void twoRunsIntoOneFileLeaveAWholeDocument()
+    {
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
+            QSKIP("poppler-utils is not installed");
+        const QString pdf = m_home->file("same.pdf");
+        QProcess first, second;
+        for (QProcess* p : {&first, &second})
+            p->start(QStringLiteral(QSN_CLI), batch({"--pdf", pdf}));
+        QVERIFY(first.waitForFinished(120000));
+        QVERIFY(second.waitForFinished(120000));
+        QVERIFY2(first.exitCode() == 0 || second.exitCode() == 0, "neither run printed");
+        QCOMPARE(pageCount(pdf), 3);
+        QCOMPARE(QDir(m_home->path()).entryList({"same.pdf.*"}, QDir::Files), QStringList());
     }
 
     void refusesWhatItCannotPrint_data()

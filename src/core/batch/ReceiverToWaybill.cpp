@@ -1,6 +1,7 @@
 #include "batch/ReceiverToWaybill.h"
 
 #include "address/DestinationCode.h"
+#include "address/MatchAddress.h"
 #include "common/AmountText.h"
 #include "print/PrintTypes.h"
 
@@ -97,8 +98,17 @@ WaybillValues ReceiverToWaybill::map(const ReceiverRow& row, const QSet<QString>
     const QString town = val(QStringLiteral("镇区")).trimmed();
     const QString city = val(QStringLiteral("市")).trimmed();
     QString site = val(QStringLiteral("目的站"));
-    if (shape.destSiteIsCity)
-        site = DestinationCode::destinationSite(city, town);
+    if (shape.destSiteIsCity) {
+        // A row imported with its region inside the address (no 市 column) takes the city from the address.
+        QString siteCity = city, siteTown = town;
+        if (siteCity.isEmpty() && !val(QStringLiteral("地址")).trimmed().isEmpty()) {
+            const MatchAddress::Region r =
+                MatchAddress::SplitRegion(MatchAddress::ExtractRegionText(QLatin1Char(':') + val(QStringLiteral("地址"))));
+            siteCity = r.city.trimmed();
+            siteTown = r.district.trimmed();
+        }
+        site = DestinationCode::destinationSite(siteCity, siteTown);
+    }
     set("cbDestSite", site);
     set("zdSKRS", province);
     set("edtSJRTown", town);

@@ -321,7 +321,7 @@ private Q_SLOTS:
         add({{"全称", "短"}, {"地址", "短地址"}});
         add({{"全称", "长"},
              {"地址", QStringLiteral("广东省深圳市南山区科技园南区高新南七道十八号海天大厦一千二百零一室转前台收发室再转三楼"
-                                     "仓库东侧第二个门进去左手边第三张桌子交给张三李四王五赵六钱七孙八周九吴十")}});
+                                     "仓库东侧第二个门进去左手边第三张桌子交给张三李四王五赵六钱七孙八周九吴十郑十一冯十二陈十三")}});
         TfrmMutiPrint* batch = m_form->batchForm();
         batch->setProgressHook([](int, int) { return true; });
         m_prompter->answer(false);
@@ -377,7 +377,7 @@ private Q_SLOTS:
     void overflowSelectionMarksEveryFlaggedRow()
     {
         const QString longAddress = QStringLiteral("广东省深圳市南山区科技园南区高新南七道十八号海天大厦一千二百零一室转前台收发室再转三楼"
-                                                   "仓库东侧第二个门进去左手边第三张桌子交给张三李四王五赵六钱七孙八周九吴十");
+                                                   "仓库东侧第二个门进去左手边第三张桌子交给张三李四王五赵六钱七孙八周九吴十郑十一冯十二陈十三");
         QSet<qint64> flagged;
         for (int i = 0; i < 600; ++i) {
             const qint64 id = add({{"全称", QStringLiteral("单位%1").arg(i)}, {"地址", i % 3 == 0 ? longAddress : "短地址"}});

@@ -11,6 +11,7 @@
 #include "waybill/TfmCheckKDD.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -322,6 +323,39 @@ private Q_SLOTS:
         QVERIFY(form);
         QCOMPARE(form->recordId(), 4);
         QCOMPARE(form->fieldText("zdSKRLXR"), QStringLiteral("O'Brien"));
+    }
+
+    // As a new user meets the window: the delete buttons say what they do, the list follows typing once it pauses,
+    // 收件省 offers the provinces, and the receiver's columns come first, wide enough to read.
+    void windowAsANewUserMeetsIt()
+    {
+        TfmSearch_KDD f(m_main.get());
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QCOMPARE(f.findChild<QPushButton*>("btDeleteList")->text(), QStringLiteral("删除列出(&C)"));
+        QCOMPARE(f.findChild<QPushButton*>("btDelAll")->text(), QStringLiteral("清空(&Y)"));
+
+        QCOMPARE(f.model()->record().fieldName(1), QStringLiteral("收件联系人"));
+        auto* grid = f.findChild<QTableView*>("DBGrid1");
+        QVERIFY2(grid->columnWidth(1) >= grid->fontMetrics().horizontalAdvance(QStringLiteral("O'Brien")),
+                 qPrintable(QString::number(grid->columnWidth(1))));
+
+        auto* filter = f.findChild<QLineEdit*>("filterSKR");
+        filter->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("O'B"));
+        QTRY_COMPARE(listedIds(f), QList<int>{4});
+
+        auto* fields = f.findChild<QComboBox*>("cbFilterFields");
+        fields->setCurrentIndex(fields->findText(QStringLiteral("收件省")));
+        auto* key = f.findChild<QComboBox*>("keyEdit");
+        QStringList provinces;
+        for (int i = 0; i < key->count(); ++i)
+            provinces << key->itemText(i);
+        QVERIFY2(provinces.size() >= 30, qPrintable(provinces.join(',')));
+        QVERIFY(provinces.contains(QStringLiteral("黑龙江")));
+        QVERIFY(!provinces.contains(QStringLiteral("黑龙江省")));
+        QVERIFY(key->isEditable());
     }
 
     void opensWithoutLoadingEveryRow()

@@ -502,6 +502,25 @@ private Q_SLOTS:
         QCOMPARE(name, QStringLiteral("安能"));
     }
 
+    // The editor offers the groups in use, but not the default sender's: that is one entry, made with 设为默认寄件人.
+    void editorDoesNotOfferTheDefaultSendersGroup()
+    {
+        QVERIFY(PersonStore().setDefaultSender(m_dlg->rowRecord(0).value("ID").toInt()).ok());
+        m_dlg->setTab(Tfm_PersonManage::ReceiverTab);
+        QStringList groups;
+        QTimer::singleShot(0, this, [&] {
+            auto* editor = qobject_cast<Tfrm_PersonInfo*>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            auto* box = editor->findChild<QComboBox*>("cbGroup");
+            for (int i = 0; i < box->count(); ++i)
+                groups << box->itemText(i);
+            editor->reject();
+        });
+        QTest::mouseClick(part<QPushButton>("btInsert"), Qt::LeftButton);
+        QVERIFY2(groups.contains(QStringLiteral("客户")), qPrintable(groups.join(',')));
+        QVERIFY2(!groups.contains(TPerson::defaultSenderGroup), qPrintable(groups.join(',')));
+    }
+
     void mainWindowCommands()
     {
         m_dlg.reset();

@@ -12,8 +12,10 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -151,6 +153,56 @@ private Q_SLOTS:
         form.setFieldText("zdHKR", QStringLiteral("别的发件人"));
         form.btNewClick();
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("别的发件人")); // the option off: the sender stays
+    }
+
+    // The address book's changes reach the open form at once: a new default sender replaces the one the form filled
+    // in (never one the user typed), and an entry handed over from the management window fills its party.
+    void addressBookChangesReachTheOpenForm()
+    {
+        const int first = addPerson({"青隼电商", "王小明", "", "13800000000", "福建省", "泉州市", "丰泽区", "东海街道8号",
+                                     kSender, "", "默认寄件人"});
+        addPerson({"新发件部", "李新", "", "13900000000", "浙江省", "杭州市", "西湖区", "文一西路969号", kSender, "", ""});
+        addPerson({"买家小店", "赵六", "", "13700000000", "广东省", "深圳市", "南山区", "科技园1号", kReceiver, "", ""});
+        setDefaultSenderOption(true);
+        TfmCheckKDD form(m_main.get());
+        QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
+
+        Tfm_PersonManage book(m_main.get());
+        book.show();
+        auto* grid = book.findChild<QTableView*>("gridPerson");
+        auto selectNamed = [&](const QString& name) {
+            for (int r = 0; r < book.rowCount(); ++r) {
+                if (book.rowRecord(r).value("全称").toString() == name) {
+                    grid->selectRow(r);
+                    return true;
+                }
+            }
+            return false;
+        };
+        book.setTab(Tfm_PersonManage::SenderTab);
+        QVERIFY(selectNamed("新发件部"));
+        QTest::mouseClick(book.findChild<QPushButton*>("btSetDefault"), Qt::LeftButton);
+        QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("新发件部"));
+        QCOMPARE(form.fieldText("zdHkrDZ"), QStringLiteral("浙江省 杭州市 西湖区 文一西路969号"));
+        QCOMPARE(PersonStore().defaultSender().value()->全称, QStringLiteral("新发件部"));
+
+        // 选择该单位 in the management window hands the receiver to the form.
+        book.setTab(Tfm_PersonManage::ReceiverTab);
+        QVERIFY(selectNamed("买家小店"));
+        auto* menu = book.findChild<QMenu*>("menuRow");
+        Q_EMIT menu->aboutToShow();
+        menu->findChild<QAction*>("actSelectPerson")->trigger();
+        QCOMPARE(form.fieldText("zdSKR"), QStringLiteral("买家小店"));
+        QCOMPARE(form.fieldText("zdSKRLXR"), QStringLiteral("赵六"));
+        QCOMPARE(form.fieldText("zdSkrDZ"), QStringLiteral("广东省 深圳市 南山区 科技园1号"));
+
+        // A sender the user typed stays when the default changes again.
+        form.setFieldText("zdHKR", QStringLiteral("手写发件人"));
+        book.setTab(Tfm_PersonManage::SenderTab);
+        QVERIFY(selectNamed("青隼电商"));
+        QTest::mouseClick(book.findChild<QPushButton*>("btSetDefault"), Qt::LeftButton);
+        QCOMPARE(PersonStore().defaultSender().value()->ID, first);
+        QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("手写发件人"));
     }
 
     void withoutADefaultSenderTheUserIsAsked()

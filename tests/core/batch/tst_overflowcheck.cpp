@@ -1,5 +1,8 @@
+#include "address/DestinationCode.h"
 #include "batch/OverflowCheck.h"
 #include "print/BillPrintRepository.h"
+#include "print/FontMap.h"
+#include "print/PdfSurface.h"
 #include "support/RecordingSurface.h"
 #include "support/TestHome.h"
 
@@ -29,7 +32,7 @@ private Q_SLOTS:
         m_home.reset();
     }
 
-    // The receiver address box of the standard bill: 76 mm × 15 mm, 28 characters a line, 5 mm apart, 9 point.
+    // The receiver address box of the standard bill: 94 mm × 15 mm, 28 characters a line, 5 mm apart, 9 point.
     void flagsTextsTooBigForTheirBox_data()
     {
         QTest::addColumn<QString>("address");
@@ -37,9 +40,9 @@ private Q_SLOTS:
 
         QTest::newRow("short") << QStringLiteral("科技园南区18号") << QStringList{};
         QTest::newRow("three short lines") << QStringLiteral("南山区\n科技园\n18号") << QStringList{};
-        QTest::newRow("too wide")
+        QTest::newRow("a long address the engine wraps fits")
             << QStringLiteral("广东省深圳市南山区科技园南区高新南七道海天大厦十二层一二零一室前台转交李丽女士收")
-            << QStringList{QStringLiteral("文字超出框宽")};
+            << QStringList{};
         QTest::newRow("too many lines") << QStringLiteral("一\n二\n三\n四")
                                         << QStringList{QStringLiteral("行数超出（4行，框内可放3行）")};
     }
@@ -62,10 +65,65 @@ private Q_SLOTS:
         }
     }
 
+    // Without a line width the engine prints one line, and a long one runs past the box.
+    void anUnbrokenLineWiderThanTheBoxIsFlagged()
+    {
+        m_bill.items[QStringLiteral("ZDSKRDZ")].breakNum.clear();
+        FixedMetrics metrics;
+        WaybillValues values;
+        values.fields.append({QStringLiteral("zdSkrDZ"),
+                              QStringLiteral("广东省深圳市南山区科技园南区高新南七道海天大厦十二层一二零一室前台转交李丽女士收")});
+        const QList<OverflowIssue> issues = OverflowCheck(m_bill, metrics).checkRow(7, values, WaybillShape::ofBill(m_bill));
+        QCOMPARE(issues.size(), 1);
+        QVERIFY2(issues.first().reason.startsWith(QStringLiteral("文字超出框宽")), qPrintable(issues.first().reason));
+    }
+
+    // The sample forms' boxes hold what a day's orders hold: a postcode, a four-character city, a code with its
+    // province, a long address the engine wraps inside its box. Measured with the fonts that print them.
+    void sampleFormsHoldUsualValues_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("standard") << 1401;
+        QTest::newRow("economy") << 1402;
+        QTest::newRow("cash on delivery") << 1403;
+    }
+    void sampleFormsHoldUsualValues()
+    {
+        QFETCH(int, type);
+        FontMap::install();
+        const BillPrintData bill = BillPrintRepository().load(type).value();
+        PdfSurface pdf{QString()};
+        WaybillShape shape = WaybillShape::ofBill(bill);
+        shape.bigAreaWithProvince = true;
+        WaybillValues values;
+        values.fields = {
+            {QStringLiteral("zdSKR"), QStringLiteral("深圳市海天贸易有限公司")},
+            {QStringLiteral("zdSKRLXR"), QStringLiteral("欧阳丽丽")},
+            {QStringLiteral("zdskrDH"), QStringLiteral("0755-26668888")},
+            {QStringLiteral("skrHandset"), QStringLiteral("13912345678")},
+            {QStringLiteral("zdSKRYB"), QStringLiteral("830002")},
+            {QStringLiteral("cbDestSite"), QStringLiteral("乌鲁木齐")},
+            {QStringLiteral("zdSJRArea"), DestinationCode::code("新疆维吾尔自治区", "乌鲁木齐市", "天山区", true)},
+            {QStringLiteral("zdSkrDZ"), QStringLiteral("新疆乌鲁木齐市天山区解放南路三百八十八号国际大厦十二层一二零一室")},
+        };
+        const QList<OverflowIssue> issues = OverflowCheck(bill, pdf.metrics()).checkRow(1, values, shape);
+        QStringList reasons;
+        for (const OverflowIssue& i : issues)
+            reasons << i.caption + QLatin1Char(':') + i.reason;
+        QVERIFY2(issues.isEmpty(), qPrintable(reasons.join(QLatin1Char('\n'))));
+
+        // What really does not fit is still named.
+        values.fields = {{QStringLiteral("zdSkrDZ"), QStringLiteral("一\n二\n三\n四")},
+                         {QStringLiteral("zdSKRYB"), QStringLiteral("8300021234")}};
+        QCOMPARE(OverflowCheck(bill, pdf.metrics()).checkRow(1, values, shape).size(), 2);
+    }
+
     void checksTheRowsToPrint()
     {
+        // The second address takes four lines of 28 characters; the box holds three.
         for (const char* address :
-             {"科技园1号", "广东省深圳市南山区科技园南区高新南七道海天大厦十二层一二零一室前台转交李丽女士收"})
+             {"科技园1号", "广东省深圳市南山区科技园南区高新南七道海天大厦十二层一二零一室前台转交李丽女士收"
+                          "再转三楼仓库东侧第二个门进去左手边第三张桌子交给张三李四王五赵六钱七孙八周九吴十郑十一冯十二"})
             QVERIFY(runSql(Database::connection(), "INSERT INTO ReceiverList (全称, 地址) VALUES ('甲', :a)",
                            {{":a", QString::fromUtf8(address)}})
                         .ok());
@@ -82,5 +140,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstOverflowCheck)
+QTEST_MAIN(TstOverflowCheck)
 #include "tst_overflowcheck.moc"

@@ -138,6 +138,9 @@ private Q_SLOTS:
         QTest::newRow("目的站=城市: city and town that is a city")
             << QStringLiteral("目的站=厦门;市=泉州市;镇区=石狮市") << QStringList{} << QStringList{"目的站=城市"}
             << QStringList{"cbDestSite=泉州市石狮市"} << QStringList{};
+        QTest::newRow("目的站=城市: the city from an address without region columns")
+            << QStringLiteral("地址=福建省泉州市石狮市宝盖镇1号") << QStringList{} << QStringList{"目的站=城市"}
+            << QStringList{"cbDestSite=泉州市石狮市"} << QStringList{};
         QTest::newRow("目的站=城市: the city alone")
             << QStringLiteral("目的站=厦门;市=泉州市;镇区=丰泽区") << QStringList{"目的站"}
             << QStringList{"目的站=城市"} << QStringList{"cbDestSite=泉州市"} << QStringList{};

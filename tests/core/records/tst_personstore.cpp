@@ -356,6 +356,22 @@ private Q_SLOTS:
         QCOMPARE(store.defaultSender().value()->ID, b);
     }
 
+    // An entry saved into the default sender's group (as an editor or an import may) becomes the one default.
+    void savingIntoTheDefaultGroupKeepsOneDefault()
+    {
+        const int a = addRow("甲", "", "", TPerson::sender, {}, TPerson::defaultSenderGroup);
+        TPerson p;
+        p.全称 = QStringLiteral("丙");
+        p.单位类型 = TPerson::receiver;
+        p.分组 = TPerson::defaultSenderGroup;
+        auto saved = PersonStore().save(p);
+        QVERIFY2(saved.ok(), qPrintable(saved.error()));
+        QCOMPARE(count("SELECT count(*) FROM ckPersonalInfoTable WHERE 分组 = '默认寄件人'"), 1);
+        QCOMPARE(PersonStore().defaultSender().value()->ID, saved.value().id);
+        QCOMPARE(PersonStore().byId(saved.value().id).value().单位类型, TPerson::sender);
+        QCOMPARE(PersonStore().byId(a).value().分组, QString());
+    }
+
     void aFailedDefaultSenderChangeKeepsTheOldOne()
     {
         const int a = addRow("甲", "", "", TPerson::sender, {}, TPerson::defaultSenderGroup);

@@ -76,6 +76,6 @@ int main(int argc, char* argv[])
                 bare.max);
     std::printf("  qsnkdd:                             median %6.1f ms  (min %.1f, max %.1f)\n", program.median,
                 program.min, program.max);
-    std::printf("  ratio: %.2f (aim: at most 1.5)\n", program.median / bare.median);
+    std::printf("  ratio: %.2f (aim: at most 1.3)\n", program.median / bare.median);
     return 0;
 }

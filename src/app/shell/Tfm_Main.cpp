@@ -465,7 +465,8 @@ bool Tfm_Main::startUp()
     }
 
     auto c1 = Database::openMain(Database::mainConnection);
-    auto c2 = c1 ? Database::openMain(Database::auxConnection) : c1;
+    // The second connection opens the same file, which the first has already brought up to date.
+    auto c2 = c1 ? Database::open(AppRoot::databaseFile(), Database::auxConnection) : c1;
     if (!c1 || !c2) {
         const QString error = c1 ? c2.error() : c1.error();
         alert(tr("数据库打开失败，运行中止~") + QStringLiteral("\r\r") + error, tr("错误"));

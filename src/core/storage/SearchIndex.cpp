@@ -184,13 +184,23 @@ bool SearchIndex::exists(const QSqlDatabase& db)
 
 Status SearchIndex::ensure(const QSqlDatabase& db)
 {
+    // One look at the schema tells what is there (this runs at every start).
+    QSet<QString> present;
+    if (auto names = textColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('kdd_search', "
+                                                   "'kdd_totals', 'kdd_changes_ai', 'kdd_changes_ad', 'kdd_changes_au', "
+                                                   "'kdd_search_ai', 'kdd_search_ad', 'kdd_search_au', 'kdd_totals_ai', "
+                                                   "'kdd_totals_ad', 'kdd_totals_au')")))
+        present = QSet<QString>(names.value().cbegin(), names.value().cend());
+    else
+        return Status::failure(names.error());
     bool oldTriggers = false;
     for (const QString& t : kOldTriggers)
-        oldTriggers = oldTriggers || hasObject(db, t);
-    const bool haveLog = hasObject(db, QStringLiteral("kdd_changes_ai")) && hasObject(db, QStringLiteral("kdd_changes_ad")) &&
-                         hasObject(db, QStringLiteral("kdd_changes_au"));
-    const bool haveIndex = hasObject(db, table);
-    const bool haveTotals = hasObject(db, totalsTable);
+        oldTriggers = oldTriggers || present.contains(t);
+    const bool haveLog = present.contains(QStringLiteral("kdd_changes_ai")) &&
+                         present.contains(QStringLiteral("kdd_changes_ad")) &&
+                         present.contains(QStringLiteral("kdd_changes_au"));
+    const bool haveIndex = present.contains(table);
+    const bool haveTotals = present.contains(totalsTable);
     if (!oldTriggers && haveLog && haveIndex && haveTotals)
         return catchUp(db);
 

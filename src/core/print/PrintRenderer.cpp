@@ -42,8 +42,16 @@ int PaintDeviceMetrics::averageCharWidth(const FontSpec& font) const
 
 int PaintDeviceMetrics::textWidth(const FontSpec& font, const QString& text) const
 {
-    const QFontMetricsF fm(PrintRenderer::fontFor(font, dpiY()), m_device);
-    return int(std::lround(fm.horizontalAdvance(text)));
+    // The metrics of a font are made once per size and resolution: a check of thousands of rows measures each
+    // field's text with the same few fonts.
+    static QHash<QString, QFontMetricsF> cache;
+    const QString key = font.face + QLatin1Char('/') + QString::number(font.pointSize) + QLatin1Char('/') +
+                        QString::number(font.bold) + QString::number(font.italic) + QString::number(font.underline) +
+                        QLatin1Char('/') + QString::number(dpiY()) + QLatin1Char('/') + QString::number(dpiX());
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd())
+        it = cache.insert(key, QFontMetricsF(PrintRenderer::fontFor(font, dpiY()), m_device));
+    return int(std::lround(it->horizontalAdvance(text)));
 }
 
 QFont PrintRenderer::fontFor(const FontSpec& font, int dpiY)

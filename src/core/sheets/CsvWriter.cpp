@@ -45,14 +45,7 @@ QString CsvWriter::line(const QStringList& values, bool alwaysQuote)
 Status CsvWriter::write(const QString& fileName, const QStringList& titles, const QList<QStringList>& rows,
                         Encoding encoding)
 {
-    auto writer = TableFileWriter::open(fileName, TableFileWriter::Format::Csv, titles, {}, encoding);
-    if (!writer)
-        return Status::failure(writer.error());
-    for (const QStringList& r : rows) {
-        if (Status s = writer.value()->addRow(r); !s)
-            return s;
-    }
-    return writer.value()->finish();
+    return TableFileWriter::writeAll(fileName, TableFileWriter::Format::Csv, titles, rows, {}, encoding);
 }
 
 } // namespace qsn

@@ -237,4 +237,17 @@ Result<std::unique_ptr<TableFileWriter>> TableFileWriter::open(const QString& fi
     return R(std::move(w));
 }
 
+Status TableFileWriter::writeAll(const QString& fileName, Format format, const QStringList& titles,
+                                 const QList<QStringList>& rows, const QString& sheetTitle, CsvWriter::Encoding encoding)
+{
+    auto writer = open(fileName, format, titles, sheetTitle, encoding);
+    if (!writer)
+        return Status::failure(writer.error());
+    for (const QStringList& r : rows) {
+        if (Status s = writer.value()->addRow(r); !s)
+            return s;
+    }
+    return writer.value()->finish();
+}
+
 } // namespace qsn

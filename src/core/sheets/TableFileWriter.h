@@ -29,6 +29,11 @@ public:
                                                          CsvWriter::Encoding encoding = CsvWriter::Encoding::Gb18030,
                                                          qint64 sheetRows = rowsPerSheet);
 
+    // Opens, writes every row and finishes: a whole file from rows held in memory.
+    static Status writeAll(const QString& fileName, Format format, const QStringList& titles,
+                           const QList<QStringList>& rows, const QString& sheetTitle = {},
+                           CsvWriter::Encoding encoding = CsvWriter::Encoding::Gb18030);
+
     virtual Status addRow(const QStringList& values) = 0;
     virtual Status finish() = 0;
     virtual void cancel() = 0;

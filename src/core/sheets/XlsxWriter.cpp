@@ -8,14 +8,7 @@ namespace qsn {
 Status XlsxWriter::write(const QString& fileName, const QString& sheetTitle, const QStringList& titles,
                          const QList<QStringList>& rows)
 {
-    auto writer = TableFileWriter::open(fileName, TableFileWriter::Format::Xlsx, titles, sheetTitle);
-    if (!writer)
-        return Status::failure(writer.error());
-    for (const QStringList& r : rows) {
-        if (Status s = writer.value()->addRow(r); !s)
-            return s;
-    }
-    return writer.value()->finish();
+    return TableFileWriter::writeAll(fileName, TableFileWriter::Format::Xlsx, titles, rows, sheetTitle);
 }
 
 Result<QList<QStringList>> readXlsxCells(const QString& fileName)

@@ -88,11 +88,14 @@ QSqlDatabase Database::connection(const QString& connectionName)
     return QSqlDatabase::database(connectionName, false);
 }
 
-Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings)
+namespace {
+Result<QSqlQuery> prepareAndRun(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings,
+                                bool forwardOnly)
 {
     if (!db.isOpen())
         return Result<QSqlQuery>::failure(QStringLiteral("数据库连接未打开"));
     QSqlQuery q(db);
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
     for (const Binding& b : bindings)
@@ -101,20 +104,16 @@ Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList
         return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
     return q;
 }
+} // namespace
+
+Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings)
+{
+    return prepareAndRun(db, sql, bindings, false);
+}
 
 Result<QSqlQuery> runForwardSql(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings)
 {
-    if (!db.isOpen())
-        return Result<QSqlQuery>::failure(QStringLiteral("数据库连接未打开"));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
-    for (const Binding& b : bindings)
-        q.bindValue(b.first, b.second);
-    if (!q.exec())
-        return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
-    return q;
+    return prepareAndRun(db, sql, bindings, true);
 }
 
 Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, Bindings bindings)

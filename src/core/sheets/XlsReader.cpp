@@ -1,5 +1,6 @@
 #include "sheets/SheetFormats.h"
 #include "sheets/SheetReader.h"
+#include "sheets/XlsNumberFormats.h"
 
 #include <QFile>
 
@@ -59,7 +60,7 @@ Result<XlsFile*> openChecked(XlsFile& file, const QString& fileName, unsigned& s
 
 } // namespace
 
-Result<QStringList> xlsSheetNames(const QString& fileName)
+Result<QStringList> xlsSheetNamesInProcess(const QString& fileName)
 {
     XlsFile file;
     unsigned count = 0;
@@ -75,36 +76,37 @@ Result<QStringList> xlsSheetNames(const QString& fileName)
     return names;
 }
 
-Result<Cells> readXls(const QString& fileName, int sheetIndex)
+Result<SheetCells> readXlsInProcess(const QString& fileName, int sheetIndex)
 {
+    using R = Result<SheetCells>;
     XlsFile file;
     unsigned count = 0;
     if (auto opened = openChecked(file, fileName, count); !opened)
-        return Result<Cells>::failure(opened.error());
+        return R::failure(opened.error());
     if (sheetIndex < 0 || unsigned(sheetIndex) >= count)
-        return Result<Cells>::failure(QStringLiteral("工作簿中没有第%1张工作表").arg(sheetIndex + 1));
+        return R::failure(QStringLiteral("工作簿中没有第%1张工作表").arg(sheetIndex + 1));
     const void* h = file.handle();
     if (const int rc = freexl_select_active_worksheet(h, static_cast<unsigned short>(sheetIndex)); rc != FREEXL_OK)
-        return Result<Cells>::failure(failureText(fileName, rc));
+        return R::failure(failureText(fileName, rc));
     unsigned rowCount = 0;
     unsigned short columnCount = 0;
     if (const int rc = freexl_worksheet_dimensions(h, &rowCount, &columnCount); rc != FREEXL_OK)
-        return Result<Cells>::failure(failureText(fileName, rc));
-    Cells rows;
-    rows.reserve(rowCount);
-    for (unsigned r = 0; r < rowCount; ++r) {
-        QStringList row;
-        for (unsigned short c = 0; c < columnCount; ++c) {
+        return R::failure(failureText(fileName, rc));
+    // Numbers shown through a number format with fixed places ("000000" for postcodes) keep them.
+    const XlsNumberFormats formats = xlsNumberFormats(fileName, sheetIndex);
+    RowCollector rows;
+    for (unsigned r = 0; r < rowCount && !rows.full(); ++r) {
+        for (unsigned short c = 0; c < columnCount && c < RowCollector::maxColumns; ++c) {
             FreeXL_CellValue v;
             if (const int rc = freexl_get_cell_value(h, r, c, &v); rc != FREEXL_OK)
-                return Result<Cells>::failure(failureText(fileName, rc));
+                return R::failure(failureText(fileName, rc));
             QString text;
             switch (v.type) {
             case FREEXL_CELL_INT:
-                text = QString::number(v.value.int_value);
+                text = formats.text(r, c, double(v.value.int_value));
                 break;
             case FREEXL_CELL_DOUBLE:
-                text = SheetReader::generalNumberText(v.value.double_value);
+                text = formats.text(r, c, v.value.double_value);
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
@@ -123,15 +125,31 @@ Result<Cells> readXls(const QString& fileName, int sheetIndex)
             default:
                 break;
             }
-            if (text.isEmpty())
-                continue;
-            while (row.size() < c)
-                row << QString();
-            row << text;
+            rows.cell(int(r), c, text);
         }
-        rows << row;
     }
-    return rows;
+    // Rows past the cap are counted, not read: freexl holds the sheet already, so this costs no memory of ours.
+    if (rows.full()) {
+        SheetCells cells = rows.take();
+        int lastUsed = cells.leftOutFirst;
+        int more = 0;
+        for (unsigned r = unsigned(cells.leftOutFirst); r < rowCount; ++r) {
+            for (unsigned short c = 0; c < columnCount; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL &&
+                    !(( v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT) &&
+                      QString::fromUtf8(v.value.text_value).trimmed().isEmpty())) {
+                    lastUsed = int(r) + 1;
+                    ++more;
+                    break;
+                }
+            }
+        }
+        cells.leftOutLast = lastUsed;
+        cells.leftOutRows += more;
+        return cells;
+    }
+    return rows.take();
 }
 
 } // namespace qsn::sheetformats

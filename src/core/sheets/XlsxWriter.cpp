@@ -8,6 +8,8 @@
 
 #include <xlsxwriter.h>
 
+#include <limits>
+
 #include <algorithm>
 
 namespace qsn {
@@ -67,7 +69,10 @@ Status XlsxWriter::write(const QString& fileName, const QString& sheetTitle, con
 
 Result<QList<QStringList>> readXlsxCells(const QString& fileName)
 {
-    return sheetformats::readXlsx(fileName, 0);
+    auto cells = sheetformats::readXlsx(fileName, 0, std::numeric_limits<int>::max());
+    if (!cells)
+        return Result<QList<QStringList>>::failure(cells.error());
+    return std::move(cells).value().rows;
 }
 
 } // namespace qsn

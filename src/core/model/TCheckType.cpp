@@ -656,6 +656,23 @@ Result<TCheckType::PackageImport> TCheckType::importPackageType(const QString& f
     return r;
 }
 
+Status TCheckType::checkPackageTypes(const QString& file, const QStringList& typeNames,
+                                     const QString& connectionName)
+{
+    TTemplate package;
+    package.setPackagePath(file);
+    if (const Status s = package.openPackage(); !s)
+        return s;
+    for (const QString& name : typeNames) {
+        if (!package.loadPackageType(name))
+            return Status::failure(QStringLiteral("模板包中没有模板：") + name);
+        package.upgradePackage();
+        if (const Status s = package.checkLoadedType(connectionName); !s)
+            return Status::failure(QStringLiteral("[") + name + QStringLiteral("] ") + s.error());
+    }
+    return {};
+}
+
 Result<QStringList> TCheckType::importPackage(const QString& file, const QString& connectionName,
                                               const QString& programFolder)
 {
@@ -665,7 +682,9 @@ Result<QStringList> TCheckType::importPackage(const QString& file, const QString
         return Result<QStringList>::failure(s.error());
     auto names = package.packageTypeNames();
     if (!names)
-        return Result<QStringList>::failure(QStringLiteral("打开模版失败！"));
+        return Result<QStringList>::failure(names.error());
+    if (const Status s = checkPackageTypes(file, names.value(), connectionName); !s)
+        return Result<QStringList>::failure(QStringLiteral("导入失败：") + s.error());
     QStringList imported;
     QStringList failed;
     for (const QString& name : names.value()) {

@@ -3,6 +3,7 @@
 #include "sheets/XlsNumberFormats.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <freexl.h>
 
@@ -10,21 +11,44 @@ namespace qsn::sheetformats {
 
 namespace {
 
-QString failureText(const QString& fileName, int code)
+// What went wrong in words, what to do, and libfreexl's code after it.
+QString failureText(const QString& path, int code)
 {
+    const QString fileName = QFileInfo(path).fileName();
+    const QString saveAs = QStringLiteral("请在表格程序中打开它并另存为 .xlsx 或 .csv 后再导入");
+    QString what;
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("无法打开文件“%1”").arg(fileName);
+        return QStringLiteral("无法打开文件“%1”，请确认文件存在并且可以读取").arg(fileName);
     case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("读取文件“%1”时内存不足").arg(fileName);
+        what = QStringLiteral("读取时内存不足，表格可能过大");
+        break;
     case FREEXL_UNSUPPORTED_CHARSET:
     case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("文件“%1”的文字编码无法识别，请另存为 .xlsx 或 .csv 后再导入").arg(fileName);
+        what = QStringLiteral("文字编码无法识别");
+        break;
+    case FREEXL_INVALID_CFBF_HEADER:
+    case FREEXL_CFBF_READ_ERROR:
+    case FREEXL_CFBF_SEEK_ERROR:
+    case FREEXL_CFBF_INVALID_SIGNATURE:
+    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
+    case FREEXL_CFBF_EMPTY_FAT_CHAIN:
+    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
+    case FREEXL_INVALID_MINI_STREAM:
+    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
+        what = QStringLiteral("已损坏或不是有效的 .xls 工作簿（文件结构有误，可能下载不完整）");
+        break;
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+        what = QStringLiteral("已损坏或不是有效的 .xls 工作簿（找不到工作簿内容，可能是别的文件改了扩展名）");
+        break;
+    case FREEXL_CRAFTED_FILE:
+        what = QStringLiteral("已严重损坏，像是被故意改坏的文件");
+        break;
     default:
-        return QStringLiteral("文件“%1”已损坏或不是有效的 .xls 工作簿（错误 %2），请另存为 .xlsx 或 .csv 后再导入")
-            .arg(fileName)
-            .arg(code);
+        what = QStringLiteral("已损坏或不是有效的 .xls 工作簿（工作表内容有误）");
+        break;
     }
+    return QStringLiteral("文件“%1”%2，%3。（libfreexl 错误 %4）").arg(fileName, what, saveAs).arg(code);
 }
 
 class XlsFile final

@@ -678,6 +678,33 @@ private Q_SLOTS:
         QVERIFY2(!read.error().contains(QStringLiteral("缺少工作表")), qPrintable(read.error()));
     }
 
+    // What a library says ("Not a zip archive", a damaged part, a libfreexl code) comes after a Chinese sentence
+    // that says what went wrong and what to do.
+    void libraryMessagesAreExplained_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("not a zip") << "a.xlsx" << QByteArray(600, '\x01') << "Not a zip archive";
+        QTest::newRow("not an ole2 file")
+            << "a.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1200, '\x07') << "libfreexl 错误";
+    }
+    void libraryMessagesAreExplained()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, detail);
+        const QString file = m_dir.filePath(name);
+        QVERIFY(writeFile(file, bytes));
+        auto sheet = SheetReader::read(file);
+        QVERIFY(!sheet.ok());
+        const QString e = sheet.error();
+        QVERIFY2(e.startsWith(QStringLiteral("文件“%1”").arg(name)), qPrintable(e));
+        QVERIFY2(e.contains(QStringLiteral("已损坏")), qPrintable(e));
+        QVERIFY2(e.contains(QStringLiteral("请在表格程序中")), qPrintable(e));
+        QVERIFY2(e.indexOf(detail) > e.indexOf(QStringLiteral("请在表格程序中")), qPrintable(e));
+    }
+
     // The .xls reader runs as a child process: its crash, its hang and its appetite end as a message.
     void xlsReaderFailuresAreMessages_data()
     {

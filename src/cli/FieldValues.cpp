@@ -1,0 +1,32 @@
+#include "FieldValues.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace qsn::cli {
+
+Result<QHash<QString, QString>> parseFieldValues(const QByteArray& json, const QString& fileName)
+{
+    using R = Result<QHash<QString, QString>>;
+    QJsonParseError perr;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &perr);
+    if (!doc.isObject())
+        return R::failure(QStringLiteral("字段文件不是 JSON 对象：") + fileName + QStringLiteral("（") +
+                          perr.errorString() + QStringLiteral("）"));
+    QHash<QString, QString> values;
+    const QJsonObject obj = doc.object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const QJsonValue v = it.value();
+        QString text;
+        if (v.isString())
+            text = v.toString();
+        else if (v.isDouble())
+            text = QString::number(v.toDouble(), 'g', 15);
+        else if (v.isBool())
+            text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        values.insert(it.key().trimmed().toUpper(), text);
+    }
+    return values;
+}
+
+} // namespace qsn::cli

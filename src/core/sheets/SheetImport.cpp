@@ -8,10 +8,10 @@
 
 #include <QHash>
 #include <QSet>
-
-#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace qsn {
 

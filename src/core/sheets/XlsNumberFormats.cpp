@@ -6,13 +6,15 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+
 namespace qsn::sheetformats {
 
 namespace {
 
 constexpr quint32 endOfChain = 0xFFFFFFFE;
 constexpr qsizetype maxFileSize = 256 * 1024 * 1024;
-constexpr int maxCells = 4 * 1024 * 1024;
+constexpr int maxCells = 1024 * 1024; // formatted number cells kept: far more than 6,000 rows of orders hold
 
 quint16 u16(const QByteArray& b, qsizetype at)
 {
@@ -43,7 +45,8 @@ public:
         m_sectorCount = (file.size() - m_sector + m_sector - 1) / m_sector;
         // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
         QList<quint32> fatSectors;
-        const quint32 fatCount = u32(file, 0x2C);
+        // The FAT cannot have more sectors than the file: a larger count is a lie that would cost memory.
+        const quint32 fatCount = quint32(std::min<qint64>(u32(file, 0x2C), m_sectorCount));
         for (int i = 0; i < 109 && quint32(fatSectors.size()) < fatCount; ++i)
             fatSectors << u32(file, 0x4C + 4 * i);
         quint32 difat = u32(file, 0x44);

@@ -4,6 +4,7 @@
 #include "address/MatchAddress.h"
 #include "address/RegionStore.h"
 #include "common/AppRoot.h"
+#include "common/TextWidth.h"
 #include "storage/ConfigStore.h"
 #include "storage/Database.h"
 
@@ -16,6 +17,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -229,7 +231,11 @@ int recognizeCommand(const QStringList& args, QTextStream& in, QTextStream& out,
     }
     Database::close(conn);
     const ContactRecognizer recognizer(std::move(options));
-    return forEachText(in, out, setup.jsonl, [&](const QString& text) {
+    // The paste's limit holds here too: the recognizer's work grows faster than the text.
+    const auto tooLong = [](const QString& text) { return textWidth(text) > ContactRecognizer::maxTextWidth; };
+    const auto recognize = [&](const QString& text) {
+        if (tooLong(text))
+            return jsonObject({{"error", ContactRecognizer::TooLongText}});
         const ContactFields f = recognizer.recognizeText(text, rewrites).fields;
         return jsonObject({{"company", f.company},
                            {"name", f.name},
@@ -243,7 +249,26 @@ int recognizeCommand(const QStringList& args, QTextStream& in, QTextStream& out,
                            {"address", f.address},
                            {"remark", f.remark},
                            {"destination", f.destination}});
+    };
+    if (!setup.jsonl) {
+        in.setEncoding(QStringConverter::Utf8);
+        out.setEncoding(QStringConverter::Utf8);
+        const QString text = in.readAll();
+        if (tooLong(text)) {
+            err << ContactRecognizer::TooLongText << "（一次最多 " << ContactRecognizer::maxTextWidth
+                << " 个字符宽，汉字算两个）\n";
+            return 1;
+        }
+        out << recognize(text) << "\n";
+        return 0;
+    }
+    // One line too long gives an object with "error" and exit code 1, as a line that is not a JSON string does.
+    std::atomic<bool> anyTooLong{false};
+    const int rc = forEachText(in, out, true, [&](const QString& text) {
+        anyTooLong = anyTooLong || tooLong(text);
+        return recognize(text);
     });
+    return anyTooLong ? 1 : rc;
 }
 
 int recognizeCommand(const QStringList& args, QTextStream& out, QTextStream& err)

@@ -1,9 +1,9 @@
 #include "PrintCliSupport.h"
 
 #include "CliSupport.h"
+#include "FieldValues.h"
 
 #include "common/AppRoot.h"
-#include "common/ErrorText.h"
 #include "print/FontMap.h"
 #include "print/PdfSurface.h"
 #include "printer/PrinterSurface.h"
@@ -22,28 +22,10 @@ Result<QHash<QString, QString>> readFieldValues(const QString& fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return R::failure(QStringLiteral("无法读取字段文件：") + fileName);
-    QJsonParseError perr;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &perr);
-    if (perr.error != QJsonParseError::NoError)
-        return R::failure(QStringLiteral("字段文件 %1 不是有效的 JSON（第 %2 个字符附近）：").arg(fileName).arg(perr.offset) +
-                          explainError(perr.errorString()));
-    if (!doc.isObject())
-        return R::failure(QStringLiteral("字段文件 %1 应是一个 JSON 对象（用大括号括起的\"名称\": \"值\"），例如 "
-                                         "{\"zdSKR\": \"张三\"}。").arg(fileName));
-    QHash<QString, QString> values;
-    const QJsonObject obj = doc.object();
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        const QJsonValue v = it.value();
-        QString text;
-        if (v.isString())
-            text = v.toString();
-        else if (v.isDouble())
-            text = QString::number(v.toDouble(), 'g', 15);
-        else if (v.isBool())
-            text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-        values.insert(it.key().trimmed().toUpper(), text);
-    }
-    return values;
+    if (f.size() > maxFieldValuesBytes)
+        return R::failure(QStringLiteral("字段文件过大（超过 %1 MB）：").arg(maxFieldValuesBytes / (1024 * 1024)) +
+                          fileName);
+    return parseFieldValues(f.read(maxFieldValuesBytes), fileName);
 }
 
 FieldSource fieldSourceOf(const QHash<QString, QString>& values, const BillPrintData& bill, const QString& checkMark)

@@ -8,6 +8,7 @@
 #include "model/TTemplate.h"
 #include "online/TemplateDownload.h"
 #include "storage/Database.h"
+#include "templates/TemplateManager.h"
 #include "templates/TemplatePackage.h"
 
 #include <QEventLoop>
@@ -25,7 +26,7 @@ const QString kConnection = QStringLiteral("cli-template");
 const char kUsage[] = "用法:\n"
                       "  qsnkdd-cli template list --home DIR\n"
                       "  qsnkdd-cli template export --home DIR --type NAME [--type NAME …] --out FILE.qsn\n"
-                      "  qsnkdd-cli template import --home DIR --file FILE.qsn [--type NAME] [--name 新模板名称]\n"
+                      "  qsnkdd-cli template import --home DIR --file FILE.qsn [--type NAME] [--name 新模板名称] [--replace]\n"
                       "  qsnkdd-cli template download --home DIR --ids TEXT\n";
 
 QStringList allValues(const QStringList& args, const QString& name)
@@ -94,7 +95,24 @@ int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
     const QString path = QFileInfo(file).absoluteFilePath();
-    const QString newDescribe = optionValue(args, QStringLiteral("--name"));
+    // The dialog's rules: a package file by its extension, and a new name as the template manager names templates.
+    if (!TTemplate::hasPackageExtension(path)) {
+        err << "模板导入失败: 请选择标准的票据包，例如：新家豪速递.hwk（文件名须以 .qsn 或 .hwk 结尾）: " << file << "\n";
+        return 1;
+    }
+    const bool replace = args.contains(QStringLiteral("--replace"));
+    const QString newDescribe = optionValue(args, QStringLiteral("--name")).trimmed();
+    if (args.contains(QStringLiteral("--name"))) {
+        const QString cleaned = TemplateManager::cleanName(newDescribe);
+        if (cleaned.isEmpty() || cleaned != newDescribe) {
+            err << "模板导入失败: " << TemplateManager::invalidNameMessage() << "\n";
+            return 1;
+        }
+        if (cleaned.size() > TemplateManager::maxNameLength) {
+            err << "模板导入失败: 模板名字不能超过" << TemplateManager::maxNameLength << "个字，请输入短一些的名字~\n";
+            return 1;
+        }
+    }
     QStringList names = allValues(args, QStringLiteral("--type"));
     if (names.isEmpty()) {
         TTemplate package;
@@ -104,7 +122,11 @@ int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
             return 1;
         }
         auto inPackage = package.packageTypeNames();
-        if (!inPackage || inPackage.value().isEmpty()) {
+        if (!inPackage) {
+            err << "模板导入失败: " << inPackage.error() << "\n";
+            return 1;
+        }
+        if (inPackage.value().isEmpty()) {
             err << "模板导入失败: 抱歉,青隼从包里找不到可用于导入的票据！\n";
             return 1;
         }
@@ -113,6 +135,31 @@ int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
     if (!newDescribe.isEmpty() && names.size() != 1) {
         err << "模板包中有多个模板，用 --name 时请用 --type 选定一个\n";
         return 2;
+    }
+    // Every type is checked, and every name it would take, before anything is imported: a package whose second
+    // type is bad imports nothing, and no template is replaced unless --replace says so.
+    if (const Status s = TCheckType::checkPackageTypes(path, names, kConnection); !s) {
+        err << "模板导入失败: " << s.error() << "\n";
+        return 1;
+    }
+    {
+        TTemplate package;
+        package.setPackagePath(path);
+        if (const Status s = package.openPackage(); !s) {
+            err << "模板导入失败: " << s.error() << "\n";
+            return 1;
+        }
+        for (const QString& name : std::as_const(names)) {
+            if (!package.loadPackageType(name))
+                continue;
+            const QString target =
+                newDescribe.isEmpty() ? name : TCheckType::fullName(package.packageCategory(), newDescribe);
+            if (!replace && TCheckType::findByTypeName(target, kConnection)) {
+                err << "模板导入失败: [" << target << "]模板已经存在。要导入覆盖它，请加 --replace；"
+                    << "要另存为新模板，请用 --name 起一个没有用过的名字\n";
+                return 1;
+            }
+        }
     }
     QJsonArray imported;
     for (const QString& name : std::as_const(names)) {

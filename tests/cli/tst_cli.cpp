@@ -172,6 +172,31 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(home.file("out.pdf")).size() > 0);
     }
 
+    // The paste's limit holds on the command line: a text wider than 2,048 (a Chinese character counts 2) is refused
+    // at once with the form's message, the widest allowed one is recognised.
+    void recognizerTakesNoMoreThanAPaste()
+    {
+        TestHome home;
+        const QByteArray fits = QString(1024, u'路').toUtf8();
+        const Run ok = cli({"recognize", "--home", home.path()}, fits);
+        QCOMPARE(ok.code, 0);
+        QCOMPARE(ok.err, QString());
+        QElapsedTimer t;
+        t.start();
+        const Run tooLong = cli({"recognize", "--home", home.path()}, QByteArray(4 * 1024 * 1024, 'a') + fits);
+        QCOMPARE(tooLong.code, 1);
+        QVERIFY2(tooLong.err.contains(QStringLiteral("剪切板数据过长，青隼处理不了！")), qPrintable(tooLong.err));
+        QCOMPARE(tooLong.out, QString());
+        QVERIFY(t.elapsed() < 8000);
+        const Run lines = cli({"recognize", "--home", home.path(), "--jsonl"},
+                              "\"" + QString(1025, u'路').toUtf8() + "\"\n\"张三 13812345678 杭州市西湖区\"\n");
+        QCOMPARE(lines.code, 1);
+        QCOMPARE(lines.lines().size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(lines.lines()[0].toUtf8()).object().value("error").toString(),
+                 QStringLiteral("剪切板数据过长，青隼处理不了！"));
+        QCOMPARE(QJsonDocument::fromJson(lines.lines()[1].toUtf8()).object().value("name").toString(), QStringLiteral("张三"));
+    }
+
     void printsAWaybillIntoAPdf()
     {
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())

@@ -48,7 +48,7 @@ bool writeShopXlsx(const QString& path)
         if (*rows[r][3])
             worksheet_write_string(s, row, 6, rows[r][3], nullptr);
     }
-    worksheet_write_string(s, 4, 1, "  ", nullptr); // a row with a blank contact only: empty
+    worksheet_write_string(s, 4, 1, "  ", nullptr); // a row with a blank contact only: no row at all
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
@@ -82,12 +82,30 @@ private Q_SLOTS:
         const Run run = cli({"import", "--home", home.path(), "--file", file, "--group", "双十二"});
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QCOMPARE(run.err, QString());
-        QCOMPARE(run.out, QString("{\"read\": 4, \"imported\": 3, \"duplicates\": 0, \"skipped\": 1}\n"));
+        QCOMPARE(run.out, QString("{\"read\": 3, \"imported\": 3, \"duplicates\": 0, \"skipped\": 0}\n"));
         QCOMPARE(column(home, "SELECT 联系人 || '|' || 电话 || '|' || 内件说明 || '|' || 件数 || '|' || 备注 || '|' || "
                               "批打分组 FROM ReceiverList ORDER BY ID"),
                  (QStringList{"张三|13800138000|衬衫|1||双十二", "李四|13900001111|裤子|2|周末送|双十二",
                               "张三|13800138000|袜子|3||双十二"}));
         QVERIFY(QFile::exists(home.file("ImportLog.txt")));
+    }
+
+    // An .xls file is read by the child reader beside the program; a file that crashes it is a message, not a crash.
+    void importsXlsThroughTheChildReader()
+    {
+        TestHome home;
+        const QString file = home.file("Temp/orders.xls");
+        QVERIFY(QFile::copy(qEnvironmentVariable("QSN_SOURCE_DIR") + "/tests/data/orders.xls", file));
+        const Run run = cli({"import", "--home", home.path(), "--file", file});
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(column(home, "SELECT 联系人 || '|' || 手机 || '|' || 邮编 FROM ReceiverList ORDER BY ID").value(0),
+                 QStringLiteral("张三|13800138000|310012"));
+        const QString broken = home.file("Temp/broken.xls");
+        QVERIFY(writeBytes(broken, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(3000, '\x11')));
+        const Run bad = cli({"import", "--home", home.path(), "--file", broken});
+        QCOMPARE(bad.code, 1);
+        QCOMPARE(bad.out, QString());
+        QVERIFY2(bad.err.contains(QStringLiteral("已损坏")), qPrintable(bad.err));
     }
 
     // The address book's defaults: duplicates by 全称, 联系人 and 电话 are skipped. A GBK CSV as shops export it.

@@ -426,7 +426,7 @@ void TfrmMatchAddr::pasteClipboard()
         message(tr("剪切板中没有复制地址内容~"));
         return;
     }
-    if (width > 2048) {
+    if (width > ContactRecognizer::maxTextWidth) {
         message(tr("剪切板数据过长，青隼处理不了！"));
         return;
     }

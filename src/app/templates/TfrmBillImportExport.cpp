@@ -158,6 +158,16 @@ QString TfrmBillImportExport::runImport()
     }
     m_errors.clear();
     m_imported = 0;
+    // Every chosen type is checked before any is imported: a package whose second type is bad imports nothing.
+    QStringList chosen;
+    for (int i = 0; i < n; ++i)
+        chosen << ui->lstImpSel->item(i)->text();
+    if (const Status s = TCheckType::checkPackageTypes(m_path, chosen, m_connection); !s) {
+        m_errors << s.error();
+        m_summary = tr("导入结束,失败%1个").arg(n);
+        say(m_summary + QStringLiteral("\n\n") + tr("模板包中有模板无法导入，所以一个也没有导入：") + s.error());
+        return m_summary;
+    }
     int failed = 0;
     int skipped = 0;
     ui->lbProcessIn->setText(QStringLiteral("0/%1").arg(n));

@@ -72,6 +72,10 @@ class ContactRecognizer final
 {
 public:
     static inline const QString NoGoodsRecognition = QStringLiteral("不识别");
+    // The widest text (ASCII 1, other characters 2) one recognition takes, as the paste limits it: the work grows
+    // faster than the text.
+    static constexpr int maxTextWidth = 2048;
+    static inline const QString TooLongText = QStringLiteral("剪切板数据过长，青隼处理不了！");
 
     explicit ContactRecognizer(RecognizeOptions options = {});
 

@@ -588,6 +588,7 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     done.checkTypeID = newId.value();
     done.imgFile = pictureName.value();
     done.replaced = existing.has_value();
+    bool renamed = false;
     const Status s = inTransaction(db, [&]() -> Status {
         if (existing) {
             for (const QString& sql : {QStringLiteral("DELETE FROM CKControl WHERE CheckTypeID = :id"),
@@ -612,15 +613,20 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
                 return Status::failure(QStringLiteral("导入配置:") + one.error());
             ++done.configs;
         }
+        // The picture takes its name before the rows are committed, so that a type in the database always has its
+        // picture; should the program end right here, a picture without a type is left, which the maintenance
+        // clears. A plain rename never replaces an existing file.
+        if (!temp.rename(folder + pictureName.value()))
+            return Status::failure(QStringLiteral("SaveImage：") + temp.errorString());
+        temp.setAutoRemove(false);
+        renamed = true;
         return {};
     });
-    if (!s)
+    if (!s) {
+        if (renamed)
+            QFile::remove(folder + pictureName.value());
         return R::failure(s.error());
-
-    // A plain rename never replaces an existing file.
-    if (!temp.rename(folder + pictureName.value()))
-        return R::failure(QStringLiteral("SaveImage：") + temp.errorString());
-    temp.setAutoRemove(false);
+    }
 
     // The replaced type's picture goes when no other type shows it.
     if (existing) {
@@ -656,6 +662,23 @@ Result<TCheckType::PackageImport> TCheckType::importPackageType(const QString& f
     return r;
 }
 
+Status TCheckType::checkPackageTypes(const QString& file, const QStringList& typeNames,
+                                     const QString& connectionName)
+{
+    TTemplate package;
+    package.setPackagePath(file);
+    if (const Status s = package.openPackage(); !s)
+        return s;
+    for (const QString& name : typeNames) {
+        if (!package.loadPackageType(name))
+            return Status::failure(QStringLiteral("模板包中没有模板：") + name);
+        package.upgradePackage();
+        if (const Status s = package.checkLoadedType(connectionName); !s)
+            return Status::failure(QStringLiteral("[") + name + QStringLiteral("] ") + s.error());
+    }
+    return {};
+}
+
 Result<QStringList> TCheckType::importPackage(const QString& file, const QString& connectionName,
                                               const QString& programFolder)
 {
@@ -665,7 +688,9 @@ Result<QStringList> TCheckType::importPackage(const QString& file, const QString
         return Result<QStringList>::failure(s.error());
     auto names = package.packageTypeNames();
     if (!names)
-        return Result<QStringList>::failure(QStringLiteral("打开模版失败！"));
+        return Result<QStringList>::failure(names.error());
+    if (const Status s = checkPackageTypes(file, names.value(), connectionName); !s)
+        return Result<QStringList>::failure(QStringLiteral("导入失败：") + s.error());
     QStringList imported;
     QStringList failed;
     for (const QString& name : names.value()) {

@@ -78,9 +78,14 @@ public:
         int configs = 0;
     };
 
-    // Imports every type of a package (each as by importPackageType); the full names imported. Fails when the
-    // package cannot be opened or any type fails; the types imported before stay imported, and the message names
-    // them.
+    // Checks the named types of a package as an import does, before anything is imported, so that a package whose
+    // second type is bad imports nothing. The message names the first bad type.
+    static Status checkPackageTypes(const QString& file, const QStringList& typeNames,
+                                    const QString& connectionName = Database::mainConnection);
+
+    // Imports every type of a package (each as by importPackageType); the full names imported. Every type is checked
+    // first (checkPackageTypes): a bad type imports nothing. Should the database fail on a later type, the types
+    // imported before stay imported, and the message names them.
     static Result<QStringList> importPackage(const QString& file, const QString& connectionName,
                                              const QString& programFolder);
     // Imports one type of a package, under another description when newDescribe is given. See importFromPackage.

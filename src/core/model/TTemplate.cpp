@@ -12,9 +12,12 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlRecord>
 
 #include <atomic>
+
+#include <sqlite3.h>
 
 namespace qsn {
 
@@ -101,6 +104,8 @@ bool fits(Kind kind, const QString& declared)
     return false;
 }
 
+constexpr double maxMagnitude = 1e9;
+
 // Reads the columns of one row by name, with defaults for missing columns and a check that numbers are numbers.
 class RowReader
 {
@@ -129,6 +134,12 @@ public:
                 m_error = QStringLiteral("列 %1 的值不是数字：%2").arg(QLatin1String(column), v.toString());
             return fallback;
         }
+        // A number no layout holds (1e30, NaN) is an error, never a wrapped-around integer.
+        if (!(d >= -maxMagnitude && d <= maxMagnitude)) {
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("列 %1 的值超出范围：%2").arg(QLatin1String(column), v.toString());
+            return fallback;
+        }
         return static_cast<int>(d);
     }
     QByteArray bytes(const char* column) const
@@ -153,6 +164,23 @@ bool isSafePictureName(const QString& name)
 }
 
 const char* kSortingCode = "ZDSJRAREA";
+
+// A bill type holds a few hundred items at most; a package that claims more is not one of ours.
+constexpr int maxItems = 1000;
+constexpr int maxConfigs = 5000;
+constexpr int maxTypes = 500;
+// The longest any read of a package may take: a package is a file from outside, and a crafted one can make a
+// query run for ever.
+constexpr qint64 maxQueryMs = 10000;
+
+// The paper sizes a bill type can have (0.1 mm): the offset dialog's 10–999.9 mm.
+constexpr int minPaper = 100;
+constexpr int maxPaper = 9999;
+
+int stopWhenLate(void* deadline)
+{
+    return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0;
+}
 
 } // namespace
 
@@ -244,6 +272,30 @@ Status TTemplate::openPackage()
     }
     m_open = true;
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // A package comes from outside: its schema is not trusted, no query may run on without end, and its three
+    // tables must be tables (a view can compute without end, or stand for a million rows).
+    const QVariant handleValue = db.driver()->handle();
+    if (sqlite3* handle = qstrcmp(handleValue.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3* const*>(handleValue.constData())
+                              : nullptr) {
+        m_deadline = std::make_unique<QDeadlineTimer>(maxQueryMs);
+        sqlite3_progress_handler(handle, 1000, stopWhenLate, m_deadline.get());
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    }
+    for (const char* pragma : {"PRAGMA trusted_schema = OFF", "PRAGMA cell_size_check = ON", "PRAGMA mmap_size = 0"})
+        (void)runSql(db, QString::fromLatin1(pragma));
+    auto kinds = runSql(db, QStringLiteral("SELECT name, type FROM sqlite_master WHERE lower(name) IN "
+                                           "('_cktypetable', '_ckcontrol', '_config') AND type <> 'table'"));
+    if (!kinds) {
+        closePackage();
+        return failed;
+    }
+    if (kinds.value().next()) {
+        const QString name = kinds.value().value(0).toString();
+        closePackage();
+        return Status::failure(QStringLiteral("模板包已损坏：%1 不是数据表。请向提供模板包的人要一份完好的。").arg(name));
+    }
     auto q = runSql(db,
                     QStringLiteral("SELECT DMValue FROM _Config WHERE DMName = :n COLLATE NOCASE AND DMValue IS NOT "
                                    "NULL"),
@@ -275,14 +327,23 @@ Result<QStringList> TTemplate::packageTypeNames() const
 {
     if (!m_open)
         return Result<QStringList>::failure(QStringLiteral("打开模版失败！"));
-    return textColumn(QSqlDatabase::database(m_connection, false),
-                      QStringLiteral("SELECT DISTINCT TypeName FROM _CKTypeTable WHERE TypeName IS NOT NULL"));
+    restartClock();
+    auto names = textColumn(QSqlDatabase::database(m_connection, false),
+                            QStringLiteral("SELECT DISTINCT TypeName FROM _CKTypeTable WHERE TypeName IS NOT NULL "
+                                           "LIMIT %1")
+                                .arg(maxTypes + 1));
+    if (!names)
+        return Result<QStringList>::failure(timeAware(names.error()));
+    if (names.value().size() > maxTypes)
+        return Result<QStringList>::failure(QStringLiteral("模板包中的模板超过 %1 个，不是有效的模板包").arg(maxTypes));
+    return names;
 }
 
 bool TTemplate::loadPackageType(const QString& typeName)
 {
     if (!m_open || typeName.isEmpty())
         return false;
+    restartClock();
     auto q =
         runSql(QSqlDatabase::database(m_connection, false),
                QStringLiteral("SELECT * FROM _CKTypeTable WHERE TypeName = :n"), {{QStringLiteral(":n"), typeName}});
@@ -325,6 +386,7 @@ QString TTemplate::packageCategory() const
 
 Status TTemplate::checkColumns(const QString& table) const
 {
+    restartClock();
     auto q = runSql(QSqlDatabase::database(m_connection, false),
                     QStringLiteral("SELECT name, type FROM pragma_table_info(:t)"), {{QStringLiteral(":t"), table}});
     if (!q)
@@ -356,15 +418,19 @@ Result<QList<PackageItem>> TTemplate::openPackageItems() const
         return R::failure(prefix + QStringLiteral("没有选中模板"));
     if (const Status s = checkColumns(QStringLiteral("_CKControl")); !s)
         return R::failure(prefix + s.error());
+    restartClock();
     auto q = runSql(QSqlDatabase::database(m_connection, false),
                     QStringLiteral("SELECT rowid AS qsn_rowid, * FROM _CKControl WHERE CheckTypeID = :id ORDER BY "
-                                   "qsn_rowid"),
+                                   "qsn_rowid LIMIT %1")
+                        .arg(maxItems + 1),
                     {{QStringLiteral(":id"), m_checkTypeID}});
     if (!q)
-        return R::failure(prefix + q.error());
+        return R::failure(prefix + timeAware(q.error()));
     QList<PackageItem> items;
     bool hasSortingCode = false;
     while (q.value().next()) {
+        if (items.size() >= maxItems)
+            return R::failure(prefix + QStringLiteral("模板的打印项目超过 %1 个，不是有效的模板包").arg(maxItems));
         RowReader r(q.value());
         PackageItem i;
         i.id = r.has("Id") ? r.number("Id") : r.number("qsn_rowid");
@@ -401,6 +467,8 @@ Result<QList<PackageItem>> TTemplate::openPackageItems() const
             hasSortingCode = true;
         items << i;
     }
+    if (q.value().lastError().isValid())
+        return R::failure(prefix + timeAware(q.value().lastError().text()));
     if (m_upgraded && !hasSortingCode && packageCategory() == BillCategory::waybill && m_checkTypeID > 0)
         items << PackageItem::sortingCodeItem(m_checkTypeID);
     return items;
@@ -415,6 +483,7 @@ Result<QList<PackageConfig>> TTemplate::openPackageConfigs() const
     if (const Status s = checkColumns(QStringLiteral("_Config")); !s)
         return R::failure(prefix + s.error());
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    restartClock();
     auto hasType = runSql(db, QStringLiteral("SELECT count(*) FROM pragma_table_info('_Config') WHERE name = "
                                              "'CheckTypeId' COLLATE NOCASE"));
     if (!hasType || !hasType.value().next())
@@ -422,14 +491,35 @@ Result<QList<PackageConfig>> TTemplate::openPackageConfigs() const
     // Packages of the oldest layout hold no per-type rows.
     if (hasType.value().value(0).toInt() == 0)
         return QList<PackageConfig>();
-    auto q = runSql(db, QStringLiteral("SELECT DMName, DMValue FROM _Config WHERE CheckTypeId = :id ORDER BY rowid"),
+    restartClock();
+    auto q = runSql(db,
+                    QStringLiteral("SELECT DMName, DMValue FROM _Config WHERE CheckTypeId = :id ORDER BY rowid LIMIT %1")
+                        .arg(maxConfigs + 1),
                     {{QStringLiteral(":id"), m_checkTypeID}});
     if (!q)
-        return R::failure(prefix + q.error());
+        return R::failure(prefix + timeAware(q.error()));
     QList<PackageConfig> rows;
-    while (q.value().next())
+    while (q.value().next()) {
+        if (rows.size() >= maxConfigs)
+            return R::failure(prefix + QStringLiteral("模板的配置超过 %1 条，不是有效的模板包").arg(maxConfigs));
         rows << PackageConfig{q.value().value(0).toString(), q.value().value(1).toString()};
+    }
+    if (q.value().lastError().isValid())
+        return R::failure(prefix + timeAware(q.value().lastError().text()));
     return rows;
+}
+
+void TTemplate::restartClock() const
+{
+    if (m_deadline)
+        m_deadline->setRemainingTime(maxQueryMs);
+}
+
+QString TTemplate::timeAware(const QString& error) const
+{
+    if (m_deadline && m_deadline->hasExpired())
+        return QStringLiteral("读取模板包超过 %1 秒仍未完成，模板包可能已损坏或被恶意构造").arg(maxQueryMs / 1000);
+    return error;
 }
 
 QByteArray TTemplate::jpegBytes() const
@@ -471,10 +561,42 @@ Status TTemplate::checkLoadedType(const QString& catalogueConnection) const
         return Status::failure(QStringLiteral("模板包中的模板名称不完整：") + m_typeName);
     if (!isSafePictureName(m_imgFile))
         return Status::failure(QStringLiteral("模板包中的图片名不安全：") + m_imgFile);
+    if (m_checkTypeID <= 0)
+        return Status::failure(QStringLiteral("模板包中模板“%1”的编号无效（%2），无法导入").arg(m_typeName).arg(m_checkTypeID));
+    const auto outside = [](int v, int low, int high) { return v < low || v > high; };
+    if (outside(m_pWidth, minPaper, maxPaper) || outside(m_pHeight, minPaper, maxPaper))
+        return Status::failure(QStringLiteral("模板包中模板“%1”的纸张大小无效（%2 × %3），应在 10–999.9 毫米之间")
+                                   .arg(m_typeName)
+                                   .arg(m_pWidth)
+                                   .arg(m_pHeight));
+    if (outside(m_tWidth, 0, 100000) || outside(m_tHeight, 0, 100000) || outside(m_xMove, -maxPaper, maxPaper) ||
+        outside(m_yMove, -maxPaper, maxPaper) || outside(m_hvPrint, -1000, 1000))
+        return Status::failure(QStringLiteral("模板包中模板“%1”的尺寸或偏移超出范围").arg(m_typeName));
 
     auto items = openPackageItems();
     if (!items)
         return Status::failure(items.error());
+    int own = 0;
+    for (const PackageItem& i : items.value()) {
+        if (i.checkTypeID <= 0 || (i.id == 0 && i.ctlName == QLatin1String(kSortingCode)))
+            continue; // the destination-code item supplied for an older package is placed by us
+        ++own;
+        if (outside(i.ctlX, 0, m_pWidth) || outside(i.ctlY, 0, m_pHeight) || outside(i.ctlW, 0, m_pWidth) ||
+            outside(i.ctlH, 0, m_pHeight) || outside(i.ctlFontSize, 0, 1000) || outside(i.breakFontSize, 0, 1000) ||
+            outside(i.ctlLH, 0, maxPaper) || outside(i.srcX, 0, 100000) || outside(i.srcY, 0, 100000) ||
+            outside(i.srcW, 0, 100000) || outside(i.srcH, 0, 100000))
+            return Status::failure(QStringLiteral("模板包中的打印项目“%1”（%2）的位置或大小超出纸张（%3 × %4）："
+                                                  "X=%5 Y=%6 宽=%7 高=%8")
+                                       .arg(i.ctlCName, i.ctlName)
+                                       .arg(m_pWidth)
+                                       .arg(m_pHeight)
+                                       .arg(i.ctlX)
+                                       .arg(i.ctlY)
+                                       .arg(i.ctlW)
+                                       .arg(i.ctlH));
+    }
+    if (own == 0)
+        return Status::failure(QStringLiteral("模板包中的模板“%1”没有打印项目，无法导入").arg(m_typeName));
     auto configs = openPackageConfigs();
     if (!configs)
         return Status::failure(configs.error());

@@ -3,9 +3,12 @@
 #include "common/Result.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace qsn {
 
@@ -126,6 +129,9 @@ public:
 
 private:
     Status checkColumns(const QString& table) const;
+    // Each read of the package gets its own time limit; an error after the limit says so.
+    void restartClock() const;
+    QString timeAware(const QString& error) const;
 
     QString m_path;
     QString m_connection;
@@ -133,6 +139,7 @@ private:
     bool m_loaded = false;
     bool m_upgraded = false;
     QString m_version;
+    std::unique_ptr<QDeadlineTimer> m_deadline;
 
     int m_checkTypeID = 0;
     QString m_typeFirstName, m_typeName, m_typeDescribe, m_checkBoxs, m_imgFile, m_iniText;

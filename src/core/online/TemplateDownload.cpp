@@ -583,6 +583,11 @@ TemplateDownload::PackageResult TemplateDownload::importPackageFile(const QStrin
         }
         names = inPackage.value();
     }
+    // Every type is checked before any is imported: a package whose second type is bad imports nothing.
+    if (const Status s = TCheckType::checkPackageTypes(file, names, connectionName); !s) {
+        result.error = s.error();
+        return result;
+    }
     QStringList failed;
     for (const QString& name : std::as_const(names)) {
         auto r = TCheckType::importPackageType(file, name, programFolder, connectionName);

@@ -6,9 +6,12 @@
 #include "storage/ConfigStore.h"
 #include "storage/Database.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace qsn {
 
@@ -127,6 +130,20 @@ const QStringList& personColumns()
                                   QStringLiteral("电话"),     QStringLiteral("手机"),    QStringLiteral("分组"),
                                   QStringLiteral("单位类型"), QStringLiteral("扩展信息")};
     return c;
+}
+
+// The size of each column, in characters, in the order of the column lists: a plain text column holds 255.
+int columnSize(const QString& column)
+{
+    static const QHash<QString, int> sized = {
+        {QStringLiteral("邮编"), 32},     {QStringLiteral("内件说明"), 240}, {QStringLiteral("备注"), 240},
+        {QStringLiteral("大头笔"), 50},   {QStringLiteral("体积"), 50},      {QStringLiteral("手续费"), 50},
+        {QStringLiteral("保价金额"), 50}, {QStringLiteral("保价费"), 50},    {QStringLiteral("运费"), 50},
+        {QStringLiteral("加急费"), 50},   {QStringLiteral("包装费"), 50},    {QStringLiteral("送货费"), 50},
+        {QStringLiteral("其他费"), 50},   {QStringLiteral("金额大写1"), 50}, {QStringLiteral("自定义3"), 50},
+        {QStringLiteral("自定义4"), 50},  {QStringLiteral("自定义5"), 50},   {QStringLiteral("代收金额"), 30},
+    };
+    return sized.value(column, 255);
 }
 
 QList<QString> rowValues(const Row& r, ImportTarget target)
@@ -285,12 +302,36 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
     log.eraseSection(kLog);
     log.eraseSection(kErr);
     log.eraseSection(kInfo);
-    const int total = int(std::min<qsizetype>(sheet.rows.size(), maxRows));
+    // The cap counts orders: rows holding something. Blank rows (a sheet's formatted but empty rows) are passed over
+    // within it, so that exactly maxRows orders always import whole.
+    const auto hasContent = [](const QStringList& cells) {
+        return std::any_of(cells.cbegin(), cells.cend(), [](const QString& c) { return !c.trimmed().isEmpty(); });
+    };
+    int orders = 0;
+    qsizetype end = 0; // the rows before end are processed
+    int firstLeftOut = sheet.leftOutFirst, lastLeftOut = sheet.leftOutLast;
+    for (qsizetype i = 0; i < sheet.rows.size(); ++i) {
+        if (!hasContent(sheet.rows.at(i)))
+            continue;
+        if (orders < maxRows) {
+            ++orders;
+            end = i + 1;
+        } else {
+            const int sheetRow = int(i) + 2;
+            if (firstLeftOut == 0 || sheetRow < firstLeftOut)
+                firstLeftOut = sheetRow;
+            lastLeftOut = std::max(lastLeftOut, sheetRow);
+        }
+    }
+    if (orders < maxRows)
+        end = sheet.rows.size();
+    const int total = int(end);
     log.writeString(kInfo, QStringLiteral("MODE"), QStringLiteral("FILE"));
     log.writeString(kInfo, QStringLiteral("File"),
                     QStringLiteral("数据文件来源:") + o.fileName + QLatin1Char('-') + o.sheetName);
     log.writeString(kInfo, QStringLiteral("Total"),
-                    QStringLiteral("本次任务数据共有：") + QString::number(sheet.rows.size()) + QStringLiteral("行"));
+                    QStringLiteral("本次任务数据共有：") + QString::number(sheet.rows.size() + sheet.leftOutRows) +
+                        QStringLiteral("行"));
 
     if (sheet.rows.isEmpty()) {
         result.finishText = QStringLiteral("导入完成，所选数据文件不存在有效数据！");
@@ -299,17 +340,25 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
         return result;
     }
 
+    // The duplicate check reads the stored rows inside the transaction that writes, which takes the write lock at
+    // once: a second import running at the same time waits, and then sees this one's rows.
+    const auto sql = [this](const char* statement) {
+        QSqlQuery q(m_db);
+        return q.exec(QString::fromLatin1(statement)) ? QString() : q.lastError().text() + QLatin1Char(' ');
+    };
+    const auto rollback = [&] { (void)sql("ROLLBACK"); };
+    if (const QString e = sql("BEGIN IMMEDIATE"); !e.isEmpty())
+        return R::failure(QStringLiteral("意外导入错误,E=") + e.trimmed());
     DuplicateKeys keys(o);
     const QString table = receivers ? QStringLiteral("ReceiverList") : QStringLiteral("ckPersonalInfoTable");
-    if (Status s = keys.load(m_db, table); !s)
+    if (Status s = keys.load(m_db, table); !s) {
+        rollback();
         return R::failure(QStringLiteral("意外导入错误,E=") + s.error());
-
-    if (!m_db.transaction())
-        return R::failure(QStringLiteral("意外导入错误,E=") + m_db.lastError().text());
+    }
     QSqlQuery insert(m_db);
     if (!insert.prepare(insertSql(o.target))) {
         const QString err = insert.lastError().text();
-        m_db.rollback();
+        rollback();
         return R::failure(QStringLiteral("意外导入错误,E=") + err);
     }
 
@@ -317,7 +366,8 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
     int skipLimit = firstSkipLimit;
     int skippedInARow = 0;
     const auto fail = [&](int sheetRow, const Row& r, const QString& error) {
-        m_db.rollback();
+        insert.finish();
+        rollback();
         log.writeString(kErr, QStringLiteral("N") + QString::number(sheetRow), QStringLiteral("错误，") + partyText(r));
         const QString text = QStringLiteral("第%1行写入失败，本次导入已全部撤销：%2").arg(sheetRow).arg(error);
         log.writeString(kInfo, QStringLiteral("Finish"), text);
@@ -401,7 +451,20 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
                 log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
                                 QStringLiteral("重复，") + partyText(r));
             } else {
-                const QList<QString> values = rowValues(r, o.target);
+                QList<QString> values = rowValues(r, o.target);
+                const QStringList& columns = receivers ? receiverColumns() : personColumns();
+                // A text longer than its column is cut to the column's size, and the log names the row.
+                QStringList cut;
+                for (int v = 0; v < values.size(); ++v) {
+                    const int size = columnSize(columns.at(v));
+                    if (values.at(v).size() > size) {
+                        values[v].truncate(size);
+                        cut << QStringLiteral("%1(%2字)").arg(columns.at(v)).arg(size);
+                    }
+                }
+                if (!cut.isEmpty())
+                    log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
+                                    QStringLiteral("超长，已截断：") + cut.join(QLatin1Char(',')));
                 // Empty texts are stored as empty texts, not as NULL.
                 for (int v = 0; v < values.size(); ++v)
                     insert.bindValue(v, values.at(v).isNull() ? QStringLiteral("") : values.at(v));
@@ -434,9 +497,9 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
         }
     }
 
-    if (!result.cancelled && sheet.rows.size() > maxRows) {
-        result.firstLeftOut = maxRows + 2;
-        result.lastLeftOut = int(sheet.rows.size()) + 1;
+    if (!result.cancelled && firstLeftOut > 0) {
+        result.firstLeftOut = firstLeftOut;
+        result.lastLeftOut = lastLeftOut;
         const QString text =
             QStringLiteral("超过6000条的跳过了，系统设定一次最多可以导入6000行！") + QStringLiteral("\n") +
             QStringLiteral("表格第%1行至第%2行未导入。").arg(result.firstLeftOut).arg(result.lastLeftOut);
@@ -444,9 +507,9 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
         m_prompter.message(text, QStringLiteral("提示"), Prompter::Icon::Warning);
     }
 
-    if (!m_db.commit()) {
-        const QString err = m_db.lastError().text();
-        m_db.rollback();
+    insert.finish();
+    if (const QString err = sql("COMMIT"); !err.isEmpty()) {
+        rollback();
         const QString text = QStringLiteral("保存导入的数据失败，本次导入已全部撤销：") + err;
         log.writeString(kInfo, QStringLiteral("Finish"), text);
         (void)log.save();

@@ -91,7 +91,7 @@ struct ImportResult
 class SheetImport final
 {
 public:
-    static constexpr int maxRows = 6000;
+    static constexpr int maxRows = SheetReader::maxDataRows; // rows with content; blank rows count for nothing
     static constexpr int refreshEvery = 10;
     static constexpr int firstSkipLimit = 100;
 

@@ -172,25 +172,36 @@ Result<QStringList> csvSheetName(const QString& fileName)
     return QStringList{QFileInfo(fileName).completeBaseName()};
 }
 
-Result<Cells> readCsvSheet(const QString& fileName, int sheetIndex)
+Result<SheetCells> readCsvSheet(const QString& fileName, int sheetIndex)
 {
     if (sheetIndex != 0)
-        return Result<Cells>::failure(QStringLiteral("文本文件只有一张表"));
+        return Result<SheetCells>::failure(QStringLiteral("文本文件只有一张表"));
     return readCsv(fileName);
 }
 
-Result<Sheet> makeSheet(const Result<QStringList>& names, Result<Cells> cells, int sheetIndex)
+Result<Sheet> makeSheet(const Result<QStringList>& names, Result<SheetCells> cells, int sheetIndex)
 {
     if (!names)
         return Result<Sheet>::failure(names.error());
     if (!cells)
         return Result<Sheet>::failure(cells.error());
+    SheetCells c = std::move(cells).value();
     Sheet sheet;
     sheet.name = names->value(sheetIndex);
-    sheet.rows = std::move(cells).value();
+    sheet.rows = std::move(c.rows);
+    sheet.leftOutFirst = c.leftOutFirst;
+    sheet.leftOutLast = c.leftOutLast;
+    sheet.leftOutRows = c.leftOutRows;
     if (!sheet.rows.isEmpty())
         sheet.titles = sheet.rows.takeFirst();
     return sheet;
+}
+
+Result<Cells> cellsOnly(Result<SheetCells> cells)
+{
+    if (!cells)
+        return Result<Cells>::failure(cells.error());
+    return std::move(cells).value().rows;
 }
 
 } // namespace
@@ -204,9 +215,9 @@ Result<QList<QStringList>> SheetReader::readCells(const QString& fileName, int s
 {
     using Cells = QList<QStringList>;
     return dispatch<Cells>(
-        fileName, [sheetIndex](const QString& f) { return readXlsx(f, sheetIndex); },
-        [sheetIndex](const QString& f) { return readXls(f, sheetIndex); },
-        [sheetIndex](const QString& f) { return readCsvSheet(f, sheetIndex); });
+        fileName, [sheetIndex](const QString& f) { return cellsOnly(readXlsx(f, sheetIndex)); },
+        [sheetIndex](const QString& f) { return cellsOnly(readXls(f, sheetIndex)); },
+        [sheetIndex](const QString& f) { return cellsOnly(readCsvSheet(f, sheetIndex)); });
 }
 
 Result<Sheet> SheetReader::read(const QString& fileName, int sheetIndex)
@@ -222,6 +233,11 @@ Result<Sheet> SheetReader::read(const QString& fileName, int sheetIndex)
 void SheetReader::setConverterProgram(const QString& program)
 {
     g_converter = program;
+}
+
+void SheetReader::setXlsReaderProgram(const QString& program, int timeoutMs)
+{
+    setXlsHelper(program, timeoutMs);
 }
 
 void SheetReader::setConverterTimeoutMs(int ms)

@@ -1,7 +1,9 @@
 #include "sheets/SheetFormats.h"
 #include "sheets/SheetReader.h"
+#include "sheets/XlsNumberFormats.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <freexl.h>
 
@@ -9,21 +11,44 @@ namespace qsn::sheetformats {
 
 namespace {
 
-QString failureText(const QString& fileName, int code)
+// What went wrong in words, what to do, and libfreexl's code after it.
+QString failureText(const QString& path, int code)
 {
+    const QString fileName = QFileInfo(path).fileName();
+    const QString saveAs = QStringLiteral("请在表格程序中打开它并另存为 .xlsx 或 .csv 后再导入");
+    QString what;
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("无法打开文件“%1”").arg(fileName);
+        return QStringLiteral("无法打开文件“%1”，请确认文件存在并且可以读取").arg(fileName);
     case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("读取文件“%1”时内存不足").arg(fileName);
+        what = QStringLiteral("读取时内存不足，表格可能过大");
+        break;
     case FREEXL_UNSUPPORTED_CHARSET:
     case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("文件“%1”的文字编码无法识别，请另存为 .xlsx 或 .csv 后再导入").arg(fileName);
+        what = QStringLiteral("文字编码无法识别");
+        break;
+    case FREEXL_INVALID_CFBF_HEADER:
+    case FREEXL_CFBF_READ_ERROR:
+    case FREEXL_CFBF_SEEK_ERROR:
+    case FREEXL_CFBF_INVALID_SIGNATURE:
+    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
+    case FREEXL_CFBF_EMPTY_FAT_CHAIN:
+    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
+    case FREEXL_INVALID_MINI_STREAM:
+    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
+        what = QStringLiteral("已损坏或不是有效的 .xls 工作簿（文件结构有误，可能下载不完整）");
+        break;
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+        what = QStringLiteral("已损坏或不是有效的 .xls 工作簿（找不到工作簿内容，可能是别的文件改了扩展名）");
+        break;
+    case FREEXL_CRAFTED_FILE:
+        what = QStringLiteral("已严重损坏，像是被故意改坏的文件");
+        break;
     default:
-        return QStringLiteral("文件“%1”已损坏或不是有效的 .xls 工作簿（错误 %2），请另存为 .xlsx 或 .csv 后再导入")
-            .arg(fileName)
-            .arg(code);
+        what = QStringLiteral("已损坏或不是有效的 .xls 工作簿（工作表内容有误）");
+        break;
     }
+    return QStringLiteral("文件“%1”%2，%3。（libfreexl 错误 %4）").arg(fileName, what, saveAs).arg(code);
 }
 
 class XlsFile final
@@ -59,7 +84,7 @@ Result<XlsFile*> openChecked(XlsFile& file, const QString& fileName, unsigned& s
 
 } // namespace
 
-Result<QStringList> xlsSheetNames(const QString& fileName)
+Result<QStringList> xlsSheetNamesInProcess(const QString& fileName)
 {
     XlsFile file;
     unsigned count = 0;
@@ -75,36 +100,37 @@ Result<QStringList> xlsSheetNames(const QString& fileName)
     return names;
 }
 
-Result<Cells> readXls(const QString& fileName, int sheetIndex)
+Result<SheetCells> readXlsInProcess(const QString& fileName, int sheetIndex)
 {
+    using R = Result<SheetCells>;
     XlsFile file;
     unsigned count = 0;
     if (auto opened = openChecked(file, fileName, count); !opened)
-        return Result<Cells>::failure(opened.error());
+        return R::failure(opened.error());
     if (sheetIndex < 0 || unsigned(sheetIndex) >= count)
-        return Result<Cells>::failure(QStringLiteral("工作簿中没有第%1张工作表").arg(sheetIndex + 1));
+        return R::failure(QStringLiteral("工作簿中没有第%1张工作表").arg(sheetIndex + 1));
     const void* h = file.handle();
     if (const int rc = freexl_select_active_worksheet(h, static_cast<unsigned short>(sheetIndex)); rc != FREEXL_OK)
-        return Result<Cells>::failure(failureText(fileName, rc));
+        return R::failure(failureText(fileName, rc));
     unsigned rowCount = 0;
     unsigned short columnCount = 0;
     if (const int rc = freexl_worksheet_dimensions(h, &rowCount, &columnCount); rc != FREEXL_OK)
-        return Result<Cells>::failure(failureText(fileName, rc));
-    Cells rows;
-    rows.reserve(rowCount);
-    for (unsigned r = 0; r < rowCount; ++r) {
-        QStringList row;
-        for (unsigned short c = 0; c < columnCount; ++c) {
+        return R::failure(failureText(fileName, rc));
+    // Numbers shown through a number format with fixed places ("000000" for postcodes) keep them.
+    const XlsNumberFormats formats = xlsNumberFormats(fileName, sheetIndex);
+    RowCollector rows;
+    for (unsigned r = 0; r < rowCount && !rows.full(); ++r) {
+        for (unsigned short c = 0; c < columnCount && c < RowCollector::maxColumns; ++c) {
             FreeXL_CellValue v;
             if (const int rc = freexl_get_cell_value(h, r, c, &v); rc != FREEXL_OK)
-                return Result<Cells>::failure(failureText(fileName, rc));
+                return R::failure(failureText(fileName, rc));
             QString text;
             switch (v.type) {
             case FREEXL_CELL_INT:
-                text = QString::number(v.value.int_value);
+                text = formats.text(r, c, double(v.value.int_value));
                 break;
             case FREEXL_CELL_DOUBLE:
-                text = SheetReader::generalNumberText(v.value.double_value);
+                text = formats.text(r, c, v.value.double_value);
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
@@ -123,15 +149,31 @@ Result<Cells> readXls(const QString& fileName, int sheetIndex)
             default:
                 break;
             }
-            if (text.isEmpty())
-                continue;
-            while (row.size() < c)
-                row << QString();
-            row << text;
+            rows.cell(int(r), c, text);
         }
-        rows << row;
     }
-    return rows;
+    // Rows past the cap are counted, not read: freexl holds the sheet already, so this costs no memory of ours.
+    if (rows.full()) {
+        SheetCells cells = rows.take();
+        int lastUsed = cells.leftOutFirst;
+        int more = 0;
+        for (unsigned r = unsigned(cells.leftOutFirst); r < rowCount; ++r) {
+            for (unsigned short c = 0; c < columnCount; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL &&
+                    !(( v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT) &&
+                      QString::fromUtf8(v.value.text_value).trimmed().isEmpty())) {
+                    lastUsed = int(r) + 1;
+                    ++more;
+                    break;
+                }
+            }
+        }
+        cells.leftOutLast = lastUsed;
+        cells.leftOutRows += more;
+        return cells;
+    }
+    return rows.take();
 }
 
 } // namespace qsn::sheetformats

@@ -2,6 +2,7 @@
 #include "sheets/SheetReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -13,13 +14,28 @@ namespace qsn::sheetformats {
 
 namespace {
 
-constexpr zip_uint64_t maxPartSize = 256ull * 1024 * 1024; // a part larger than this is not a shop's order list
-constexpr int maxColumns = 16384;                          // XFD, the last column a workbook can have
+// A part larger than this is not a shop's order list. A part that expands far more than XML does is refused too:
+// it is a zip bomb, made to fill the memory of whoever opens it.
+constexpr zip_uint64_t maxPartSize = 160ull * 1024 * 1024;
+constexpr zip_uint64_t maxSmallPartSize = 16ull * 1024 * 1024; // relationships, the workbook, styles
+constexpr zip_uint64_t bombRatio = 250;                          // XML compresses 5–50 times, a bomb a thousand
+constexpr zip_uint64_t bombFloor = 8ull * 1024 * 1024;           // small parts may compress as they like
+constexpr qsizetype maxSharedChars = 64 * 1024 * 1024;           // all shared strings together
+constexpr int maxColumns = 16384;                                // XFD, the last column a workbook can have
 constexpr int maxRows = 1048576;
 
 QString damaged(const QString& fileName, const QString& why)
 {
-    return QStringLiteral("文件“%1”已损坏或不是有效的 .xlsx 工作簿（%2）").arg(fileName, why);
+    return QStringLiteral("文件“%1”已损坏或不是有效的 .xlsx 工作簿，请在表格程序中打开并另存为 .xlsx 后再导入（%2）")
+        .arg(QFileInfo(fileName).fileName(), why);
+}
+
+QString tooBig(const QString& fileName, const QString& partName, zip_uint64_t size)
+{
+    return QStringLiteral("文件“%1”中的“%2”解压后有 %3 MB，远超一张订单表的大小，可能是恶意构造的压缩包，已拒绝读取。"
+                          "请在表格程序中打开并另存为 .xlsx 后再导入。")
+        .arg(QFileInfo(fileName).fileName(), partName)
+        .arg(double(size) / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
 struct ZipCloser
@@ -28,31 +44,107 @@ struct ZipCloser
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
-// The bytes of one part; nullopt when the part is missing or cannot be read.
-std::optional<QByteArray> part(zip_t* z, const QString& name)
+enum class PartState { Ok, Missing, TooBig, Unreadable };
+
+// One part of the zip read as a stream, never more than its limit: what the central directory claims is not trusted.
+class PartDevice final : public QIODevice
 {
-    const QByteArray n = name.toUtf8();
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat(z, n.constData(), ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return std::nullopt;
-    if (st.size > maxPartSize)
-        return std::nullopt;
-    zip_file_t* f = zip_fopen(z, n.constData(), 0);
-    if (!f)
-        return std::nullopt;
-    QByteArray data(qsizetype(st.size), '\0');
-    zip_int64_t got = 0;
-    while (got < zip_int64_t(st.size)) {
-        const zip_int64_t k = zip_fread(f, data.data() + got, st.size - zip_uint64_t(got));
-        if (k <= 0)
-            break;
-        got += k;
+public:
+    PartDevice(zip_t* z, const QString& name, zip_uint64_t limit) : m_limit(limit)
+    {
+        const QByteArray n = name.toUtf8();
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(z, n.constData(), ZIP_FL_ENC_GUESS, &st) != 0) {
+            m_state = PartState::Missing;
+            return;
+        }
+        if (st.valid & ZIP_STAT_SIZE) {
+            m_claimed = st.size;
+            const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+            if (st.size > m_limit || (st.size > bombFloor && st.size / std::max<zip_uint64_t>(packed, 1) > bombRatio)) {
+                m_state = PartState::TooBig;
+                return;
+            }
+        }
+        m_file = zip_fopen(z, n.constData(), 0);
+        if (!m_file) {
+            m_state = PartState::Unreadable;
+            m_detail = QString::fromUtf8(zip_error_strerror(zip_get_error(z)));
+            return;
+        }
+        open(QIODevice::ReadOnly);
     }
-    zip_fclose(f);
-    if (got != zip_int64_t(st.size))
-        return std::nullopt;
-    return data;
+    ~PartDevice() override
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    bool isSequential() const override { return true; }
+    PartState state() const { return m_state; }
+    zip_uint64_t size64() const { return std::max(m_claimed, m_read); }
+    QString detail() const { return m_detail; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (!m_file || m_state != PartState::Ok)
+            return -1;
+        const zip_int64_t k = zip_fread(m_file, data, zip_uint64_t(maxSize));
+        if (k < 0) {
+            m_state = PartState::Unreadable;
+            m_detail = QString::fromUtf8(zip_error_strerror(zip_file_get_error(m_file)));
+            return -1;
+        }
+        m_read += zip_uint64_t(k);
+        if (m_read > m_limit) {
+            m_state = PartState::TooBig;
+            return -1;
+        }
+        return k;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* m_file = nullptr;
+    zip_uint64_t m_limit;
+    zip_uint64_t m_claimed = 0;
+    zip_uint64_t m_read = 0;
+    PartState m_state = PartState::Ok;
+    QString m_detail;
+};
+
+// Why a part could not be read, as the user reads it.
+QString partFailure(const QString& fileName, const QString& name, const PartDevice& d)
+{
+    if (d.state() == PartState::TooBig)
+        return tooBig(fileName, name, d.size64());
+    if (d.state() == PartState::Missing)
+        return damaged(fileName, QStringLiteral("缺少 %1").arg(name));
+    return damaged(fileName, QStringLiteral("%1 无法解压：%2").arg(name, d.detail()));
+}
+
+// The bytes of a small part; nullopt when it is missing, and an error when it is there but cannot be read.
+struct SmallPart
+{
+    PartState state = PartState::Missing;
+    QByteArray bytes;
+    QString error;
+};
+
+SmallPart smallPart(zip_t* z, const QString& fileName, const QString& name)
+{
+    SmallPart out;
+    PartDevice d(z, name, maxSmallPartSize);
+    out.state = d.state();
+    if (d.state() == PartState::Ok)
+        out.bytes = d.readAll();
+    if (d.state() != PartState::Ok) {
+        out.state = d.state();
+        out.error = partFailure(fileName, name, d);
+        out.bytes.clear();
+    }
+    return out;
 }
 
 // "xl/workbook.xml" → "xl/_rels/workbook.xml.rels"
@@ -86,13 +178,15 @@ struct Relationship
     QString target; // part name inside the zip
 };
 
-QHash<QString, Relationship> relationships(zip_t* z, const QString& fromPart)
+Result<QHash<QString, Relationship>> relationships(zip_t* z, const QString& fileName, const QString& fromPart)
 {
     QHash<QString, Relationship> rels;
-    const auto bytes = part(z, relsPathOf(fromPart));
-    if (!bytes)
+    const SmallPart p = smallPart(z, fileName, relsPathOf(fromPart));
+    if (p.state == PartState::Missing)
         return rels;
-    QXmlStreamReader x(*bytes);
+    if (p.state != PartState::Ok)
+        return Result<QHash<QString, Relationship>>::failure(p.error);
+    QXmlStreamReader x(p.bytes);
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
@@ -103,6 +197,9 @@ QHash<QString, Relationship> relationships(zip_t* z, const QString& fromPart)
                          resolveTarget(fromPart, a.value(QLatin1String("Target")).toString())});
         }
     }
+    if (x.hasError())
+        return Result<QHash<QString, Relationship>>::failure(
+            damaged(fileName, relsPathOf(fromPart) + QStringLiteral("：") + x.errorString()));
     return rels;
 }
 
@@ -137,14 +234,22 @@ Result<Workbook> openWorkbook(const QString& fileName)
     }
     zip_t* z = wb.zip.get();
     wb.workbookPart = QStringLiteral("xl/workbook.xml");
-    for (const Relationship& r : relationships(z, QString()))
+    auto top = relationships(z, fileName, QString());
+    if (!top)
+        return Result<Workbook>::failure(top.error());
+    for (const Relationship& r : top.value())
         if (r.type == QLatin1String("officeDocument"))
             wb.workbookPart = r.target;
-    const auto book = part(z, wb.workbookPart);
-    if (!book)
+    const SmallPart book = smallPart(z, fileName, wb.workbookPart);
+    if (book.state == PartState::Missing)
         return Result<Workbook>::failure(damaged(fileName, QStringLiteral("缺少 workbook.xml")));
-    wb.rels = relationships(z, wb.workbookPart);
-    QXmlStreamReader x(*book);
+    if (book.state != PartState::Ok)
+        return Result<Workbook>::failure(book.error);
+    auto rels = relationships(z, fileName, wb.workbookPart);
+    if (!rels)
+        return Result<Workbook>::failure(rels.error());
+    wb.rels = std::move(rels).value();
+    QXmlStreamReader x(book.bytes);
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
@@ -191,22 +296,42 @@ QString stringItem(QXmlStreamReader& x)
     return text;
 }
 
-QStringList sharedStrings(zip_t* z, const Workbook& wb)
+// The shared string table. A table the workbook names but that cannot be read is an error: reading its cells as
+// empty would lose names and addresses without a word.
+Result<QStringList> sharedStrings(zip_t* z, const QString& fileName, const Workbook& wb)
 {
+    using R = Result<QStringList>;
     QString path = QStringLiteral("xl/sharedStrings.xml");
+    bool named = false;
     for (const Relationship& r : wb.rels)
-        if (r.type == QLatin1String("sharedStrings"))
+        if (r.type == QLatin1String("sharedStrings")) {
             path = r.target;
+            named = true;
+        }
     QStringList list;
-    const auto bytes = part(z, path);
-    if (!bytes)
+    PartDevice d(z, path, maxPartSize);
+    if (d.state() == PartState::Missing && !named)
         return list;
-    QXmlStreamReader x(*bytes);
+    if (d.state() != PartState::Ok)
+        return R::failure(partFailure(fileName, path, d));
+    QXmlStreamReader x(&d);
+    qsizetype chars = 0;
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("si"))
-            list << stringItem(x);
+        if (x.isStartElement() && x.name() == QLatin1String("si")) {
+            QString item = decodeXmlEscapes(stringItem(x));
+            if (item.size() > RowCollector::maxCellChars)
+                item.truncate(RowCollector::maxCellChars);
+            chars += item.size();
+            if (chars > maxSharedChars)
+                return R::failure(tooBig(fileName, path, d.size64()));
+            list << item;
+        }
     }
+    if (d.state() != PartState::Ok)
+        return R::failure(partFailure(fileName, path, d));
+    if (x.hasError())
+        return R::failure(damaged(fileName, path + QStringLiteral("：") + x.errorString()));
     return list;
 }
 
@@ -263,36 +388,47 @@ Shown builtinShown(int id)
     return Shown::Number;
 }
 
-// How each cell style (the s attribute, an index into cellXfs) shows numbers.
-QList<Shown> cellStyles(zip_t* z, const Workbook& wb)
+struct CellStyle
 {
+    Shown shown = Shown::Number;
+    QString code; // a custom number format, for numbers shown with fixed places ("000000")
+};
+
+// How each cell style (the s attribute, an index into cellXfs) shows numbers.
+Result<QList<CellStyle>> cellStyles(zip_t* z, const QString& fileName, const Workbook& wb)
+{
+    using R = Result<QList<CellStyle>>;
     QString path = QStringLiteral("xl/styles.xml");
     for (const Relationship& r : wb.rels)
         if (r.type == QLatin1String("styles"))
             path = r.target;
-    QList<Shown> styles;
-    const auto bytes = part(z, path);
-    if (!bytes)
+    QList<CellStyle> styles;
+    const SmallPart p = smallPart(z, fileName, path);
+    if (p.state == PartState::Missing)
         return styles;
-    QHash<int, Shown> custom;
-    QXmlStreamReader x(*bytes);
+    if (p.state != PartState::Ok)
+        return R::failure(p.error);
+    QHash<int, QString> custom;
+    QXmlStreamReader x(p.bytes);
     bool inCellXfs = false;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement() && x.name() == QLatin1String("numFmt")) {
             const auto a = x.attributes();
-            custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                          shownBy(a.value(QLatin1String("formatCode")).toString()));
+            custom.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
         } else if (x.isStartElement() && x.name() == QLatin1String("cellXfs")) {
             inCellXfs = true;
         } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         } else if (inCellXfs && x.isStartElement() && x.name() == QLatin1String("xf")) {
             const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
-            styles << custom.value(id, builtinShown(id));
+            const auto c = custom.constFind(id);
+            styles << (c != custom.cend() ? CellStyle{shownBy(*c), *c} : CellStyle{builtinShown(id), {}});
             x.skipCurrentElement();
         }
     }
+    if (x.hasError())
+        return R::failure(damaged(fileName, path + QStringLiteral("：") + x.errorString()));
     return styles;
 }
 
@@ -315,8 +451,8 @@ void parseReference(QStringView ref, int& column, int& row)
     row = r >= 1 && r <= maxRows ? r - 1 : -1;
 }
 
-QString cellText(const QString& type, const QString& value, const QString& inlineText, Shown shown, bool date1904,
-                 const QStringList& shared)
+QString cellText(const QString& type, const QString& value, const QString& inlineText, const CellStyle& style,
+                 bool date1904, const QStringList& shared)
 {
     if (type == QLatin1String("s")) {
         bool ok = false;
@@ -324,11 +460,11 @@ QString cellText(const QString& type, const QString& value, const QString& inlin
         return ok ? shared.value(i) : QString();
     }
     if (type == QLatin1String("inlineStr"))
-        return inlineText.isEmpty() ? value : inlineText;
+        return decodeXmlEscapes(inlineText.isEmpty() ? value : inlineText);
     if (type == QLatin1String("b"))
         return value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (type == QLatin1String("str") || type == QLatin1String("e"))
-        return value;
+        return decodeXmlEscapes(value);
     if (type == QLatin1String("d")) // an ISO 8601 date written as text
         return value.size() >= 10 && value.mid(10).remove(QLatin1String("T00:00:00")).isEmpty()
                    ? value.left(10)
@@ -337,7 +473,7 @@ QString cellText(const QString& type, const QString& value, const QString& inlin
     const double v = value.trimmed().toDouble(&ok);
     if (!ok)
         return value;
-    switch (shown) {
+    switch (style.shown) {
     case Shown::Date:
         return SheetReader::serialDateText(v, date1904, true, false);
     case Shown::DateTime:
@@ -346,6 +482,11 @@ QString cellText(const QString& type, const QString& value, const QString& inlin
         return SheetReader::serialDateText(v, date1904, false, true);
     case Shown::Number:
         break;
+    }
+    if (!style.code.isEmpty()) {
+        const QString patterned = digitPatternText(style.code, v);
+        if (!patterned.isEmpty())
+            return patterned;
     }
     return SheetReader::generalNumberText(v);
 }
@@ -363,29 +504,37 @@ Result<QStringList> xlsxSheetNames(const QString& fileName)
     return names;
 }
 
-Result<Cells> readXlsx(const QString& fileName, int sheetIndex)
+Result<SheetCells> readXlsx(const QString& fileName, int sheetIndex, int rowCap)
 {
+    using R = Result<SheetCells>;
     auto opened = openWorkbook(fileName);
     if (!opened)
-        return Result<Cells>::failure(opened.error());
+        return R::failure(opened.error());
     Workbook& wb = opened.value();
     if (sheetIndex < 0 || sheetIndex >= wb.sheets.size())
-        return Result<Cells>::failure(QStringLiteral("工作簿中没有第%1张工作表").arg(sheetIndex + 1));
+        return R::failure(QStringLiteral("工作簿中没有第%1张工作表").arg(sheetIndex + 1));
     const SheetEntry& entry = wb.sheets.at(sheetIndex);
     if (entry.part.isEmpty())
-        return Cells{};
+        return SheetCells{};
     zip_t* z = wb.zip.get();
-    const auto bytes = part(z, entry.part);
-    if (!bytes)
-        return Result<Cells>::failure(damaged(fileName, QStringLiteral("缺少工作表“%1”").arg(entry.name)));
-    const QStringList shared = sharedStrings(z, wb);
-    const QList<Shown> styles = cellStyles(z, wb);
+    const auto shared = sharedStrings(z, fileName, wb);
+    if (!shared)
+        return R::failure(shared.error());
+    const auto styles = cellStyles(z, fileName, wb);
+    if (!styles)
+        return R::failure(styles.error());
+    PartDevice sheetPart(z, entry.part, maxPartSize);
+    if (sheetPart.state() == PartState::Missing)
+        return R::failure(damaged(fileName, QStringLiteral("缺少工作表“%1”").arg(entry.name)));
+    if (sheetPart.state() != PartState::Ok)
+        return R::failure(partFailure(fileName, entry.part, sheetPart));
 
-    Cells rows;
-    QXmlStreamReader x(*bytes);
+    // The sheet is read as a stream; the rows past the cap are only counted.
+    RowCollector rows(rowCap);
+    QXmlStreamReader x(&sheetPart);
     int rowIndex = -1;
     int column = -1;
-    QStringList* row = nullptr;
+    bool inRow = false;
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
@@ -394,21 +543,21 @@ Result<Cells> readXlsx(const QString& fileName, int sheetIndex)
             bool ok = false;
             const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
             rowIndex = ok && r >= 1 && r <= maxRows ? r - 1 : rowIndex + 1;
-            while (rows.size() <= rowIndex)
-                rows << QStringList();
-            row = &rows[rowIndex];
+            if (rowIndex >= maxRows)
+                return R::failure(damaged(fileName, QStringLiteral("行超出范围")));
+            inRow = true;
             column = -1;
-        } else if (x.name() == QLatin1String("c") && row) {
+        } else if (x.name() == QLatin1String("c") && inRow) {
             const auto a = x.attributes();
             int c = -1, r = -1;
             parseReference(a.value(QLatin1String("r")), c, r);
             column = c >= 0 ? c : column + 1;
             if (column >= maxColumns)
-                return Result<Cells>::failure(damaged(fileName, QStringLiteral("列超出范围")));
+                return R::failure(damaged(fileName, QStringLiteral("列超出范围")));
             const QString type = a.value(QLatin1String("t")).toString();
             bool styled = false;
             const int s = a.value(QLatin1String("s")).toInt(&styled);
-            const Shown shown = styled ? styles.value(s, Shown::Number) : Shown::Number;
+            const CellStyle style = styled ? styles->value(s) : CellStyle{};
             QString value, inlineText;
             while (!x.atEnd()) {
                 x.readNext();
@@ -422,18 +571,17 @@ Result<Cells> readXlsx(const QString& fileName, int sheetIndex)
                     inlineText = stringItem(x);
                 else
                     x.skipCurrentElement(); // <f>: the formula; its cached value is in <v>
+                if (value.size() > RowCollector::maxCellChars)
+                    value.truncate(RowCollector::maxCellChars);
             }
-            const QString text = cellText(type, value, inlineText, shown, wb.date1904, shared);
-            if (text.isEmpty())
-                continue;
-            while (row->size() <= column)
-                *row << QString();
-            (*row)[column] = text;
+            rows.cell(rowIndex, column, cellText(type, value, inlineText, style, wb.date1904, shared.value()));
         }
     }
+    if (sheetPart.state() != PartState::Ok)
+        return R::failure(partFailure(fileName, entry.part, sheetPart));
     if (x.hasError())
-        return Result<Cells>::failure(damaged(fileName, x.errorString()));
-    return rows;
+        return R::failure(damaged(fileName, x.errorString()));
+    return rows.take();
 }
 
 } // namespace qsn::sheetformats

@@ -3,6 +3,8 @@
 #include "sheets/SheetFormats.h"
 #include "sheets/TableFileWriter.h"
 
+#include <limits>
+
 namespace qsn {
 
 Status XlsxWriter::write(const QString& fileName, const QString& sheetTitle, const QStringList& titles,
@@ -13,7 +15,10 @@ Status XlsxWriter::write(const QString& fileName, const QString& sheetTitle, con
 
 Result<QList<QStringList>> readXlsxCells(const QString& fileName)
 {
-    return sheetformats::readXlsx(fileName, 0);
+    auto cells = sheetformats::readXlsx(fileName, 0, std::numeric_limits<int>::max());
+    if (!cells)
+        return Result<QList<QStringList>>::failure(cells.error());
+    return std::move(cells).value().rows;
 }
 
 } // namespace qsn

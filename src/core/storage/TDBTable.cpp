@@ -231,7 +231,10 @@ Status TDBTable::alterColumn(const QString& table, const QString& column, const 
     if (newType.isEmpty())
         return Status::failure(QStringLiteral("不支持的列类型：%1 %2").arg(typeWord, width));
 
-    const auto [storedName, createSql] = tableSchema(db, table);
+    // Plain names rather than a structured binding: clang 14 (the fuzzing build) cannot capture one in a lambda.
+    const std::pair<QString, QString> schema = tableSchema(db, table);
+    const QString& storedName = schema.first;
+    const QString& createSql = schema.second;
     if (storedName.isEmpty())
         return Status::failure(QStringLiteral("表不存在：%1").arg(table));
     const int open = createSql.indexOf(QLatin1Char('('));

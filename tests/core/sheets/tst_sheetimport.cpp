@@ -9,6 +9,9 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace qsn;
 using qsn::test::ScriptedPrompter;
 using qsn::test::TestHome;
@@ -262,6 +265,96 @@ private Q_SLOTS:
         QVERIFY(prompter.messages[0].startsWith("超过6000条的跳过了，系统设定一次最多可以导入6000行！"));
         QVERIFY(prompter.messages[0].contains("表格第6002行至第6006行未导入"));
         QVERIFY(log().readString("INFO", "OverMaxLine").contains("第6002行至第6006行"));
+    }
+
+    // The cap counts orders: blank rows between them count for nothing, so exactly 6,000 orders import whole; rows
+    // the reader left out past its cap are named in the message.
+    void capCountsOrdersNotRows()
+    {
+        Sheet s{"订单", {"联系人", "电话", "地址"}, {}};
+        for (int i = 0; i < 6000; ++i) {
+            s.rows << QStringList{"客户" + QString::number(i), QString::number(13800000000LL + i), "杭州"};
+            if (i % 50 == 0)
+                s.rows << QStringList{"", " ", ""};
+        }
+        ScriptedPrompter prompter;
+        prompter.answer(true);
+        auto r = SheetImport(db(), prompter).run(s, bindByTitles(s, ImportTarget::Receivers), receiverOptions());
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r->imported, 6000);
+        QCOMPARE(count("ReceiverList"), 6000);
+        QCOMPARE(r->firstLeftOut, 0);
+        QVERIFY(prompter.messages.isEmpty());
+
+        QVERIFY(runSql(db(), "DELETE FROM ReceiverList").ok());
+        Sheet read = contacts(6000);
+        read.leftOutFirst = 6100;
+        read.leftOutLast = 6203;
+        read.leftOutRows = 100;
+        ScriptedPrompter p2;
+        p2.answer(true);
+        auto r2 = SheetImport(db(), p2).run(read, bindByTitles(read, ImportTarget::Receivers), receiverOptions());
+        QVERIFY(r2.ok());
+        QCOMPARE(r2->imported, 6000);
+        QCOMPARE(p2.messages.size(), 1);
+        QVERIFY2(p2.messages[0].contains("表格第6100行至第6203行未导入"), qPrintable(p2.messages[0]));
+        QCOMPARE(log().readString("INFO", "Total"), QString("本次任务数据共有：6100行"));
+    }
+
+    // A text longer than its column is cut to the column's size, and the log names the row and the columns.
+    void longTextsAreCutToTheirColumns()
+    {
+        Sheet s{"订单",
+                {"联系人", "地址", "备注", "邮编"},
+                {{"张三", QString(100000, u'路'), QString(300, u'x'), "310012"}, {"李四", "杭州", "", ""}}};
+        ScriptedPrompter prompter;
+        prompter.answer(true);
+        auto r = SheetImport(db(), prompter).run(s, bindByTitles(s, ImportTarget::Receivers), receiverOptions());
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r->imported, 2);
+        QCOMPARE(rowsOf("ReceiverList", "length(地址),length(备注),邮编"), (QStringList{"255|240|310012", "2|0|"}));
+        QCOMPARE(log().readString("LOG", "N2"), QString("超长，已截断：地址(255字),备注(240字)"));
+        QVERIFY(!log().keys("LOG").contains("N3"));
+    }
+
+    // Two imports at once: the second waits for the first's write and then finds its rows as duplicates, because
+    // the duplicate check runs inside the transaction that writes.
+    void concurrentImportsFindEachOthersRows()
+    {
+        const QString path = m_home.databaseFile();
+        // Another writer holds the write lock with rows not yet committed.
+        auto other = Database::open(path, "other-writer");
+        QVERIFY2(other.ok(), qPrintable(other.error()));
+        QVERIFY(runSql(other.value(), "BEGIN IMMEDIATE").ok());
+        QVERIFY(runSql(other.value(), "INSERT INTO ckPersonalInfoTable (联系人, 电话) VALUES ('客户1', '13800000001')").ok());
+
+        std::atomic<int> imported{-1};
+        QString error;
+        std::thread importer([&] {
+            {
+                auto mine = Database::open(path, "importer");
+                if (!mine) {
+                    error = mine.error();
+                    return;
+                }
+                const Sheet s = contacts(3);
+                ScriptedPrompter prompter;
+                auto r = SheetImport(mine.value(), prompter)
+                             .run(s, bindByTitles(s, ImportTarget::AddressBook), byContactAndPhone(ImportTarget::AddressBook));
+                if (r)
+                    imported = r->imported;
+                else
+                    error = r.error();
+            }
+            Database::close("importer");
+        });
+        QThread::msleep(400);
+        QVERIFY(runSql(other.value(), "COMMIT").ok());
+        importer.join();
+        Database::close("other-writer");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(imported.load(), 2);
+        QCOMPARE(rowsOf("ckPersonalInfoTable", "联系人"), (QStringList{"客户1", "客户0", "客户2"}));
     }
 
     // The 101st skipped row in a row asks whether to go on (naming 100); after Yes the 201st further one asks again

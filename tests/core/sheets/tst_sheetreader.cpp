@@ -1,5 +1,7 @@
 #include "sheets/SheetReader.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringEncoder>
@@ -8,6 +10,8 @@
 
 #include <xlsxwriter.h>
 #include <zip.h>
+
+#include <cstring>
 
 using namespace qsn;
 
@@ -170,6 +174,179 @@ QString sourceDir()
     return qEnvironmentVariable("QSN_SOURCE_DIR");
 }
 
+// A zip of the given parts, as a workbook made by hand.
+bool writeZip(const QString& path, const QList<QPair<QByteArray, QByteArray>>& parts)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        return false;
+    for (const auto& [name, data] : parts) {
+        zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!src || zip_file_add(z, name.constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+// The parts of a one-sheet workbook around the given sheet data and shared strings.
+QList<QPair<QByteArray, QByteArray>> oneSheetParts(const QByteArray& sheetData, const QByteArray& strings)
+{
+    QList<QPair<QByteArray, QByteArray>> parts = {
+        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"订单\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + sheetData +
+             "</sheetData></worksheet>"},
+    };
+    if (!strings.isNull())
+        parts.append({"xl/sharedStrings.xml",
+                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + strings});
+    return parts;
+}
+
+// An .xls workbook built record by record: a compound file holding a BIFF8 "Workbook" stream with one sheet. Each
+// cell is (row, column, format code or empty, value); a text value goes through the shared string table.
+struct XlsCell
+{
+    quint16 row, column;
+    QString format;
+    QVariant value;
+};
+
+QByteArray le16(quint16 v)
+{
+    return QByteArray(1, char(v & 0xFF)) + char(v >> 8);
+}
+QByteArray le32(quint32 v)
+{
+    return le16(quint16(v & 0xFFFF)) + le16(quint16(v >> 16));
+}
+QByteArray record(quint16 id, const QByteArray& data)
+{
+    return le16(id) + le16(quint16(data.size())) + data;
+}
+QByteArray wideString(const QString& s) // XLUnicodeString, 16-bit characters
+{
+    QByteArray out = le16(quint16(s.size())) + char(1);
+    for (QChar c : s)
+        out += le16(c.unicode());
+    return out;
+}
+
+QByteArray buildXls(const QList<XlsCell>& cells)
+{
+    QStringList formats, strings;
+    for (const XlsCell& c : cells) {
+        if (!c.format.isEmpty() && !formats.contains(c.format))
+            formats << c.format;
+        if (c.value.typeId() == QMetaType::QString && !strings.contains(c.value.toString()))
+            strings << c.value.toString();
+    }
+    const QByteArray bof = [](quint16 kind) {
+        return record(0x0809, le16(0x0600) + le16(kind) + le16(0x0DBB) + le16(0x07CC) + le32(0) + le32(0x0006));
+    }(0x0005);
+    QByteArray globals = bof + record(0x0042, le16(1200)) + record(0x0022, le16(0));
+    globals += record(0x0031, le16(200) + le16(0) + le16(0x7FFF) + le16(400) + le16(0) + QByteArray(4, '\0') +
+                                  char(5) + char(0) + QByteArray("Arial"));
+    for (int i = 0; i < formats.size(); ++i)
+        globals += record(0x041E, le16(quint16(164 + i)) + wideString(formats.at(i)));
+    const QByteArray xfTail(14, '\0');
+    for (int i = 0; i < 15; ++i) // style records
+        globals += record(0x00E0, le16(0) + le16(0) + le16(0xFFF5) + xfTail);
+    globals += record(0x00E0, le16(0) + le16(0) + le16(0x0001) + xfTail); // 15: the default cell format
+    for (int i = 0; i < formats.size(); ++i)
+        globals += record(0x00E0, le16(0) + le16(quint16(164 + i)) + le16(0x0001) + xfTail);
+    QByteArray sst = le32(quint32(strings.size())) + le32(quint32(strings.size()));
+    for (const QString& s : strings)
+        sst += wideString(s);
+    globals += record(0x00FC, sst);
+    const QByteArray sheetName = "Sheet1";
+    const qsizetype boundSheetSize = 4 + 4 + 2 + 2 + sheetName.size();
+    const qsizetype sheetOffset = globals.size() + boundSheetSize + 4;
+    globals += record(0x0085, le32(quint32(sheetOffset)) + char(0) + char(0) + char(sheetName.size()) + char(0) +
+                                  sheetName);
+    globals += record(0x000A, {});
+
+    quint16 rows = 0, columns = 0;
+    for (const XlsCell& c : cells) {
+        rows = std::max<quint16>(rows, c.row + 1);
+        columns = std::max<quint16>(columns, c.column + 1);
+    }
+    QByteArray sheet = record(0x0809, le16(0x0600) + le16(0x0010) + le16(0x0DBB) + le16(0x07CC) + le32(0) +
+                                          le32(0x0006));
+    sheet += record(0x0200, le32(0) + le32(rows) + le16(0) + le16(columns) + le16(0));
+    for (const XlsCell& c : cells) {
+        const quint16 xf = c.format.isEmpty() ? 15 : quint16(16 + formats.indexOf(c.format));
+        const QByteArray at = le16(c.row) + le16(c.column) + le16(xf);
+        if (c.value.typeId() == QMetaType::QString) {
+            sheet += record(0x00FD, at + le32(quint32(strings.indexOf(c.value.toString()))));
+        } else {
+            const double v = c.value.toDouble();
+            QByteArray bits(8, '\0');
+            std::memcpy(bits.data(), &v, 8);
+            sheet += record(0x0203, at + bits);
+        }
+    }
+    sheet += record(0x000A, {});
+    QByteArray book = globals + sheet;
+    if (book.size() < 4096)
+        book += QByteArray(4096 - book.size(), '\0'); // streams under 4 kB would live in the mini stream
+    const int bookSectors = int((book.size() + 511) / 512);
+    book += QByteArray(bookSectors * 512 - book.size(), '\0');
+
+    // Compound file: header, one FAT sector (0), one directory sector (1), then the workbook from sector 2.
+    QByteArray header = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(16, '\0') + le16(0x3E) +
+                        le16(3) + le16(0xFFFE) + le16(9) + le16(6) + QByteArray(6, '\0') + le32(0) + le32(1) +
+                        le32(1) + le32(0) + le32(4096) + le32(0xFFFFFFFE) + le32(0) + le32(0xFFFFFFFE) + le32(0);
+    header += le32(0);
+    while (header.size() < 512)
+        header += le32(0xFFFFFFFF);
+    QByteArray fat = le32(0xFFFFFFFD) + le32(0xFFFFFFFE);
+    for (int i = 0; i < bookSectors; ++i)
+        fat += le32(i + 1 < bookSectors ? quint32(3 + i) : 0xFFFFFFFE);
+    while (fat.size() < 512)
+        fat += le32(0xFFFFFFFF);
+    const auto entry = [](const QString& name, char type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e;
+        for (QChar c : name)
+            e += le16(c.unicode());
+        e += QByteArray(64 - e.size(), '\0');
+        e += le16(quint16((name.size() + 1) * 2)) + type + char(1) + le32(0xFFFFFFFF) + le32(0xFFFFFFFF) +
+             le32(child) + QByteArray(16, '\0') + le32(0) + QByteArray(16, '\0') + le32(start) + le32(size) +
+             le32(0);
+        return e;
+    };
+    QByteArray dir = entry("Root Entry", 5, 1, 0xFFFFFFFE, 0) + entry("Workbook", 2, 0xFFFFFFFF, 2, quint32(book.size()));
+    while (dir.size() < 512)
+        dir += entry(QString(), 0, 0xFFFFFFFF, 0, 0);
+    return header + fat + dir + book;
+}
+
+// A program standing in for the .xls reader, to show what becomes of a reader that crashes, hangs or eats memory.
+QString fakeReader(const QString& dir, const QString& name, const QByteArray& body)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write("#!/bin/sh\n" + body + "\n") < 0)
+        return {};
+    f.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 } // namespace
 
 class TstSheetReader : public QObject
@@ -198,6 +375,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        SheetReader::setXlsReaderProgram(QStringLiteral(QSN_XLS_READER));
         m_shared = m_dir.filePath("orders.xlsx");
         m_inline = m_dir.filePath("orders-inline.XLSX");
         m_handmade = m_dir.filePath("handmade.xlsx");
@@ -206,7 +384,11 @@ private Q_SLOTS:
         QVERIFY(writeHandmadeXlsx(m_handmade));
     }
 
-    void cleanup() { SheetReader::setConverterProgram(QString()); }
+    void cleanup()
+    {
+        SheetReader::setConverterProgram(QString());
+        SheetReader::setXlsReaderProgram(QStringLiteral(QSN_XLS_READER));
+    }
 
     void xlsxCellsReadAsShown_data()
     {
@@ -303,8 +485,9 @@ private Q_SLOTS:
         QTest::newRow("tab wins over commas inside the titles")
             << "txt" << QByteArray("utf8") << "\"名,称\"\t数量\n甲\t1\n"
             << Rows{{"名,称", "数量"}, {"甲", "1"}};
+        // A blank row between rows keeps its place; blank rows at the end hold nothing and are not rows.
         QTest::newRow("empty line stays an empty row") << "csv" << QByteArray("utf8") << "a,b\n\n1,2\n,\n"
-                                                       << Rows{{"a", "b"}, {}, {"1", "2"}, {"", ""}};
+                                                       << Rows{{"a", "b"}, {}, {"1", "2"}};
         QTest::newRow("quote inside an unquoted field is kept")
             << "csv" << QByteArray("GB18030") << "型号,说明\n5\"寸,好\n"
             << Rows{{"型号", "说明"}, {"5\"寸", "好"}};
@@ -321,6 +504,230 @@ private Q_SLOTS:
         QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
         QCOMPARE(sheet->titles, rows.first());
         QCOMPARE(sheet->rows, rows.mid(1));
+    }
+
+    // Numbers shown through a number format with fixed places keep them: postcodes and landlines keep their zeros.
+    void numberFormatsKeepTheirPlaces_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("xls") << "xls";
+    }
+    void numberFormatsKeepTheirPlaces()
+    {
+        QFETCH(QString, kind);
+        struct Case
+        {
+            const char* format;
+            double value;
+            const char* shown;
+        };
+        const QList<Case> cases = {{"000000", 30006, "030006"},
+                                   {"0000-0000000", 5712345678.0, "0571-2345678"},
+                                   {"\"NO.\"00000", 42, "NO.00042"},
+                                   {"000", 123456, "123456"},
+                                   {"0.00", 12.5, "12.5"},
+                                   {"yyyy-mm-dd", 46004, "2025-12-13"},
+                                   {"", 30006, "30006"}};
+        const QString file = m_dir.filePath("formats." + kind);
+        if (kind == "xlsx") {
+            lxw_workbook* book = workbook_new(QFile::encodeName(file).constData());
+            QVERIFY(book);
+            lxw_worksheet* s = workbook_add_worksheet(book, "订单");
+            for (int c = 0; c < cases.size(); ++c) {
+                worksheet_write_string(s, 0, lxw_col_t(c), QByteArray::number(c).constData(), nullptr);
+                lxw_format* f = nullptr;
+                if (*cases[c].format) {
+                    f = workbook_add_format(book);
+                    format_set_num_format(f, cases[c].format);
+                }
+                worksheet_write_number(s, 1, lxw_col_t(c), cases[c].value, f);
+            }
+            QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+        } else {
+            QList<XlsCell> cells;
+            for (int c = 0; c < cases.size(); ++c) {
+                cells.append({0, quint16(c), QString(), QString::number(c)});
+                cells.append({1, quint16(c), QString::fromUtf8(cases[c].format), cases[c].value});
+            }
+            QVERIFY(writeFile(file, buildXls(cells)));
+        }
+        auto sheet = SheetReader::read(file);
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+        QCOMPARE(sheet->rows.size(), 1);
+        for (int c = 0; c < cases.size(); ++c)
+            QCOMPARE(sheet->rows.at(0).value(c), QString::fromUtf8(cases[c].shown));
+    }
+
+    // ="0571..." (how shops' back ends keep long numbers as text) is the text; Excel's _xHHHH_ escapes are the
+    // characters they stand for.
+    void protectedNumbersAndEscapes()
+    {
+        const QString csv = m_dir.filePath("protected.csv");
+        QVERIFY(writeFile(csv, "单号,电话,备注\n=\"0012345678901234\",\"=\"\"057188886666\"\"\",=SUM(1)\n"));
+        auto a = SheetReader::read(csv);
+        QVERIFY2(a.ok(), qPrintable(a.error()));
+        QCOMPARE(a->rows, (Rows{{"0012345678901234", "057188886666", "=SUM(1)"}}));
+
+        const QString xlsx = m_dir.filePath("escapes.xlsx");
+        QVERIFY(writeZip(xlsx, oneSheetParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                             "<c r=\"C1\" t=\"inlineStr\"><is><t>x_x0009_y</t></is></c></row>",
+                                             "<si><t>第一行_x000D_\n第二行</t></si><si><t>a_x005F_x000D_b</t></si></sst>")));
+        auto b = SheetReader::read(xlsx);
+        QVERIFY2(b.ok(), qPrintable(b.error()));
+        QCOMPARE(b->titles, (QStringList{"第一行\r\n第二行", "a_x000D_b", "x\ty"}));
+    }
+
+    // A file whose lines mix UTF-8 and GBK is read line by line; a line that is neither is refused by its number.
+    void mixedEncodingsAreDecodedByLine()
+    {
+        QStringEncoder gbk("GB18030");
+        const QString file = m_dir.filePath("mixed.csv");
+        QVERIFY(writeFile(file, QStringLiteral("收件人,地址\n").toUtf8() + QByteArray(gbk.encode(QStringLiteral("张三,杭州市西湖区\n"))) +
+                                    QStringLiteral("李四,宁波市海曙区\n").toUtf8()));
+        auto sheet = SheetReader::read(file);
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+        QCOMPARE(sheet->titles, (QStringList{"收件人", "地址"}));
+        QCOMPARE(sheet->rows, (Rows{{"张三", "杭州市西湖区"}, {"李四", "宁波市海曙区"}}));
+
+        QVERIFY(writeFile(file, QStringLiteral("收件人,地址\n王五,温州\n").toUtf8() + QByteArray("\xFF\xFF,x\n")));
+        auto bad = SheetReader::read(file);
+        QVERIFY(!bad.ok());
+        QVERIFY2(bad.error().contains(QStringLiteral("第3行")), qPrintable(bad.error()));
+    }
+
+    // Only what a row holds takes room: rows reaching the last column, blank and formatted-but-empty rows cost
+    // nothing, and 6,000 rows of orders are kept whole; what lies past them is named, not kept.
+    void rowsAreCountedByContent()
+    {
+        QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>收件人</t></is></c></row>";
+        for (int r = 2; r <= 3000; ++r)
+            rows += QStringLiteral("<row r=\"%1\" s=\"1\" customFormat=\"1\"><c r=\"XFD%1\"><v>7</v></c></row>").arg(r).toUtf8();
+        const QString wide = m_dir.filePath("wide.xlsx");
+        QVERIFY(writeZip(wide, oneSheetParts(rows, "</sst>")));
+        auto w = SheetReader::read(wide);
+        QVERIFY2(w.ok(), qPrintable(w.error()));
+        QCOMPARE(w->titles, QStringList{"收件人"});
+        QVERIFY(w->rows.isEmpty());
+
+        const QString book = m_dir.filePath("orders-6000.xlsx");
+        lxw_workbook* wb = workbook_new(QFile::encodeName(book).constData());
+        lxw_worksheet* s = workbook_add_worksheet(wb, "订单");
+        lxw_format* yellow = workbook_add_format(wb);
+        format_set_bg_color(yellow, LXW_COLOR_YELLOW);
+        worksheet_write_string(s, 0, 0, "收件人", nullptr);
+        lxw_row_t r = 1;
+        for (int i = 0; i < 6000; ++i) {
+            worksheet_write_string(s, r++, 0, QByteArray("客户" + QByteArray::number(i)).constData(), nullptr);
+            if (i % 100 == 0) // a formatted, empty row between orders
+                worksheet_write_blank(s, r++, 3, yellow);
+        }
+        for (int i = 0; i < 50; ++i)
+            worksheet_set_row(s, r++, 15, yellow);
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+        auto full = SheetReader::read(book);
+        QVERIFY2(full.ok(), qPrintable(full.error()));
+        QCOMPARE(full->leftOutRows, 0);
+        QStringList names;
+        for (const QStringList& row : full->rows)
+            if (!row.value(0).isEmpty())
+                names << row.value(0);
+        QCOMPARE(names.size(), 6000);
+        QCOMPARE(names.last(), QStringLiteral("客户5999"));
+
+        QByteArray csv = "收件人,电话\n";
+        for (int i = 0; i < 6005; ++i)
+            csv += "客户" + QByteArray::number(i) + "," + QByteArray::number(13800000000LL + i) + "\n,\n";
+        const QString text = m_dir.filePath("orders-6005.csv");
+        QVERIFY(writeFile(text, csv));
+        auto capped = SheetReader::read(text);
+        QVERIFY2(capped.ok(), qPrintable(capped.error()));
+        QCOMPARE(capped->rows.last().value(0), QStringLiteral("客户5999"));
+        QCOMPARE(capped->leftOutRows, 5);
+        QCOMPARE(capped->leftOutFirst, 2 + 2 * 6000);
+        QCOMPARE(capped->leftOutLast, 2 + 2 * 6004);
+    }
+
+    // A part that cannot be read is an error, never empty cells; a part that expands like a bomb is refused with its
+    // own message.
+    void damagedOrHugePartsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QByteArray>("strings");
+        QTest::addColumn<QString>("message");
+        const QByteArray cells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+        QTest::newRow("shared strings cut off") << cells << QByteArray("<si><t>张三</t></si><si><t>杭州") << "sharedStrings";
+        QTest::newRow("shared strings named but missing") << cells << QByteArray() << "sharedStrings.xml";
+        QByteArray bomb = cells;
+        bomb += QByteArray("<row/>").repeated(5 * 1024 * 1024);
+        QTest::newRow("sheet bomb") << bomb << QByteArray("<si><t>x</t></si></sst>") << "解压后";
+        QTest::newRow("strings bomb") << cells << QByteArray("<si><t>x</t></si>").repeated(2 * 1024 * 1024) + "</sst>"
+                                      << "解压后";
+    }
+    void damagedOrHugePartsAreRefused()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QByteArray, strings);
+        QFETCH(QString, message);
+        const QString file = m_dir.filePath("part.xlsx");
+        QVERIFY(writeZip(file, oneSheetParts(sheet, strings)));
+        auto read = SheetReader::read(file);
+        QVERIFY(!read.ok());
+        QVERIFY2(read.error().contains(message), qPrintable(read.error()));
+        QVERIFY2(read.error().contains(QStringLiteral("请在表格程序中")), qPrintable(read.error()));
+        QVERIFY2(!read.error().contains(QStringLiteral("缺少工作表")), qPrintable(read.error()));
+    }
+
+    // What a library says ("Not a zip archive", a damaged part, a libfreexl code) comes after a Chinese sentence
+    // that says what went wrong and what to do.
+    void libraryMessagesAreExplained_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("not a zip") << "a.xlsx" << QByteArray(600, '\x01') << "Not a zip archive";
+        QTest::newRow("not an ole2 file")
+            << "a.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1200, '\x07') << "libfreexl 错误";
+    }
+    void libraryMessagesAreExplained()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, detail);
+        const QString file = m_dir.filePath(name);
+        QVERIFY(writeFile(file, bytes));
+        auto sheet = SheetReader::read(file);
+        QVERIFY(!sheet.ok());
+        const QString e = sheet.error();
+        QVERIFY2(e.startsWith(QStringLiteral("文件“%1”").arg(name)), qPrintable(e));
+        QVERIFY2(e.contains(QStringLiteral("已损坏")), qPrintable(e));
+        QVERIFY2(e.contains(QStringLiteral("请在表格程序中")), qPrintable(e));
+        QVERIFY2(e.indexOf(detail) > e.indexOf(QStringLiteral("请在表格程序中")), qPrintable(e));
+    }
+
+    // The .xls reader runs as a child process: its crash, its hang and its appetite end as a message.
+    void xlsReaderFailuresAreMessages_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("crash") << QByteArray("kill -SEGV $$") << "异常中止";
+        QTest::newRow("hang") << QByteArray("exec sleep 30") << "仍未读完";
+        QTest::newRow("memory limit set") << QByteArray("echo \"limit $(ulimit -v)\" >&2; exit 2") << "limit 524288";
+        QTest::newRow("its own message") << QByteArray("printf '文件有误' >&2; exit 2") << "文件有误";
+    }
+    void xlsReaderFailuresAreMessages()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, message);
+        const QString reader = fakeReader(m_dir.path(), "fake-xlsread", script);
+        QVERIFY(!reader.isEmpty());
+        SheetReader::setXlsReaderProgram(reader, 1500);
+        QElapsedTimer t;
+        t.start();
+        auto sheet = SheetReader::read(sourceDir() + "/tests/data/orders.xls");
+        QVERIFY(t.elapsed() < 10000);
+        QVERIFY(!sheet.ok());
+        QVERIFY2(sheet.error().contains(message), qPrintable(sheet.error()));
     }
 
     void xlsFromDebianWriter()

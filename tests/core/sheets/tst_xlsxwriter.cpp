@@ -50,12 +50,13 @@ private Q_SLOTS:
         QVERIFY(writer.value()->finish().ok());
         QStringList numbers;
         for (int sheet = 0; sheet < 3; ++sheet) {
-            auto cells = sheetformats::readXlsx(file, sheet);
-            QVERIFY2(cells.ok(), qPrintable(cells.error()));
-            QCOMPARE(cells.value().first(), (QStringList{"编号", "姓名"}));
-            QVERIFY(cells.value().size() <= 5);
-            for (qsizetype r = 1; r < cells.value().size(); ++r)
-                numbers << cells.value().at(r).first();
+            auto read = sheetformats::readXlsx(file, sheet);
+            QVERIFY2(read.ok(), qPrintable(read.error()));
+            const auto& cells = read.value().rows;
+            QCOMPARE(cells.first(), (QStringList{"编号", "姓名"}));
+            QVERIFY(cells.size() <= 5);
+            for (qsizetype r = 1; r < cells.size(); ++r)
+                numbers << cells.at(r).first();
         }
         QCOMPARE(numbers, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
     }

@@ -5,7 +5,7 @@
 #include "common/AppRoot.h"
 #include "records/HistoryQuery.h"
 #include "sheets/CsvWriter.h"
-#include "sheets/XlsxWriter.h"
+#include "sheets/TableFileWriter.h"
 #include "storage/Database.h"
 
 #include <QFileInfo>
@@ -70,35 +70,41 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             << "\n";
         return 0;
     }
-    auto q = history.rows(f);
-    if (!q) {
-        err << "数据库查询失败: " << q.error() << "\n";
-        return 1;
-    }
     const QString csv = optionValue(args, QStringLiteral("--csv"));
     const QString xlsx = optionValue(args, QStringLiteral("--xlsx"));
     if (!csv.isEmpty() || !xlsx.isEmpty()) {
-        const QSqlRecord rec = q.value().record();
-        QStringList titles;
-        for (int i = 0; i < rec.count(); ++i)
-            titles << rec.fieldName(i);
-        QList<QStringList> rows;
-        while (q.value().next()) {
-            QStringList r;
-            for (int i = 0; i < rec.count(); ++i)
-                r << q.value().value(i).toString();
-            rows << r;
-        }
+        // Rows go to the file as they are read, as the history window exports them.
+        const QStringList titles = HistoryQuery::columnNames();
         const auto encoding = args.contains(QStringLiteral("--utf8")) ? CsvWriter::Encoding::Utf8WithBom
                                                                        : CsvWriter::Encoding::Gb18030;
-        const Status s = xlsx.isEmpty() ? CsvWriter::write(csv, titles, rows, encoding)
-                                        : XlsxWriter::write(xlsx, QStringLiteral("快递单历史开票"), titles, rows);
+        auto writer = TableFileWriter::open(xlsx.isEmpty() ? csv : xlsx,
+                                            xlsx.isEmpty() ? TableFileWriter::Format::Csv : TableFileWriter::Format::Xlsx,
+                                            titles, QStringLiteral("快递单历史开票"), encoding);
+        if (!writer) {
+            err << writer.error() << "\n";
+            return 1;
+        }
+        qint64 written = 0;
+        Status failed;
+        const Status walked = history.walk(f, titles, [&](const QStringList& values) {
+            failed = writer.value()->addRow(values);
+            written += failed.ok() ? 1 : 0;
+            return failed.ok();
+        });
+        Status s = !walked ? walked : failed;
+        if (s.ok())
+            s = writer.value()->finish();
         if (!s.ok()) {
             err << s.error() << "\n";
             return 1;
         }
-        out << rows.size() << "\n";
+        out << written << "\n";
         return 0;
+    }
+    auto q = history.rows(f);
+    if (!q) {
+        err << "数据库查询失败: " << q.error() << "\n";
+        return 1;
     }
     while (q.value().next())
         out << recordJsonLine(q.value().record(), QStringLiteral("流水号")) << "\n";

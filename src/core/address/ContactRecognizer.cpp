@@ -65,12 +65,16 @@ const PatternText MobilePatternTexts[] = {
     {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9]{9}(?:(?:-|转)[0-9]{1,6})?)(?![0-9]))re", 1, nullptr, false, 11},
     {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9](?:-| )[0-9]{4}(?:-| )[0-9]{4})(?![0-9]))re", 1, nullptr, false, 4},
     {R"re((?<![0-9A-Za-z*])(1[3-9][0-9][*]{4}[0-9]{4})(?![0-9]))re", 1, u"****", false, 3},
+    // A mobile of Hong Kong, Macao or Taiwan with its region code, as the text adjustment writes it.
+    {R"re((?<![0-9A-Za-z+])((?:\+|00)?(?:85[23]-[4-9][0-9]{7}|886-9[0-9]{8}))(?![0-9]))re", 1, u"852-|853-|886-", false, 7},
 };
 
 // A landline's area code starts with 0, and the number stands alone; an extension may follow (-8001, 转8001).
 // A bare local number is looked for last, after the numbers with area codes are cut out (0451 86412345 is one
 // number).
 const PatternText PhonePatternTexts[] = {
+    // A landline of Hong Kong, Macao or Taiwan with its region code, as the text adjustment writes it.
+    {R"re((?<![0-9A-Za-z+])((?:\+|00)?(?:85[23]-[23][0-9]{7}|886-[2-8]-[0-9]{7,8}))(?![0-9]))re", 1, u"852-|853-|886-", false, 7},
     {R"re([电][话][:]([0-9]|-|\(|\)|\+){7,18}(?:转[0-9]{1,6})?)re", 0, u"电话:"},
     {R"re((?<![0-9])[\(]{0,1}0[1-9][0-9]{1,2}[\)]{0,1}[0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re", 0, nullptr, false, 7},
     {R"re((?<![0-9])0[1-9][0-9]{1,2}[- ][0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re", 0, nullptr, false, 7},
@@ -144,6 +148,32 @@ const char* const MobileCountryCodeText =
     R"re((?<![0-9A-Za-z+])(?:\+86|0086|86)[- ]?(?=1[3-9][0-9](?:[- ]?[0-9]{4}){2}(?![0-9])))re";
 // A mobile written 3-4-4 with blanks or minus signs.
 const char* const GroupedMobileText = R"re((?<![0-9-])(1[3-9][0-9])[- ]([0-9]{4})[- ]([0-9]{4})(?![0-9-]))re";
+// A number of Hong Kong or Macao (eight digits) or Taiwan (a mobile of nine digits starting 9, or a landline with its
+// area code) after its region code, written with a dash, blanks or brackets (852-61234567, +852 6123 4567,
+// (852)61234567, 886-912-345-678). Without a + or 00 in front, a dash or blank must follow the code. Such a number
+// is written as the code (with its + or 00), a dash and the local digits (a Taiwan landline keeps the dash after its
+// area code).
+#define QSN_REGION_CODE(codes)                                                                                         \
+    R"re((?<![0-9A-Za-z+])(\+|00)?(?:\(()re" codes R"re()\)|()re" codes R"re()(?=[- ])|(?<=\+|00)()re" codes R"re()) ?[- ]? ?)re"
+const PatternText RegionCodedNumberTexts[] = {
+    {QSN_REGION_CODE("85[23]") R"re(([2-9][0-9]{3})[- ]?([0-9]{4})(?![0-9]))re", 0, u"852|853"},
+    {QSN_REGION_CODE("886") R"re(0?(9[0-9]{2})[- ]?([0-9]{3})[- ]?([0-9]{3})(?![0-9]))re", 0, u"886"},
+    {QSN_REGION_CODE("886") R"re(0?([2-8])[- ]?([0-9]{3,4})[- ]?([0-9]{4})(?![0-9]))re", 0, u"886"},
+};
+#undef QSN_REGION_CODE
+// A landline with its area code in brackets ((010)62345678, (0571) 88001234) becomes 010-62345678.
+const char* const BracketAreaCodeText = R"re((?<![0-9])\((0[1-9][0-9]{1,2})\) ?([0-9]{7,8})(?![0-9]))re";
+// A recipient marker after a name (张伟(收), 张伟（收件人）, 张伟 收, 张伟收) is no part of the name or the address;
+// 收: in front of a name is a name label. Words that end in 收 without being a marker (签收, 查收, 回收, 验收 …)
+// stay.
+// A marker in brackets follows a name; in front of one ((收货人)张伟) it is a label.
+const char* const BracketedMarkerText = R"re((?<=[\x{4e00}-\x{9fa5}A-Za-z]) *\( *收(?:件人|货人|件|货)? *\))re";
+const char* const MarkerLabelText = R"re((?<=^|[\s,，;；|/])收(?:件|货)?[:：] *(?=[\x{4e00}-\x{9fa5}A-Za-z]))re";
+const char* const TrailingMarkerText =
+    R"re((?<=[\x{4e00}-\x{9fa5}A-Za-z])(?<![签查验接回点已待未请征税丰秋吸招没代夏]) ?收(?=[\s,，;；|/]|$))re";
+// Headings of order and after-sales pages in front of a block (收货信息:, 收件人信息, 买家信息:): the values follow.
+const char* const InfoHeadingText =
+    R"re((?:收货人|收件人|收货|收件|买家|客户|联系人|用户)信息[:：]?)re";
 // The extension of a landline written ext 123 or 分机 123: it becomes -123.
 const char* const ExtensionText = R"re((?<=[0-9])[ ]*(?:ext|EXT|Ext|分机)[.:：]?[ ]*([0-9]{1,6})(?![0-9]))re";
 // Label words of the copied delivery blocks, longest first.
@@ -188,7 +218,7 @@ const Label LabelRows[] = {
 constexpr QStringView LabelWords[] = {
     u"收货人", u"收件人", u"联系人", u"姓名", u"手机号码", u"手机号", u"手机", u"电话号码", u"联系电话", u"电话",
     u"所在地区", u"地区", u"区域", u"详细地址", u"收货地址", u"地址", u"邮编", u"邮政编码", u"联系方式", u"备注",
-    u"物品内容", u"国家",
+    u"物品内容", u"国家", u"留言", u"买家留言", u"卖家留言", u"买家备注", u"卖家备注", u"订单备注", u"备注信息",
 };
 
 // Pseudo-cities of the official code table.
@@ -207,6 +237,15 @@ constexpr QStringView ChatWords[] = {
     u"你好", u"您好", u"谢谢", u"多谢", u"麻烦", u"麻烦了", u"发货", u"快递", u"老板", u"亲", u"收件", u"寄件",
     u"尽快发货", u"谢谢老板", u"在吗", u"好的",
 };
+
+// Words that open a request or a thanks in a chat message: what follows them after a blank is no part of an address
+// (…中山西路138号 麻烦快点发货).
+constexpr QStringView ChatTailWords[] = {
+    u"麻烦", u"谢谢", u"多谢", u"辛苦", u"尽快", u"快点", u"请", u"拜托", u"急用", u"在吗", u"感谢",
+};
+
+// Words in front of a name in a chat message (寄给张三, 发给李四).
+constexpr QStringView SendToWords[] = {u"寄给", u"发给", u"送给", u"交给", u"转给", u"给"};
 
 // Town candidates that are no towns.
 constexpr QStringView NotTownParts[] = {u"小区", u"自治区", u"风景区", u"名胜区", u"工业区", u"工业园区", u"行政区"};
@@ -263,7 +302,9 @@ struct Tables
     Pattern phoneAfter, phoneValue, nameReduce, nameExtra, nameFinal, cityValue, townValue, townCityCentre,
         addressValue, shopBAddress, shopBAddressValue, postcodeDigits, companyValue, houseNumber, companyAddress,
         lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName,
-        mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel, separatingSlash, dottedName;
+        mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel, separatingSlash, dottedName,
+        bracketAreaCode, bracketedMarker, markerLabel, trailingMarker, infoHeading;
+    std::vector<Pattern> regionCodedNumber;
     std::vector<std::pair<QString, QString>> labelRows; // "收货人:" → "姓名:" …
     std::vector<QString> directlyGoverned;
     QStringList texts;
@@ -334,6 +375,12 @@ Tables::Tables()
     bareLabel = load(BareLabelText);
     separatingSlash = load(SeparatingSlashText);
     dottedName = load(DottedNameText, u"·|•|．");
+    regionCodedNumber = loadAll(RegionCodedNumberTexts);
+    bracketAreaCode = load(BracketAreaCodeText, u"(0");
+    bracketedMarker = load(BracketedMarkerText, u"收");
+    markerLabel = load(MarkerLabelText, u"收");
+    trailingMarker = load(TrailingMarkerText, u"收");
+    infoHeading = load(InfoHeadingText, u"信息");
     for (const Label& l : LabelRows)
         labelRows.emplace_back(QStringView(l.from).toString() + QLatin1Char(':'),
                                QStringView(l.to).toString() + QLatin1Char(':'));
@@ -609,11 +656,59 @@ bool isMunicipality(const QString& province)
     return false;
 }
 
+// Takes a request or thanks that a chat message put after the address off it.
+QString withoutChatTail(QString text)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char(' ')); at > 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
+        const QStringView rest = QStringView(text).mid(at + 1);
+        for (const QStringView word : ChatTailWords) {
+            if (rest.startsWith(word))
+                return trimmed(QStringView(text).left(at));
+        }
+    }
+    return text;
+}
+
 QString stripLeadingSeparators(QString text)
 {
     while (!text.isEmpty() && (text.at(0) == QLatin1Char(',') || text.at(0).unicode() <= 0x20))
         text.remove(0, 1);
     return text;
+}
+
+// Numbers of Hong Kong, Macao and Taiwan after their region code are written in one form: the code as written
+// (with its + or 00, without brackets), a dash and the local digits; a Taiwan landline keeps a dash after its area
+// code (+852 6123 4567 → +852-61234567, (886)2-2345-6789 → 886-2-23456789).
+void writeRegionCodedNumbers(QString& text, const CharMask& chars)
+{
+    const Tables& tb = tables();
+    for (std::size_t row = 0; row < tb.regionCodedNumber.size(); ++row) {
+        const Pattern& p = tb.regionCodedNumber[row];
+        if (!p.mayMatch(text, true, &chars))
+            continue;
+        QString out;
+        qsizetype done = 0;
+        auto it = p.re.globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            QString code = m.captured(2);
+            for (int g = 3; code.isEmpty() && g <= 4; ++g)
+                code = m.captured(g);
+            QString local;
+            for (int g = 5; g <= m.lastCapturedIndex(); ++g) {
+                local += m.captured(g);
+                if (row == 2 && g == 5)
+                    local += QLatin1Char('-'); // the area code of a landline
+            }
+            out += QStringView(text).mid(done, m.capturedStart() - done);
+            out += m.captured(1) + code + QLatin1Char('-') + local;
+            done = m.capturedEnd();
+        }
+        if (done > 0) {
+            out += QStringView(text).mid(done);
+            text = out;
+        }
+    }
 }
 
 } // namespace
@@ -659,12 +754,24 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     // extension written ext becomes -123.
     const Tables& tb = tables();
     const CharMask pastedChars(s);
+    writeRegionCodedNumbers(s, pastedChars);
+    if (tb.bracketAreaCode.mayMatch(s, true, &pastedChars))
+        s.replace(tb.bracketAreaCode.re, QStringLiteral("\\1-\\2"));
     if (tb.mobileCountryCode.mayMatch(s, true, &pastedChars))
         s.remove(tb.mobileCountryCode.re);
     if (pastedChars.has(QLatin1Char(' ')) || pastedChars.has(QLatin1Char('-')))
         s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3"));
     if (tb.extension.mayMatch(s, true, &pastedChars))
         s.replace(tb.extension.re, QStringLiteral("-\\1"));
+    // A heading of an order page's block goes; a recipient marker after a name goes, and 收: in front of one is a
+    // name label.
+    if (tb.infoHeading.mayMatch(s, true, &pastedChars))
+        s.replace(tb.infoHeading.re, QStringLiteral(","));
+    if (pastedChars.has(QChar(u'收'))) {
+        s.replace(tb.bracketedMarker.re, QStringLiteral(" "));
+        s.replace(tb.markerLabel.re, QStringLiteral("收件人:"));
+        s.replace(tb.trailingMarker.re, QString());
+    }
     // Labels in brackets, glued to their value or set off by a blank become "label:"; slashes, vertical bars and
     // semicolons separate parts like commas.
     if (tb.bracketLabel.mayMatch(s, true, &pastedChars))
@@ -709,7 +816,6 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     };
     const auto occurs = [&](const QString& what) { return present.has(what.front()) && text.contains(what); };
 
-    all(QStringLiteral("\t"), QStringLiteral(","));
     all(QStringLiteral("。"), QStringLiteral(","));
     all(QStringLiteral("旺旺在线"), QStringLiteral(","));
     all(QStringLiteral("旺旺离线"), QStringLiteral(","));
@@ -760,6 +866,13 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     first(QStringLiteral("村,"), QStringLiteral("村 "));
     first(QStringLiteral("街道,"), QStringLiteral("街道 "));
     first(QStringLiteral("号,"), QStringLiteral("号 "));
+    // A tab separates the cells of a copied spreadsheet row: it is a comma, but only after the rules above, which
+    // join a house number to what a typed comma parts from it (1号,3栋), never to the next cell.
+    if (present.has(QLatin1Char('\t'))) {
+        all(QStringLiteral("\t"), QStringLiteral(","));
+        all(QStringLiteral(" ,"), QStringLiteral(","));
+        all(QStringLiteral(", "), QStringLiteral(","));
+    }
     all(QStringLiteral("地区市"), QStringLiteral("地区"));
     all(QStringLiteral("州 市"), QStringLiteral("州"));
 
@@ -883,21 +996,27 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
     }
 
-    // 2. Mobile. Every number found is cut out, so that none of them is taken for anything else.
-    for (const Pattern& p : tb.mobile) {
-        const auto found = findW(p);
-        QStringList vals;
-        for (const Found& f : found) {
-            const QString v = mobileDigits(f.value);
-            if (!vals.contains(v))
-                vals << v;
-        }
-        if (fill(r.mobile, vals) || !found.empty()) {
+    // 2. Mobile. Every number found is cut out, so that none of them is taken for anything else; the first one in
+    // the text is chosen, whichever way it is written.
+    {
+        std::vector<std::pair<qsizetype, QString>> mobiles; // position in the text, value
+        for (const Pattern& p : tb.mobile) {
+            const auto found = findW(p);
+            for (const Found& f : found)
+                mobiles.emplace_back(memo.indexOf(f.raw), mobileDigits(f.value));
             for (const Found& f : found) {
                 replaceAll(w, QStringLiteral("手机:") + f.raw, QStringLiteral(" "));
                 replaceAll(w, f.raw, QStringLiteral(" "));
             }
         }
+        std::stable_sort(mobiles.begin(), mobiles.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList vals;
+        for (const auto& m : mobiles) {
+            if (!vals.contains(m.second))
+                vals << m.second;
+        }
+        fill(r.mobile, vals);
     }
 
     // 3. Telephone.
@@ -907,6 +1026,10 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             replaceAll(w, r.phone.text, QStringLiteral(" "));
         }
     }
+
+    // A second mobile is the telephone when the text has no other.
+    if (r.phone.text.isEmpty() && r.mobile.items.size() > 1)
+        fill(r.phone, r.mobile.items.mid(1));
 
     // 4. Name candidates.
     for (const Pattern& p : tb.name)
@@ -919,6 +1042,12 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
                 item = findOne(item, tb.nameReduce);
             item.remove(QLatin1Char(','));
             item = trimmed(item);
+            for (const QStringView word : SendToWords) {
+                if (item.startsWith(word) && item.size() >= word.size() + 2) {
+                    item.remove(0, word.size());
+                    break;
+                }
+            }
             bool drop = item.isEmpty() || isLabelWord(item) || item.contains(QLatin1Char(':'));
             for (const QStringView n : NotNames)
                 drop = drop || item == n;
@@ -1163,11 +1292,17 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
     }
 
-    // 10. Postcode.
+    // 10. Postcode. 000000 is what order pages write when they know none: it is no postcode, but no part of the
+    // address either.
+    const QString noPostcode = QStringLiteral("000000");
+    bool noPostcodeWritten = false;
     for (const Pattern& p : tb.postcode) {
         const auto found = findW(p);
-        if (!found.empty())
-            fill(r.zip, values(findAll(found.front().value, tb.postcodeDigits)));
+        if (!found.empty()) {
+            QStringList digits = values(findAll(found.front().value, tb.postcodeDigits));
+            noPostcodeWritten = noPostcodeWritten || digits.removeAll(noPostcode) > 0;
+            fill(r.zip, digits);
+        }
     }
     if (!r.zip.text.isEmpty()) {
         replaceAll(w, QStringLiteral("(邮编:") + r.zip.text + QLatin1Char(')'), QStringLiteral(" "));
@@ -1181,6 +1316,9 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             const QString number = findOne(r.company.text, tb.houseNumber);
             if (!number.isEmpty())
                 r.company.text = wt::after(r.company.text, number);
+            // What stands in brackets after the house number is a landmark (文三路92号(近学院路口)), no company.
+            if (r.company.text.startsWith(QLatin1Char('(')))
+                r.company.text.clear();
         }
     }
     r.company.text = withoutLeadingLabel(r.company.text);
@@ -1249,10 +1387,12 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     if (r.phone.text.isEmpty()) {
         fill(r.phone, values(findW(tb.phoneAfter)));
     }
-    if (!r.zip.text.isEmpty()) {
-        replaceAll(r.address.text, QLatin1Char('(') + r.zip.text + QLatin1Char(')'), QString());
-        replaceAll(r.address.text, QLatin1Char(',') + r.zip.text, QString());
-        replaceAll(r.address.text, r.zip.text, QString());
+    for (const QString& zip : {r.zip.text, noPostcodeWritten ? noPostcode : QString()}) {
+        if (zip.isEmpty())
+            continue;
+        replaceAll(r.address.text, QLatin1Char('(') + zip + QLatin1Char(')'), QString());
+        replaceAll(r.address.text, QLatin1Char(',') + zip, QString());
+        replaceAll(r.address.text, zip, QString());
         r.address.text =
             addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
     }
@@ -1268,7 +1408,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     for (QString& item : r.address.items)
         dropTrailingComma(item);
     dropTrailingComma(r.address.text);
-    r.address.text = withoutTrailingLabel(r.address.text);
+    r.address.text = withoutTrailingLabel(withoutChatTail(r.address.text));
     // A town or street office written on the region line after the district stays with the street address.
     if (!regionLineRest.isEmpty() && !r.address.text.contains(regionLineRest) && regionLineRest != r.town.text)
         r.address.text = regionLineRest + r.address.text;

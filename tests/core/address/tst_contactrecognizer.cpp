@@ -343,14 +343,16 @@ private Q_SLOTS:
         const QStringList got = {f.name, f.mobile,   f.phone,   f.zip,    f.province,
                                  f.city, f.district, f.address, f.company};
         QCOMPARE(got, expected);
-        // No label word and no separator is left at either end of a field.
+        // No label word, no recipient marker and no separator is left at either end of a field; a closing bracket
+        // that closes a remark of the field (文三路92号(近学院路口)) is no stray one.
         for (const QString& v : got) {
             for (const char* label : {"收货人", "收件人", "联系人", "姓名", "手机", "电话", "座机", "固话", "联系方式",
-                                      "邮编", "邮政编码", "所在地区", "详细地址", "收货地址"})
+                                      "邮编", "邮政编码", "所在地区", "详细地址", "收货地址", "(收", "（收"})
                 QVERIFY2(!v.contains(QString::fromUtf8(label)), qPrintable(v));
             if (!v.isEmpty()) {
-                for (const QChar end : {v.front(), v.back()})
-                    QVERIFY2(!u",，;；/|:：【】[]() \t"_s.contains(end), qPrintable(v));
+                QVERIFY2(!u",，;；/|:：【】[]() \t"_s.contains(v.front()), qPrintable(v));
+                const bool closesRemark = v.back() == u')' && v.contains(u'(');
+                QVERIFY2(closesRemark || !u",，;；/|:：【】[]() \t"_s.contains(v.back()), qPrintable(v));
             }
         }
     }

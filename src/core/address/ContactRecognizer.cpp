@@ -211,6 +211,8 @@ const Label LabelRows[] = {
     {u"联系电话", u"电话"}, {u"电话号码", u"电话"}, {u"固定电话", u"电话"}, {u"座机", u"电话"}, {u"固话", u"电话"},
     {u"所在地区", u"区域"}, {u"收货地区", u"区域"}, {u"所在区域", u"区域"}, {u"省市区", u"区域"},
     {u"详细地址", u"地址"}, {u"收货地址", u"地址"}, {u"收件地址", u"地址"}, {u"街道地址", u"地址"},
+    {u"退货地址", u"地址"}, {u"寄回地址", u"地址"}, {u"退回地址", u"地址"}, {u"售后地址", u"地址"},
+    {u"送货地址", u"地址"}, {u"配送地址", u"地址"}, {u"邮寄地址", u"地址"},
     {u"邮政编码", u"邮编"},
 };
 
@@ -244,8 +246,11 @@ constexpr QStringView ChatTailWords[] = {
     u"麻烦", u"谢谢", u"多谢", u"辛苦", u"尽快", u"快点", u"请", u"拜托", u"急用", u"在吗", u"感谢",
 };
 
-// Words in front of a name in a chat message (寄给张三, 发给李四).
-constexpr QStringView SendToWords[] = {u"寄给", u"发给", u"送给", u"交给", u"转给", u"给"};
+// Words in front of a name in a chat message (寄给张三, 我叫李四).
+constexpr QStringView SendToWords[] = {u"寄给", u"发给", u"送给", u"交给", u"转给", u"我叫", u"我是", u"给"};
+
+// Last characters of a house number or a room: a name glued after them starts there (1号西施13812345678).
+constexpr QStringView HouseNumberEndings = u"号室栋幢楼座层户弄";
 
 // Town candidates that are no towns.
 constexpr QStringView NotTownParts[] = {u"小区", u"自治区", u"风景区", u"名胜区", u"工业区", u"工业园区", u"行政区"};
@@ -654,6 +659,41 @@ bool isMunicipality(const QString& province)
             return true;
     }
     return false;
+}
+
+bool isHan(QChar c)
+{
+    return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fa5;
+}
+
+// A name glued to a number with no separator: right in front of it after a house number (…1号西施13812345678), or
+// right after it in front of the region (电话13812345678范蠡浙江省…). Empty when there is none of two to four
+// characters.
+QString gluedName(const QString& text, const QString& number, const QString& province, const QString& city)
+{
+    const qsizetype at = number.isEmpty() ? -1 : text.indexOf(number);
+    if (at < 0)
+        return {};
+    qsizetype from = at;
+    while (from > 0 && isHan(text.at(from - 1)) && !HouseNumberEndings.contains(text.at(from - 1)))
+        --from;
+    if (at - from >= 2 && at - from <= 4 && (from == 0 || !isHan(text.at(from - 1)) ||
+                                             HouseNumberEndings.contains(text.at(from - 1)))) {
+        const QString name = text.mid(from, at - from);
+        if (!isLabelWord(name))
+            return name;
+    }
+    const qsizetype after = at + number.size();
+    qsizetype to = after;
+    while (to < text.size() && isHan(text.at(to)))
+        ++to;
+    const QStringView run = QStringView(text).mid(after, to - after);
+    for (const QString& region : {RegionIndex::provinceKey(province), province, city}) {
+        const qsizetype cut = region.size() >= 2 ? run.indexOf(region) : -1;
+        if (cut >= 2 && cut <= 4 && !isLabelWord(run.left(cut).toString()))
+            return run.left(cut).toString();
+    }
+    return {};
 }
 
 // Takes a request or thanks that a chat message put after the address off it.
@@ -1212,6 +1252,11 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             if (at > 0)
                 items.move(at, 0);
         }
+        if (items.isEmpty()) {
+            const QString glued = gluedName(memo, key, r.province.text, r.city.text);
+            if (!glued.isEmpty())
+                items << glued;
+        }
         // A name with a middle dot is whole only with both its parts; the pieces found alone give way to it.
         for (const QString& dotted : values(findW(tb.dottedName))) {
             if (labelledNames.isEmpty() || labelledNames.contains(dotted)) {
@@ -1233,7 +1278,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             !tb.dottedName.re.match(r.name.text).hasMatch())
             r.name.text = findOne(r.name.text, tb.nameFinal);
         // A bracket or separator that followed the name (李雷(先生)) is no part of it.
-        while (!r.name.text.isEmpty() && QStringView(u"(（[【,;:/| ").contains(r.name.text.back()))
+        while (!r.name.text.isEmpty() && QStringView(u"(（[【,;:/|- ").contains(r.name.text.back()))
             r.name.text.chop(1);
         // The chosen name is cut out, so that it does not stay in the street address.
         if (!r.name.text.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "address/WidthText.h"
 #include "common/TextWidth.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -229,7 +230,11 @@ const char16_t* const DirectlyGovernedWords[] = {
 };
 
 // Last characters of organisations and places, never of a person's name (采购部, 财务处).
-constexpr QStringView NotNameEndings = u"部处科室厅局司院校馆店楼号路街区市县省镇村";
+// The particles that end a chat sentence (我拍下了, 在吗) end no name either.
+constexpr QStringView NotNameEndings = u"部处科室厅局司院校馆店楼号路街区市县省镇村了吗呢吧啊哦呀啦的";
+
+// First characters of sentences, never of a name (我拍下了, 你好).
+constexpr QStringView NotNameStarts = u"我你您";
 
 // Name candidates that are pieces of region names or words of the order page.
 constexpr QStringView NotNames[] = {u"龙江省", u"江区", u"江省", u"江镇", u"江市", u"联系", u"送货", u"收货"};
@@ -773,14 +778,25 @@ QStringList ContactRecognizer::patternTexts()
 
 QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRewrite>& rewrites)
 {
-    // Unicode blanks (no-break space, ideographic space, zero-width and narrow spaces) are blanks; full-width
-    // letters, digits and punctuation are their ASCII forms; line ends are CR LF.
+    // Unicode blanks (no-break space, ideographic space, zero-width and narrow spaces) are blanks, and so are emoji
+    // and the symbols chat messages put in front of a line (👤, 📞, ❤️): they belong to no field. Full-width letters,
+    // digits and punctuation are their ASCII forms; line ends are CR LF.
     QString s;
     s.reserve(pasted.size() + 8);
-    for (QChar c : pasted) {
+    for (qsizetype i = 0; i < pasted.size(); ++i) {
+        const QChar c = pasted.at(i);
         const char16_t u = c.unicode();
-        if (u == 0x00A0 || u == 0x3000 || u == 0x1680 || (u >= 0x2000 && u <= 0x200B) || u == 0x202F || u == 0x205F ||
-            u == 0xFEFF)
+        if (c.isHighSurrogate() && i + 1 < pasted.size() && pasted.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, pasted.at(i + 1));
+            ++i;
+            if (code >= 0x1F000 && code <= 0x1FAFF) {
+                s += QLatin1Char(' ');
+            } else {
+                s += c; // ideographs of the extensions (𠮷) stay
+                s += pasted.at(i);
+            }
+        } else if (u == 0x00A0 || u == 0x3000 || u == 0x1680 || (u >= 0x2000 && u <= 0x200D) || u == 0x202F ||
+                   u == 0x205F || u == 0xFEFF || (u >= 0x2600 && u <= 0x27BF) || u == 0x2B50 || u == 0xFE0F)
             s += QLatin1Char(' ');
         else if (u >= 0xFF01 && u <= 0xFF5E && u != 0xFF0C && u != 0xFF1A && u != 0xFF0D)
             s += QChar(char16_t(u - 0xFEE0));
@@ -1040,10 +1056,15 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     // the text is chosen, whichever way it is written.
     {
         std::vector<std::pair<qsizetype, QString>> mobiles; // position in the text, value
+        QHash<QString, qsizetype> positions;                 // a number written twice is looked for once
         for (const Pattern& p : tb.mobile) {
             const auto found = findW(p);
-            for (const Found& f : found)
-                mobiles.emplace_back(memo.indexOf(f.raw), mobileDigits(f.value));
+            for (const Found& f : found) {
+                auto at = positions.constFind(f.raw);
+                if (at == positions.cend())
+                    at = positions.insert(f.raw, memo.indexOf(f.raw));
+                mobiles.emplace_back(*at, mobileDigits(f.value));
+            }
             for (const Found& f : found) {
                 replaceAll(w, QStringLiteral("手机:") + f.raw, QStringLiteral(" "));
                 replaceAll(w, f.raw, QStringLiteral(" "));
@@ -1094,6 +1115,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             for (const QStringView n : ChatWords)
                 drop = drop || item == n;
             drop = drop || (!item.isEmpty() && NotNameEndings.contains(item.back()));
+            drop = drop || (!item.isEmpty() && NotNameStarts.contains(item.front()));
             if (drop)
                 r.name.items.removeAt(i);
             else
@@ -1376,6 +1398,9 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         r.company.text.clear();
     // What is left after the region is only the kind of organisation (大学 of 赛罕区大学西路, a street): no company.
     if (textWidth(r.company.text) <= 4)
+        r.company.text.clear();
+    // Nor is what holds the street office the address runs through (小谷围街道大学城外环西路: the 大学 of 大学城).
+    if (r.company.text.contains(QStringLiteral("街道")))
         r.company.text.clear();
     // A company standing as a word of its own in the address line is no part of the street address; one inside
     // it (湖南大学南校区) is.

@@ -462,6 +462,15 @@ private Q_SLOTS:
         QTest::newRow("autonomous region shortened") << u"新疆维吾尔自治区乌鲁木齐市"_s << u"\r\n新疆乌鲁木齐市\r\n"_s;
         QTest::newRow("pseudo-cities of the code table dropped")
             << u"河南省省直辖县级行政单位济源市"_s << u"\r\n河南省济源市\r\n"_s;
+        QTest::newRow("numbers after a region code: code as written, a dash, the digits")
+            << u"+852 6123 4567,(853)66123456,00852-2123 4567,886 912-345-678,(886)2-2345-6789"_s
+            << u"\r\n+852-61234567,853-66123456,00852-21234567,886-912345678,886-2-23456789\r\n"_s;
+        QTest::newRow("area code in brackets") << u"(0571) 88001234"_s << u"\r\n0571-88001234\r\n"_s;
+        QTest::newRow("recipient markers go, 收: is a name label")
+            << u"张伟(收) 李娜（收件人） 王芳 收,赵敏收\n收：周杰"_s << u"\r\n张伟 李娜 王芳,赵敏\r\n姓名:周杰\r\n"_s;
+        QTest::newRow("words ending in 收 stay") << u"请签收,废品回收"_s << u"\r\n请签收,废品回收\r\n"_s;
+        QTest::newRow("emoji are blanks, extension ideographs stay")
+            << u"👤吉𠮷\n📞138❤️"_s << u"\r\n 吉𠮷\r\n 138 \r\n"_s;
         QTest::newRow("blank text") << u" \n "_s << u"\r\n \r\n"_s;
     }
     void adjustText()

@@ -183,10 +183,11 @@ const char* const ExtensionText = R"re((?<=[0-9])[ ]*(?:ext|EXT|Ext|分机)[.:�
     "固定电话|电话|座机|固话|联系方式|邮政编码|邮编|所在地区|收货地区|详细地址|收货地址|收件地址|地址"
 // A label in brackets of any kind (【收货人】, [电话], （手机）), with or without a colon after it.
 const char* const BracketLabelText = R"re([【\[（(] *()re" QSN_LABELS R"re() *[】\]）)] *[:：]? *)re";
-// A label at the start of a part, followed by its value after blanks or glued to it (手机13812345678, 姓名 张三).
+// A label at the start of a part, followed by its value after blanks or glued to it (手机13812345678, 姓名 张三), or
+// after 是 in a chat message (收件人是张三).
 // The group is atomic: 手机号码: is a label with its colon, not 手机号 glued to 码.
 const char* const BareLabelText =
-    R"re((?<=^|[\s,，;；|/])((?>)re" QSN_LABELS R"re())(?! *[:：]) *(?=[^\s,，;；|/:：]))re";
+    R"re((?<=^|[\s,，;；|/])((?>)re" QSN_LABELS R"re())(?! *[:：]) *(?:是 *)?(?=[^\s,，;；|/:：]))re";
 #undef QSN_LABELS
 // A slash between blanks, or right before or after a run of seven digits or more.
 const char* const SeparatingSlashText = R"re((?<= )/(?= )|(?<=[0-9]{7})/|/(?=[0-9]{7}))re";
@@ -1302,10 +1303,25 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         // A bracket or separator that followed the name (李雷(先生)) is no part of it.
         while (!r.name.text.isEmpty() && QStringView(u"(（[【,;:/|- ").contains(r.name.text.back()))
             r.name.text.chop(1);
-        // The chosen name is cut out, so that it does not stay in the street address.
+        // The chosen name is cut out, so that it does not stay in the street address: after its label, else where
+        // it stands as a word of its own, else where it first occurs (a street named after a person, 鲁迅中路,
+        // keeps its name).
         if (!r.name.text.isEmpty()) {
-            replaceFirst(w, QStringLiteral("姓名:") + r.name.text, QStringLiteral(","));
-            replaceFirst(w, r.name.text, QStringLiteral(" "));
+            const QString labelled = QStringLiteral("姓名:") + r.name.text;
+            if (w.contains(labelled)) {
+                replaceFirst(w, labelled, QStringLiteral(","));
+            } else {
+                const auto isEdge = [&](qsizetype i) { return i < 0 || i >= w.size() || isPartSeparator(w.at(i)); };
+                qsizetype cut = w.indexOf(r.name.text);
+                for (qsizetype at = cut; at >= 0; at = w.indexOf(r.name.text, at + 1)) {
+                    if (isEdge(at - 1) && isEdge(at + r.name.text.size())) {
+                        cut = at;
+                        break;
+                    }
+                }
+                if (cut >= 0)
+                    w.replace(cut, r.name.text.size(), QStringLiteral(" "));
+            }
         }
     }
 

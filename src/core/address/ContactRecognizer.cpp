@@ -1397,11 +1397,15 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     for (const Pattern& p : tb.company) {
         if (fill(r.company, values(findW(p, &tb.companyValue)))) {
             const QString number = findOne(r.company.text, tb.houseNumber);
-            if (!number.isEmpty())
+            if (!number.isEmpty()) {
                 r.company.text = wt::after(r.company.text, number);
-            // What stands in brackets after the house number is a landmark (文三路92号(近学院路口)), no company.
+                // What stands in brackets after the house number is a landmark (文三路92号(近学院路口)), no company.
+                if (r.company.text.startsWith(QLatin1Char('(')))
+                    r.company.text.clear();
+            }
+            // A company in brackets after the name (王经理(青禾科技有限公司)) goes without its bracket.
             if (r.company.text.startsWith(QLatin1Char('(')))
-                r.company.text.clear();
+                r.company.text = trimmed(QStringView(r.company.text).mid(1));
         }
     }
     r.company.text = withoutLeadingLabel(r.company.text);
@@ -1418,13 +1422,19 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     // Nor is what holds the street office the address runs through (小谷围街道大学城外环西路: the 大学 of 大学城).
     if (r.company.text.contains(QStringLiteral("街道")))
         r.company.text.clear();
-    // A company standing as a word of its own in the address line is no part of the street address; one inside
-    // it (湖南大学南校区) is.
+    // A company standing as a word of its own in the address line, alone or with its department (青禾旗舰店售后部),
+    // is no part of the street address; one inside it (湖南大学南校区) is.
     if (!r.company.text.isEmpty() && r.address.text != r.company.text) {
         const qsizetype at = r.address.text.indexOf(r.company.text);
         const qsizetype end = at + r.company.text.size();
-        if (at >= 0 && (at == 0 || isSeparatorAt(r.address.text, at - 1)) && isSeparatorAt(r.address.text, end))
-            r.address.text.replace(at, r.company.text.size(), QStringLiteral(" "));
+        qsizetype wordEnd = end;
+        while (at >= 0 && !isSeparatorAt(r.address.text, wordEnd))
+            ++wordEnd;
+        const QStringView department = QStringView(r.address.text).mid(end, wordEnd - end);
+        const bool isDepartment = department.size() >= 2 && department.size() <= 4 &&
+                                  QStringView(u"部处科").contains(department.back());
+        if (at >= 0 && (at == 0 || isSeparatorAt(r.address.text, at - 1)) && (end == wordEnd || isDepartment))
+            r.address.text.replace(at, wordEnd - at, QStringLiteral(" "));
         r.address.text =
             addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
     }

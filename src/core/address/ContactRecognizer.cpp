@@ -147,8 +147,9 @@ const char* const LatinNameText = R"re(^[A-Z][a-z]{1,12}(?: [A-Z][a-z]{1,12}){1,
 // The country code in front of a mobile (+86, 0086, 86, with a blank or a minus sign or glued to it).
 const char* const MobileCountryCodeText =
     R"re((?<![0-9A-Za-z+])(?:\+86|0086|86)[- ]?(?=1[3-9][0-9](?:[- ]?[0-9]{4}){2}(?![0-9])))re";
-// A mobile written 3-4-4 with blanks or minus signs.
-const char* const GroupedMobileText = R"re((?<![0-9-])(1[3-9][0-9])[- ]([0-9]{4})[- ]([0-9]{4})(?![0-9-]))re";
+// A mobile written 3-4-4 with blanks or minus signs, or with two full stops.
+const char* const GroupedMobileText =
+    R"re((?<![0-9.-])(1[3-9][0-9])(?:[- ]([0-9]{4})[- ]|\.([0-9]{4})\.)([0-9]{4})(?![0-9-]|\.[0-9]))re";
 // A number of Hong Kong or Macao (eight digits) or Taiwan (a mobile of nine digits starting 9, or a landline with its
 // area code) after its region code, written with a dash, blanks or brackets (852-61234567, +852 6123 4567,
 // (852)61234567, 886-912-345-678). Without a + or 00 in front, a dash or blank must follow the code. Such a number
@@ -816,8 +817,8 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
         s.replace(tb.bracketAreaCode.re, QStringLiteral("\\1-\\2"));
     if (tb.mobileCountryCode.mayMatch(s, true, &pastedChars))
         s.remove(tb.mobileCountryCode.re);
-    if (pastedChars.has(QLatin1Char(' ')) || pastedChars.has(QLatin1Char('-')))
-        s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3"));
+    if (pastedChars.has(QLatin1Char(' ')) || pastedChars.has(QLatin1Char('-')) || pastedChars.has(QLatin1Char('.')))
+        s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3\\4"));
     if (tb.extension.mayMatch(s, true, &pastedChars))
         s.replace(tb.extension.re, QStringLiteral("-\\1"));
     // A heading of an order page's block goes; a recipient marker after a name goes, and 收: in front of one is a

@@ -166,9 +166,8 @@ const PatternText RegionCodedNumberTexts[] = {
 // A landline with its area code in brackets ((010)62345678, (0571) 88001234) becomes 010-62345678.
 const char* const BracketAreaCodeText = R"re((?<![0-9])\((0[1-9][0-9]{1,2})\) ?([0-9]{7,8})(?![0-9]))re";
 // A recipient marker after a name (张伟(收), 张伟（收件人）, 张伟 收, 张伟收) is no part of the name or the address;
-// 收: in front of a name is a name label. Words that end in 收 without being a marker (签收, 查收, 回收, 验收 …)
-// stay.
-// A marker in brackets follows a name; in front of one ((收货人)张伟) it is a label.
+// 收: in front of a name is a name label. A marker in brackets follows a name (in front of one, (收货人)张伟, it is a
+// label). Words that end in 收 without being a marker (签收, 查收, 回收, 验收 …) stay.
 const char* const BracketedMarkerText = R"re((?<=[\x{4e00}-\x{9fa5}A-Za-z]) *\( *收(?:件人|货人|件|货)? *\))re";
 const char* const MarkerLabelText = R"re((?<=^|[\s,，;；|/])收(?:件|货)?[:：] *(?=[\x{4e00}-\x{9fa5}A-Za-z]))re";
 const char* const TrailingMarkerText =
@@ -684,8 +683,8 @@ QString gluedName(const QString& text, const QString& number, const QString& pro
     qsizetype from = at;
     while (from > 0 && isHan(text.at(from - 1)) && !HouseNumberEndings.contains(text.at(from - 1)))
         --from;
-    if (at - from >= 2 && at - from <= 4 && (from == 0 || !isHan(text.at(from - 1)) ||
-                                             HouseNumberEndings.contains(text.at(from - 1)))) {
+    if (at - from >= 2 && at - from <= 4 &&
+        (from == 0 || !isHan(text.at(from - 1)) || HouseNumberEndings.contains(text.at(from - 1)))) {
         const QString name = text.mid(from, at - from);
         if (!isLabelWord(name))
             return name;
@@ -781,8 +780,8 @@ QStringList ContactRecognizer::patternTexts()
 QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRewrite>& rewrites)
 {
     // Unicode blanks (no-break space, ideographic space, zero-width and narrow spaces) are blanks, and so are emoji
-    // and the symbols chat messages put in front of a line (👤, 📞, ❤️): they belong to no field. Full-width letters,
-    // digits and punctuation are their ASCII forms; line ends are CR LF.
+    // and the symbols chat messages put in front of a line (👤, 📞, ❤️): they belong to no field. Full-width
+    // letters, digits and punctuation are their ASCII forms; line ends are CR LF.
     QString s;
     s.reserve(pasted.size() + 8);
     for (qsizetype i = 0; i < pasted.size(); ++i) {
@@ -1058,7 +1057,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     // the text is chosen, whichever way it is written.
     {
         std::vector<std::pair<qsizetype, QString>> mobiles; // position in the text, value
-        QHash<QString, qsizetype> positions;                 // a number written twice is looked for once
+        QHash<QString, qsizetype> positions;                // a number written twice is looked for once
         for (const Pattern& p : tb.mobile) {
             const auto found = findW(p);
             for (const Found& f : found) {
@@ -1432,8 +1431,8 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         while (at >= 0 && !isSeparatorAt(r.address.text, wordEnd))
             ++wordEnd;
         const QStringView department = QStringView(r.address.text).mid(end, wordEnd - end);
-        const bool isDepartment = department.size() >= 2 && department.size() <= 4 &&
-                                  QStringView(u"部处科").contains(department.back());
+        const bool isDepartment =
+            department.size() >= 2 && department.size() <= 4 && QStringView(u"部处科").contains(department.back());
         if (at >= 0 && (at == 0 || isSeparatorAt(r.address.text, at - 1)) && (end == wordEnd || isDepartment))
             r.address.text.replace(at, wordEnd - at, QStringLiteral(" "));
         r.address.text =

@@ -172,6 +172,11 @@ const char* const BracketedMarkerText = R"re((?<=[\x{4e00}-\x{9fa5}A-Za-z]) *\( 
 const char* const MarkerLabelText = R"re((?<=^|[\s,，;；|/])收(?:件|货)?[:：] *(?=[\x{4e00}-\x{9fa5}A-Za-z]))re";
 const char* const TrailingMarkerText =
     R"re((?<=[\x{4e00}-\x{9fa5}A-Za-z])(?<![签查验接回点已待未请征税丰秋吸招没代夏]) ?收(?=[\s,，;；|/]|$))re";
+// The sender's part of a text that names the receiver as well (寄件人：青禾小店 0571-88001235 on the line before
+// 收件人：…): up to the receiver's label or the end of the line.
+const char* const SenderPartText =
+    R"re((?:寄件人|发件人|发货人|寄件方)(?=[:： ]|[\x{4e00}-\x{9fa5}])[^\n]*?(?=收件人|收货人|\n|$))re";
+const char* const ReceiverLabelText = R"re(收件人|收货人)re";
 // Headings of order and after-sales pages in front of a block (收货信息:, 收件人信息, 买家信息:): the values follow.
 const char* const InfoHeadingText =
     R"re((?:收货人|收件人|收货|收件|买家|客户|联系人|用户)信息[:：]?)re";
@@ -314,7 +319,7 @@ struct Tables
         addressValue, shopBAddress, shopBAddressValue, postcodeDigits, companyValue, houseNumber, companyAddress,
         lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName,
         mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel, separatingSlash, dottedName,
-        bracketAreaCode, bracketedMarker, markerLabel, trailingMarker, infoHeading;
+        bracketAreaCode, bracketedMarker, markerLabel, trailingMarker, infoHeading, senderPart, receiverLabel;
     std::vector<Pattern> regionCodedNumber;
     std::vector<std::pair<QString, QString>> labelRows; // "收货人:" → "姓名:" …
     std::vector<QString> directlyGoverned;
@@ -392,6 +397,8 @@ Tables::Tables()
     markerLabel = load(MarkerLabelText, u"收");
     trailingMarker = load(TrailingMarkerText, u"收");
     infoHeading = load(InfoHeadingText, u"信息");
+    senderPart = load(SenderPartText, u"寄件人|发件人|发货人|寄件方");
+    receiverLabel = load(ReceiverLabelText, u"收件人|收货人");
     for (const Label& l : LabelRows)
         labelRows.emplace_back(QStringView(l.from).toString() + QLatin1Char(':'),
                                QStringView(l.to).toString() + QLatin1Char(':'));
@@ -820,8 +827,10 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
         s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3\\4"));
     if (tb.extension.mayMatch(s, true, &pastedChars))
         s.replace(tb.extension.re, QStringLiteral("-\\1"));
-    // A heading of an order page's block goes; a recipient marker after a name goes, and 收: in front of one is a
-    // name label.
+    // The sender's part goes when the receiver is named too; a heading of an order page's block goes; a recipient
+    // marker after a name goes, and 收: in front of one is a name label.
+    if (tb.senderPart.mayMatch(s, true, &pastedChars) && tb.receiverLabel.mayMatch(s, true, &pastedChars))
+        s.replace(tb.senderPart.re, QStringLiteral(" "));
     if (tb.infoHeading.mayMatch(s, true, &pastedChars))
         s.replace(tb.infoHeading.re, QStringLiteral(","));
     if (pastedChars.has(QChar(u'收'))) {
@@ -1254,8 +1263,10 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         QStringList& items = r.name.items;
         for (qsizetype i = items.size() - 1; i >= 0; --i) {
             const QString& item = items.at(i);
+            // A region's name written short (重庆 of 重庆 重庆市 奉节县) is no name either.
             if (item == r.province.text || item == r.city.text || item == r.town.text || textWidth(item) <= 2 ||
-                item == QStringLiteral("姓名"))
+                item == QStringLiteral("姓名") || item == RegionIndex::provinceKey(r.province.text) ||
+                item == shortCity(r.city.text))
                 items.removeAt(i);
         }
         const QString key = !r.mobile.text.isEmpty() ? r.mobile.text : r.phone.text;

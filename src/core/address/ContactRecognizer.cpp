@@ -151,18 +151,11 @@ const char* const MobileCountryCodeText =
 const char* const GroupedMobileText =
     R"re((?<![0-9.-])(1[3-9][0-9])(?:[- ]([0-9]{4})[- ]|\.([0-9]{4})\.)([0-9]{4})(?![0-9-]|\.[0-9]))re";
 // A number of Hong Kong or Macao (eight digits) or Taiwan (a mobile of nine digits starting 9, or a landline with its
-// area code) after its region code, written with a dash, blanks or brackets (852-61234567, +852 6123 4567,
-// (852)61234567, 886-912-345-678). Without a + or 00 in front, a dash or blank must follow the code. Such a number
-// is written as the code (with its + or 00), a dash and the local digits (a Taiwan landline keeps the dash after its
-// area code).
-#define QSN_REGION_CODE(codes)                                                                                         \
-    R"re((?<![0-9A-Za-z+])(\+|00)?(?:\(()re" codes R"re()\)|()re" codes R"re()(?=[- ])|(?<=\+|00)()re" codes R"re()) ?[- ]? ?)re"
-const PatternText RegionCodedNumberTexts[] = {
-    {QSN_REGION_CODE("85[23]") R"re(([2-9][0-9]{3})[- ]?([0-9]{4})(?![0-9]))re", 0, u"852|853"},
-    {QSN_REGION_CODE("886") R"re(0?(9[0-9]{2})[- ]?([0-9]{3})[- ]?([0-9]{3})(?![0-9]))re", 0, u"886"},
-    {QSN_REGION_CODE("886") R"re(0?([2-8])[- ]?([0-9]{3,4})[- ]?([0-9]{4})(?![0-9]))re", 0, u"886"},
-};
-#undef QSN_REGION_CODE
+// area code) after its region code, written with dashes, blanks or brackets (852-61234567, +852 6123 4567,
+// (852)61234567, (+852) 6123-4567, 886-912-345-678, +886 9-1234-5678). Groups: an opening bracket, + or 00, the
+// code, a closing bracket, the local number; the local number's digits are checked when it is rewritten.
+const char* const RegionCodedNumberText =
+    R"re((?<![0-9A-Za-z+])(\()?(\+|00)?(85[23]|886)(\))? ?[- ]? ?([0-9](?:[- ]?[0-9]){6,9})(?![0-9]))re";
 // A landline with its area code in brackets ((010)62345678, (0571) 88001234) becomes 010-62345678.
 const char* const BracketAreaCodeText = R"re((?<![0-9])\((0[1-9][0-9]{1,2})\) ?([0-9]{7,8})(?![0-9]))re";
 // A recipient marker after a name (张伟(收), 张伟（收件人）, 张伟 收, 张伟收) is no part of the name or the address;
@@ -319,8 +312,8 @@ struct Tables
         addressValue, shopBAddress, shopBAddressValue, postcodeDigits, companyValue, houseNumber, companyAddress,
         lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName,
         mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel, separatingSlash, dottedName,
-        bracketAreaCode, bracketedMarker, markerLabel, trailingMarker, infoHeading, senderPart, receiverLabel;
-    std::vector<Pattern> regionCodedNumber;
+        regionCodedNumber, bracketAreaCode, bracketedMarker, markerLabel, trailingMarker, infoHeading, senderPart,
+        receiverLabel;
     std::vector<std::pair<QString, QString>> labelRows; // "收货人:" → "姓名:" …
     std::vector<QString> directlyGoverned;
     QStringList texts;
@@ -391,7 +384,7 @@ Tables::Tables()
     bareLabel = load(BareLabelText);
     separatingSlash = load(SeparatingSlashText);
     dottedName = load(DottedNameText, u"·|•|．");
-    regionCodedNumber = loadAll(RegionCodedNumberTexts);
+    regionCodedNumber = load(RegionCodedNumberText, u"852|853|886");
     bracketAreaCode = load(BracketAreaCodeText, u"(0");
     bracketedMarker = load(BracketedMarkerText, u"收");
     markerLabel = load(MarkerLabelText, u"收");
@@ -729,38 +722,59 @@ QString stripLeadingSeparators(QString text)
     return text;
 }
 
-// Numbers of Hong Kong, Macao and Taiwan after their region code are written in one form: the code as written
-// (with its + or 00, without brackets), a dash and the local digits; a Taiwan landline keeps a dash after its area
-// code (+852 6123 4567 → +852-61234567, (886)2-2345-6789 → 886-2-23456789).
+// A number of Hong Kong, Macao or Taiwan after its region code in one form: the code as written (with its + or 00,
+// without brackets), a dash and the local digits; a Taiwan landline keeps a dash after its area code (+852 6123 4567
+// → +852-61234567, (886)2-2345-6789 → 886-2-23456789). Empty when the local number is none of theirs.
+QString regionCodedNumber(const QRegularExpressionMatch& m, QStringView text)
+{
+    const bool open = m.capturedLength(1) > 0;
+    const bool close = m.capturedLength(4) > 0;
+    const QString plus = m.captured(2);
+    const QString code = m.captured(3);
+    if (open != close)
+        return {};
+    // Without a bracket, a + or 00, the code is a code only when a dash or blank parts it from the number.
+    if (!open && plus.isEmpty() &&
+        (m.capturedEnd(3) >= text.size() || !QStringView(u"- ").contains(text.at(m.capturedEnd(3)))))
+        return {};
+    QString digits = m.captured(5);
+    digits.remove(QLatin1Char('-'));
+    digits.remove(QLatin1Char(' '));
+    const auto inRange = [&](QChar c, char from, char to) { return c.unicode() >= from && c.unicode() <= to; };
+    if (code != QStringLiteral("886")) {
+        if (digits.size() != 8 || !inRange(digits.front(), '2', '9'))
+            return {};
+        return plus + code + QLatin1Char('-') + digits;
+    }
+    if (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.size() == 9 && digits.front() == QLatin1Char('9'))
+        return plus + code + QLatin1Char('-') + digits;
+    if ((digits.size() == 8 || digits.size() == 9) && inRange(digits.front(), '2', '8'))
+        return plus + code + QLatin1Char('-') + digits.front() + QLatin1Char('-') + digits.mid(1);
+    return {};
+}
+
 void writeRegionCodedNumbers(QString& text, const CharMask& chars)
 {
-    const Tables& tb = tables();
-    for (std::size_t row = 0; row < tb.regionCodedNumber.size(); ++row) {
-        const Pattern& p = tb.regionCodedNumber[row];
-        if (!p.mayMatch(text, true, &chars))
+    const Pattern& p = tables().regionCodedNumber;
+    if (!p.mayMatch(text, true, &chars))
+        return;
+    QString out;
+    qsizetype done = 0;
+    auto it = p.re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString number = regionCodedNumber(m, text);
+        if (number.isEmpty())
             continue;
-        QString out;
-        qsizetype done = 0;
-        auto it = p.re.globalMatch(text);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            QString code = m.captured(2);
-            for (int g = 3; code.isEmpty() && g <= 4; ++g)
-                code = m.captured(g);
-            QString local;
-            for (int g = 5; g <= m.lastCapturedIndex(); ++g) {
-                local += m.captured(g);
-                if (row == 2 && g == 5)
-                    local += QLatin1Char('-'); // the area code of a landline
-            }
-            out += QStringView(text).mid(done, m.capturedStart() - done);
-            out += m.captured(1) + code + QLatin1Char('-') + local;
-            done = m.capturedEnd();
-        }
-        if (done > 0) {
-            out += QStringView(text).mid(done);
-            text = out;
-        }
+        out += QStringView(text).mid(done, m.capturedStart() - done);
+        out += number;
+        done = m.capturedEnd();
+    }
+    if (done > 0) {
+        out += QStringView(text).mid(done);
+        text = out;
     }
 }
 

@@ -465,6 +465,11 @@ private Q_SLOTS:
         QTest::newRow("numbers after a region code: code as written, a dash, the digits")
             << u"+852 6123 4567,(853)66123456,00852-2123 4567,886 912-345-678,(886)2-2345-6789"_s
             << u"\r\n+852-61234567,853-66123456,00852-21234567,886-912345678,886-2-23456789\r\n"_s;
+        QTest::newRow("region-coded numbers with groups of any size and + in brackets")
+            << u"(+852) 6123-4567,+886 9-1234-5678,853 6612 3456"_s
+            << u"\r\n+852-61234567,+886-912345678,853-66123456\r\n"_s;
+        QTest::newRow("no region code without a separator, or with too few digits, or in an area code")
+            << u"852 1234567,0852-28123456,路852号"_s << u"\r\n852 1234567,0852-28123456,路852号\r\n"_s;
         QTest::newRow("area code in brackets") << u"(0571) 88001234"_s << u"\r\n0571-88001234\r\n"_s;
         QTest::newRow("recipient markers go, 收: is a name label")
             << u"张伟(收) 李娜（收件人） 王芳 收,赵敏收\n收：周杰"_s << u"\r\n张伟 李娜 王芳,赵敏\r\n姓名:周杰\r\n"_s;

@@ -722,6 +722,36 @@ QString stripLeadingSeparators(QString text)
     return text;
 }
 
+// Emoji and the symbols chat messages put in front of a line (👤, 📞, ❤️) are blanks: they belong to no field.
+// Ideographs of the extensions (𠮷), outside the basic plane as well, stay.
+void blankEmoji(QString& text)
+{
+    QString out;
+    qsizetype done = 0; // text before this position is in out, once something was blanked
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        qsizetype length = 0;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = code >= 0x1F000 && code <= 0x1FAFF ? 2 : 0;
+            if (length == 0)
+                ++i;
+        } else if ((u >= 0x2600 && u <= 0x27BF) || u == 0x2B50 || u == 0xFE0F || u == 0x200C || u == 0x200D) {
+            length = 1;
+        }
+        if (length > 0) {
+            out += QStringView(text).mid(done, i - done);
+            out += QLatin1Char(' ');
+            i += length - 1;
+            done = i + 1;
+        }
+    }
+    if (done > 0) {
+        out += QStringView(text).mid(done);
+        text = out;
+    }
+}
+
 // A number of Hong Kong, Macao or Taiwan after its region code in one form: the code as written (with its + or 00,
 // without brackets), a dash and the local digits; a Taiwan landline keeps a dash after its area code (+852 6123 4567
 // → +852-61234567, (886)2-2345-6789 → 886-2-23456789). Empty when the local number is none of theirs.
@@ -800,25 +830,14 @@ QStringList ContactRecognizer::patternTexts()
 
 QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRewrite>& rewrites)
 {
-    // Unicode blanks (no-break space, ideographic space, zero-width and narrow spaces) are blanks, and so are emoji
-    // and the symbols chat messages put in front of a line (👤, 📞, ❤️): they belong to no field. Full-width
+    // Unicode blanks (no-break space, ideographic space, zero-width and narrow spaces) are blanks; full-width
     // letters, digits and punctuation are their ASCII forms; line ends are CR LF.
     QString s;
     s.reserve(pasted.size() + 8);
-    for (qsizetype i = 0; i < pasted.size(); ++i) {
-        const QChar c = pasted.at(i);
+    for (QChar c : pasted) {
         const char16_t u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < pasted.size() && pasted.at(i + 1).isLowSurrogate()) {
-            const char32_t code = QChar::surrogateToUcs4(c, pasted.at(i + 1));
-            ++i;
-            if (code >= 0x1F000 && code <= 0x1FAFF) {
-                s += QLatin1Char(' ');
-            } else {
-                s += c; // ideographs of the extensions (𠮷) stay
-                s += pasted.at(i);
-            }
-        } else if (u == 0x00A0 || u == 0x3000 || u == 0x1680 || (u >= 0x2000 && u <= 0x200D) || u == 0x202F ||
-                   u == 0x205F || u == 0xFEFF || (u >= 0x2600 && u <= 0x27BF) || u == 0x2B50 || u == 0xFE0F)
+        if (u == 0x00A0 || u == 0x3000 || u == 0x1680 || (u >= 0x2000 && u <= 0x200B) || u == 0x202F || u == 0x205F ||
+            u == 0xFEFF)
             s += QLatin1Char(' ');
         else if (u >= 0xFF01 && u <= 0xFF5E && u != 0xFF0C && u != 0xFF1A && u != 0xFF0D)
             s += QChar(char16_t(u - 0xFEE0));
@@ -827,6 +846,7 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     }
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    blankEmoji(s);
 
     // Numbers as people write them: the country code in front of a mobile goes, a mobile in groups is joined, an
     // extension written ext becomes -123.

@@ -4,6 +4,7 @@
 #include "address/WidthText.h"
 #include "common/TextWidth.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -65,12 +66,16 @@ const PatternText MobilePatternTexts[] = {
     {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9]{9}(?:(?:-|转)[0-9]{1,6})?)(?![0-9]))re", 1, nullptr, false, 11},
     {R"re((?<![0-9A-Za-z])(?:\+?86[- ]?)?(1[3-9][0-9](?:-| )[0-9]{4}(?:-| )[0-9]{4})(?![0-9]))re", 1, nullptr, false, 4},
     {R"re((?<![0-9A-Za-z*])(1[3-9][0-9][*]{4}[0-9]{4})(?![0-9]))re", 1, u"****", false, 3},
+    // A mobile of Hong Kong, Macao or Taiwan with its region code, as the text adjustment writes it.
+    {R"re((?<![0-9A-Za-z+])((?:\+|00)?(?:85[23]-[4-9][0-9]{7}|886-9[0-9]{8}))(?![0-9]))re", 1, u"852-|853-|886-", false, 7},
 };
 
 // A landline's area code starts with 0, and the number stands alone; an extension may follow (-8001, 转8001).
 // A bare local number is looked for last, after the numbers with area codes are cut out (0451 86412345 is one
 // number).
 const PatternText PhonePatternTexts[] = {
+    // A landline of Hong Kong, Macao or Taiwan with its region code, as the text adjustment writes it.
+    {R"re((?<![0-9A-Za-z+])((?:\+|00)?(?:85[23]-[23][0-9]{7}|886-[2-8]-[0-9]{7,8}))(?![0-9]))re", 1, u"852-|853-|886-", false, 7},
     {R"re([电][话][:]([0-9]|-|\(|\)|\+){7,18}(?:转[0-9]{1,6})?)re", 0, u"电话:"},
     {R"re((?<![0-9])[\(]{0,1}0[1-9][0-9]{1,2}[\)]{0,1}[0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re", 0, nullptr, false, 7},
     {R"re((?<![0-9])0[1-9][0-9]{1,2}[- ][0-9]{7,8}(?:-[0-9]{1,6}| ?转 ?[0-9]{1,6})?(?![0-9]))re", 0, nullptr, false, 7},
@@ -142,8 +147,32 @@ const char* const LatinNameText = R"re(^[A-Z][a-z]{1,12}(?: [A-Z][a-z]{1,12}){1,
 // The country code in front of a mobile (+86, 0086, 86, with a blank or a minus sign or glued to it).
 const char* const MobileCountryCodeText =
     R"re((?<![0-9A-Za-z+])(?:\+86|0086|86)[- ]?(?=1[3-9][0-9](?:[- ]?[0-9]{4}){2}(?![0-9])))re";
-// A mobile written 3-4-4 with blanks or minus signs.
-const char* const GroupedMobileText = R"re((?<![0-9-])(1[3-9][0-9])[- ]([0-9]{4})[- ]([0-9]{4})(?![0-9-]))re";
+// A mobile written 3-4-4 with blanks or minus signs, or with two full stops.
+const char* const GroupedMobileText =
+    R"re((?<![0-9.-])(1[3-9][0-9])(?:[- ]([0-9]{4})[- ]|\.([0-9]{4})\.)([0-9]{4})(?![0-9-]|\.[0-9]))re";
+// A number of Hong Kong or Macao (eight digits) or Taiwan (a mobile of nine digits starting 9, or a landline with its
+// area code) after its region code, written with dashes, blanks or brackets (852-61234567, +852 6123 4567,
+// (852)61234567, (+852) 6123-4567, 886-912-345-678, +886 9-1234-5678). Groups: an opening bracket, + or 00, the
+// code, a closing bracket, the local number; the local number's digits are checked when it is rewritten.
+const char* const RegionCodedNumberText =
+    R"re((?<![0-9A-Za-z+])(\()?(\+|00)?(85[23]|886)(\))? ?[- ]? ?([0-9](?:[- ]?[0-9]){6,9})(?![0-9]))re";
+// A landline with its area code in brackets ((010)62345678, (0571) 88001234) becomes 010-62345678.
+const char* const BracketAreaCodeText = R"re((?<![0-9])\((0[1-9][0-9]{1,2})\) ?([0-9]{7,8})(?![0-9]))re";
+// A recipient marker after a name (张伟(收), 张伟（收件人）, 张伟 收, 张伟收) is no part of the name or the address;
+// 收: in front of a name is a name label. A marker in brackets follows a name (in front of one, (收货人)张伟, it is a
+// label). Words that end in 收 without being a marker (签收, 查收, 回收, 验收 …) stay.
+const char* const BracketedMarkerText = R"re((?<=[\x{4e00}-\x{9fa5}A-Za-z]) *\( *收(?:件人|货人|件|货)? *\))re";
+const char* const MarkerLabelText = R"re((?<=^|[\s,，;；|/])收(?:件|货)?[:：] *(?=[\x{4e00}-\x{9fa5}A-Za-z]))re";
+const char* const TrailingMarkerText =
+    R"re((?<=[\x{4e00}-\x{9fa5}A-Za-z])(?<![签查验接回点已待未请征税丰秋吸招没代夏]) ?收(?=[\s,，;；|/]|$))re";
+// The sender's part of a text that names the receiver as well (寄件人：青禾小店 0571-88001235 on the line before
+// 收件人：…): up to the receiver's label or the end of the line.
+const char* const SenderPartText =
+    R"re((?:寄件人|发件人|发货人|寄件方)(?=[:： ]|[\x{4e00}-\x{9fa5}])[^\n]*?(?=收件人|收货人|\n|$))re";
+const char* const ReceiverLabelText = R"re(收件人|收货人)re";
+// Headings of order and after-sales pages in front of a block (收货信息:, 收件人信息, 买家信息:): the values follow.
+const char* const InfoHeadingText =
+    R"re((?:收货人|收件人|收货|收件|买家|客户|联系人|用户)信息[:：]?)re";
 // The extension of a landline written ext 123 or 分机 123: it becomes -123.
 const char* const ExtensionText = R"re((?<=[0-9])[ ]*(?:ext|EXT|Ext|分机)[.:：]?[ ]*([0-9]{1,6})(?![0-9]))re";
 // Label words of the copied delivery blocks, longest first.
@@ -152,10 +181,11 @@ const char* const ExtensionText = R"re((?<=[0-9])[ ]*(?:ext|EXT|Ext|分机)[.:�
     "固定电话|电话|座机|固话|联系方式|邮政编码|邮编|所在地区|收货地区|详细地址|收货地址|收件地址|地址"
 // A label in brackets of any kind (【收货人】, [电话], （手机）), with or without a colon after it.
 const char* const BracketLabelText = R"re([【\[（(] *()re" QSN_LABELS R"re() *[】\]）)] *[:：]? *)re";
-// A label at the start of a part, followed by its value after blanks or glued to it (手机13812345678, 姓名 张三).
+// A label at the start of a part, followed by its value after blanks or glued to it (手机13812345678, 姓名 张三), or
+// after 是 in a chat message (收件人是张三).
 // The group is atomic: 手机号码: is a label with its colon, not 手机号 glued to 码.
 const char* const BareLabelText =
-    R"re((?<=^|[\s,，;；|/])((?>)re" QSN_LABELS R"re())(?! *[:：]) *(?=[^\s,，;；|/:：]))re";
+    R"re((?<=^|[\s,，;；|/])((?>)re" QSN_LABELS R"re())(?! *[:：]) *(?:是 *)?(?=[^\s,，;；|/:：]))re";
 #undef QSN_LABELS
 // A slash between blanks, or right before or after a run of seven digits or more.
 const char* const SeparatingSlashText = R"re((?<= )/(?= )|(?<=[0-9]{7})/|/(?=[0-9]{7}))re";
@@ -181,6 +211,8 @@ const Label LabelRows[] = {
     {u"联系电话", u"电话"}, {u"电话号码", u"电话"}, {u"固定电话", u"电话"}, {u"座机", u"电话"}, {u"固话", u"电话"},
     {u"所在地区", u"区域"}, {u"收货地区", u"区域"}, {u"所在区域", u"区域"}, {u"省市区", u"区域"},
     {u"详细地址", u"地址"}, {u"收货地址", u"地址"}, {u"收件地址", u"地址"}, {u"街道地址", u"地址"},
+    {u"退货地址", u"地址"}, {u"寄回地址", u"地址"}, {u"退回地址", u"地址"}, {u"售后地址", u"地址"},
+    {u"送货地址", u"地址"}, {u"配送地址", u"地址"}, {u"邮寄地址", u"地址"},
     {u"邮政编码", u"邮编"},
 };
 
@@ -188,7 +220,7 @@ const Label LabelRows[] = {
 constexpr QStringView LabelWords[] = {
     u"收货人", u"收件人", u"联系人", u"姓名", u"手机号码", u"手机号", u"手机", u"电话号码", u"联系电话", u"电话",
     u"所在地区", u"地区", u"区域", u"详细地址", u"收货地址", u"地址", u"邮编", u"邮政编码", u"联系方式", u"备注",
-    u"物品内容", u"国家",
+    u"物品内容", u"国家", u"留言", u"买家留言", u"卖家留言", u"买家备注", u"卖家备注", u"订单备注", u"备注信息",
 };
 
 // Pseudo-cities of the official code table.
@@ -197,7 +229,11 @@ const char16_t* const DirectlyGovernedWords[] = {
 };
 
 // Last characters of organisations and places, never of a person's name (采购部, 财务处).
-constexpr QStringView NotNameEndings = u"部处科室厅局司院校馆店楼号路街区市县省镇村";
+// The particles that end a chat sentence (我拍下了, 在吗) end no name either.
+constexpr QStringView NotNameEndings = u"部处科室厅局司院校馆店楼号路街区市县省镇村了吗呢吧啊哦呀啦的";
+
+// First characters of sentences, never of a name (我拍下了, 你好).
+constexpr QStringView NotNameStarts = u"我你您";
 
 // Name candidates that are pieces of region names or words of the order page.
 constexpr QStringView NotNames[] = {u"龙江省", u"江区", u"江省", u"江镇", u"江市", u"联系", u"送货", u"收货"};
@@ -207,6 +243,18 @@ constexpr QStringView ChatWords[] = {
     u"你好", u"您好", u"谢谢", u"多谢", u"麻烦", u"麻烦了", u"发货", u"快递", u"老板", u"亲", u"收件", u"寄件",
     u"尽快发货", u"谢谢老板", u"在吗", u"好的",
 };
+
+// Words that open a request or a thanks in a chat message: what follows them after a blank is no part of an address
+// (…中山西路138号 麻烦快点发货).
+constexpr QStringView ChatTailWords[] = {
+    u"麻烦", u"谢谢", u"多谢", u"辛苦", u"尽快", u"快点", u"请", u"拜托", u"急用", u"在吗", u"感谢",
+};
+
+// Words in front of a name in a chat message (寄给张三, 我叫李四).
+constexpr QStringView SendToWords[] = {u"寄给", u"发给", u"送给", u"交给", u"转给", u"我叫", u"我是", u"给"};
+
+// Last characters of a house number or a room: a name glued after them starts there (1号西施13812345678).
+constexpr QStringView HouseNumberEndings = u"号室栋幢楼座层户弄";
 
 // Town candidates that are no towns.
 constexpr QStringView NotTownParts[] = {u"小区", u"自治区", u"风景区", u"名胜区", u"工业区", u"工业园区", u"行政区"};
@@ -263,7 +311,9 @@ struct Tables
     Pattern phoneAfter, phoneValue, nameReduce, nameExtra, nameFinal, cityValue, townValue, townCityCentre,
         addressValue, shopBAddress, shopBAddressValue, postcodeDigits, companyValue, houseNumber, companyAddress,
         lastAddress, goodsDefault, goodsTail, orderNumber, bareNameLabel, countryWord, spacedMobile, latinName,
-        mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel, separatingSlash, dottedName;
+        mobileCountryCode, groupedMobile, extension, bracketLabel, bareLabel, separatingSlash, dottedName,
+        regionCodedNumber, bracketAreaCode, bracketedMarker, markerLabel, trailingMarker, infoHeading, senderPart,
+        receiverLabel;
     std::vector<std::pair<QString, QString>> labelRows; // "收货人:" → "姓名:" …
     std::vector<QString> directlyGoverned;
     QStringList texts;
@@ -334,6 +384,14 @@ Tables::Tables()
     bareLabel = load(BareLabelText);
     separatingSlash = load(SeparatingSlashText);
     dottedName = load(DottedNameText, u"·|•|．");
+    regionCodedNumber = load(RegionCodedNumberText, u"852|853|886");
+    bracketAreaCode = load(BracketAreaCodeText, u"(0");
+    bracketedMarker = load(BracketedMarkerText, u"收");
+    markerLabel = load(MarkerLabelText, u"收");
+    trailingMarker = load(TrailingMarkerText, u"收");
+    infoHeading = load(InfoHeadingText, u"信息");
+    senderPart = load(SenderPartText, u"寄件人|发件人|发货人|寄件方");
+    receiverLabel = load(ReceiverLabelText, u"收件人|收货人");
     for (const Label& l : LabelRows)
         labelRows.emplace_back(QStringView(l.from).toString() + QLatin1Char(':'),
                                QStringView(l.to).toString() + QLatin1Char(':'));
@@ -609,11 +667,145 @@ bool isMunicipality(const QString& province)
     return false;
 }
 
+bool isHan(QChar c)
+{
+    return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fa5;
+}
+
+// A name glued to a number with no separator: right in front of it after a house number (…1号西施13812345678), or
+// right after it in front of the region (电话13812345678范蠡浙江省…). Empty when there is none of two to four
+// characters.
+QString gluedName(const QString& text, const QString& number, const QString& province, const QString& city)
+{
+    const qsizetype at = number.isEmpty() ? -1 : text.indexOf(number);
+    if (at < 0)
+        return {};
+    qsizetype from = at;
+    while (from > 0 && isHan(text.at(from - 1)) && !HouseNumberEndings.contains(text.at(from - 1)))
+        --from;
+    if (at - from >= 2 && at - from <= 4 &&
+        (from == 0 || !isHan(text.at(from - 1)) || HouseNumberEndings.contains(text.at(from - 1)))) {
+        const QString name = text.mid(from, at - from);
+        if (!isLabelWord(name))
+            return name;
+    }
+    const qsizetype after = at + number.size();
+    qsizetype to = after;
+    while (to < text.size() && isHan(text.at(to)))
+        ++to;
+    const QStringView run = QStringView(text).mid(after, to - after);
+    for (const QString& region : {RegionIndex::provinceKey(province), province, city}) {
+        const qsizetype cut = region.size() >= 2 ? run.indexOf(region) : -1;
+        if (cut >= 2 && cut <= 4 && !isLabelWord(run.left(cut).toString()))
+            return run.left(cut).toString();
+    }
+    return {};
+}
+
+// Takes a request or thanks that a chat message put after the address off it.
+QString withoutChatTail(QString text)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char(' ')); at > 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
+        const QStringView rest = QStringView(text).mid(at + 1);
+        for (const QStringView word : ChatTailWords) {
+            if (rest.startsWith(word))
+                return trimmed(QStringView(text).left(at));
+        }
+    }
+    return text;
+}
+
 QString stripLeadingSeparators(QString text)
 {
     while (!text.isEmpty() && (text.at(0) == QLatin1Char(',') || text.at(0).unicode() <= 0x20))
         text.remove(0, 1);
     return text;
+}
+
+// Emoji and the symbols chat messages put in front of a line (👤, 📞, ❤️) are blanks: they belong to no field.
+// Ideographs of the extensions (𠮷), outside the basic plane as well, stay.
+void blankEmoji(QString& text)
+{
+    QString out;
+    qsizetype done = 0; // text before this position is in out, once something was blanked
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        qsizetype length = 0;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = code >= 0x1F000 && code <= 0x1FAFF ? 2 : 0;
+            if (length == 0)
+                ++i;
+        } else if ((u >= 0x2600 && u <= 0x27BF) || u == 0x2B50 || u == 0xFE0F || u == 0x200C || u == 0x200D) {
+            length = 1;
+        }
+        if (length > 0) {
+            out += QStringView(text).mid(done, i - done);
+            out += QLatin1Char(' ');
+            i += length - 1;
+            done = i + 1;
+        }
+    }
+    if (done > 0) {
+        out += QStringView(text).mid(done);
+        text = out;
+    }
+}
+
+// A number of Hong Kong, Macao or Taiwan after its region code in one form: the code as written (with its + or 00,
+// without brackets), a dash and the local digits; a Taiwan landline keeps a dash after its area code (+852 6123 4567
+// → +852-61234567, (886)2-2345-6789 → 886-2-23456789). Empty when the local number is none of theirs.
+QString regionCodedNumber(const QRegularExpressionMatch& m, QStringView text)
+{
+    const bool open = m.capturedLength(1) > 0;
+    const bool close = m.capturedLength(4) > 0;
+    const QString plus = m.captured(2);
+    const QString code = m.captured(3);
+    if (open != close)
+        return {};
+    // Without a bracket, a + or 00, the code is a code only when a dash or blank parts it from the number.
+    if (!open && plus.isEmpty() &&
+        (m.capturedEnd(3) >= text.size() || !QStringView(u"- ").contains(text.at(m.capturedEnd(3)))))
+        return {};
+    QString digits = m.captured(5);
+    digits.remove(QLatin1Char('-'));
+    digits.remove(QLatin1Char(' '));
+    const auto inRange = [&](QChar c, char from, char to) { return c.unicode() >= from && c.unicode() <= to; };
+    if (code != QStringLiteral("886")) {
+        if (digits.size() != 8 || !inRange(digits.front(), '2', '9'))
+            return {};
+        return plus + code + QLatin1Char('-') + digits;
+    }
+    if (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.size() == 9 && digits.front() == QLatin1Char('9'))
+        return plus + code + QLatin1Char('-') + digits;
+    if ((digits.size() == 8 || digits.size() == 9) && inRange(digits.front(), '2', '8'))
+        return plus + code + QLatin1Char('-') + digits.front() + QLatin1Char('-') + digits.mid(1);
+    return {};
+}
+
+void writeRegionCodedNumbers(QString& text, const CharMask& chars)
+{
+    const Pattern& p = tables().regionCodedNumber;
+    if (!p.mayMatch(text, true, &chars))
+        return;
+    QString out;
+    qsizetype done = 0;
+    auto it = p.re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString number = regionCodedNumber(m, text);
+        if (number.isEmpty())
+            continue;
+        out += QStringView(text).mid(done, m.capturedStart() - done);
+        out += number;
+        done = m.capturedEnd();
+    }
+    if (done > 0) {
+        out += QStringView(text).mid(done);
+        text = out;
+    }
 }
 
 } // namespace
@@ -654,17 +846,32 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     }
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    blankEmoji(s);
 
     // Numbers as people write them: the country code in front of a mobile goes, a mobile in groups is joined, an
     // extension written ext becomes -123.
     const Tables& tb = tables();
     const CharMask pastedChars(s);
+    writeRegionCodedNumbers(s, pastedChars);
+    if (tb.bracketAreaCode.mayMatch(s, true, &pastedChars))
+        s.replace(tb.bracketAreaCode.re, QStringLiteral("\\1-\\2"));
     if (tb.mobileCountryCode.mayMatch(s, true, &pastedChars))
         s.remove(tb.mobileCountryCode.re);
-    if (pastedChars.has(QLatin1Char(' ')) || pastedChars.has(QLatin1Char('-')))
-        s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3"));
+    if (pastedChars.has(QLatin1Char(' ')) || pastedChars.has(QLatin1Char('-')) || pastedChars.has(QLatin1Char('.')))
+        s.replace(tb.groupedMobile.re, QStringLiteral("\\1\\2\\3\\4"));
     if (tb.extension.mayMatch(s, true, &pastedChars))
         s.replace(tb.extension.re, QStringLiteral("-\\1"));
+    // The sender's part goes when the receiver is named too; a heading of an order page's block goes; a recipient
+    // marker after a name goes, and 收: in front of one is a name label.
+    if (tb.senderPart.mayMatch(s, true, &pastedChars) && tb.receiverLabel.mayMatch(s, true, &pastedChars))
+        s.replace(tb.senderPart.re, QStringLiteral(" "));
+    if (tb.infoHeading.mayMatch(s, true, &pastedChars))
+        s.replace(tb.infoHeading.re, QStringLiteral(","));
+    if (pastedChars.has(QChar(u'收'))) {
+        s.replace(tb.bracketedMarker.re, QStringLiteral(" "));
+        s.replace(tb.markerLabel.re, QStringLiteral("收件人:"));
+        s.replace(tb.trailingMarker.re, QString());
+    }
     // Labels in brackets, glued to their value or set off by a blank become "label:"; slashes, vertical bars and
     // semicolons separate parts like commas.
     if (tb.bracketLabel.mayMatch(s, true, &pastedChars))
@@ -709,7 +916,6 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     };
     const auto occurs = [&](const QString& what) { return present.has(what.front()) && text.contains(what); };
 
-    all(QStringLiteral("\t"), QStringLiteral(","));
     all(QStringLiteral("。"), QStringLiteral(","));
     all(QStringLiteral("旺旺在线"), QStringLiteral(","));
     all(QStringLiteral("旺旺离线"), QStringLiteral(","));
@@ -760,6 +966,13 @@ QString ContactRecognizer::adjustText(const QString& pasted, const QList<TextRew
     first(QStringLiteral("村,"), QStringLiteral("村 "));
     first(QStringLiteral("街道,"), QStringLiteral("街道 "));
     first(QStringLiteral("号,"), QStringLiteral("号 "));
+    // A tab separates the cells of a copied spreadsheet row: it is a comma, but only after the rules above, which
+    // join a house number to what a typed comma parts from it (1号,3栋), never to the next cell.
+    if (present.has(QLatin1Char('\t'))) {
+        all(QStringLiteral("\t"), QStringLiteral(","));
+        all(QStringLiteral(" ,"), QStringLiteral(","));
+        all(QStringLiteral(", "), QStringLiteral(","));
+    }
     all(QStringLiteral("地区市"), QStringLiteral("地区"));
     all(QStringLiteral("州 市"), QStringLiteral("州"));
 
@@ -883,21 +1096,32 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
     }
 
-    // 2. Mobile. Every number found is cut out, so that none of them is taken for anything else.
-    for (const Pattern& p : tb.mobile) {
-        const auto found = findW(p);
-        QStringList vals;
-        for (const Found& f : found) {
-            const QString v = mobileDigits(f.value);
-            if (!vals.contains(v))
-                vals << v;
-        }
-        if (fill(r.mobile, vals) || !found.empty()) {
+    // 2. Mobile. Every number found is cut out, so that none of them is taken for anything else; the first one in
+    // the text is chosen, whichever way it is written.
+    {
+        std::vector<std::pair<qsizetype, QString>> mobiles; // position in the text, value
+        QHash<QString, qsizetype> positions;                // a number written twice is looked for once
+        for (const Pattern& p : tb.mobile) {
+            const auto found = findW(p);
+            for (const Found& f : found) {
+                auto at = positions.constFind(f.raw);
+                if (at == positions.cend())
+                    at = positions.insert(f.raw, memo.indexOf(f.raw));
+                mobiles.emplace_back(*at, mobileDigits(f.value));
+            }
             for (const Found& f : found) {
                 replaceAll(w, QStringLiteral("手机:") + f.raw, QStringLiteral(" "));
                 replaceAll(w, f.raw, QStringLiteral(" "));
             }
         }
+        std::stable_sort(mobiles.begin(), mobiles.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList vals;
+        for (const auto& m : mobiles) {
+            if (!vals.contains(m.second))
+                vals << m.second;
+        }
+        fill(r.mobile, vals);
     }
 
     // 3. Telephone.
@@ -907,6 +1131,10 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             replaceAll(w, r.phone.text, QStringLiteral(" "));
         }
     }
+
+    // A second mobile is the telephone when the text has no other.
+    if (r.phone.text.isEmpty() && r.mobile.items.size() > 1)
+        fill(r.phone, r.mobile.items.mid(1));
 
     // 4. Name candidates.
     for (const Pattern& p : tb.name)
@@ -919,12 +1147,19 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
                 item = findOne(item, tb.nameReduce);
             item.remove(QLatin1Char(','));
             item = trimmed(item);
+            for (const QStringView word : SendToWords) {
+                if (item.startsWith(word) && item.size() >= word.size() + 2) {
+                    item.remove(0, word.size());
+                    break;
+                }
+            }
             bool drop = item.isEmpty() || isLabelWord(item) || item.contains(QLatin1Char(':'));
             for (const QStringView n : NotNames)
                 drop = drop || item == n;
             for (const QStringView n : ChatWords)
                 drop = drop || item == n;
             drop = drop || (!item.isEmpty() && NotNameEndings.contains(item.back()));
+            drop = drop || (!item.isEmpty() && NotNameStarts.contains(item.front()));
             if (drop)
                 r.name.items.removeAt(i);
             else
@@ -1062,8 +1297,10 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         QStringList& items = r.name.items;
         for (qsizetype i = items.size() - 1; i >= 0; --i) {
             const QString& item = items.at(i);
+            // A region's name written short (重庆 of 重庆 重庆市 奉节县) is no name either.
             if (item == r.province.text || item == r.city.text || item == r.town.text || textWidth(item) <= 2 ||
-                item == QStringLiteral("姓名"))
+                item == QStringLiteral("姓名") || item == RegionIndex::provinceKey(r.province.text) ||
+                item == shortCity(r.city.text))
                 items.removeAt(i);
         }
         const QString key = !r.mobile.text.isEmpty() ? r.mobile.text : r.phone.text;
@@ -1082,6 +1319,11 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             const qsizetype at = items.indexOf(labelledNames.at(i));
             if (at > 0)
                 items.move(at, 0);
+        }
+        if (items.isEmpty()) {
+            const QString glued = gluedName(memo, key, r.province.text, r.city.text);
+            if (!glued.isEmpty())
+                items << glued;
         }
         // A name with a middle dot is whole only with both its parts; the pieces found alone give way to it.
         for (const QString& dotted : values(findW(tb.dottedName))) {
@@ -1104,12 +1346,27 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             !tb.dottedName.re.match(r.name.text).hasMatch())
             r.name.text = findOne(r.name.text, tb.nameFinal);
         // A bracket or separator that followed the name (李雷(先生)) is no part of it.
-        while (!r.name.text.isEmpty() && QStringView(u"(（[【,;:/| ").contains(r.name.text.back()))
+        while (!r.name.text.isEmpty() && QStringView(u"(（[【,;:/|- ").contains(r.name.text.back()))
             r.name.text.chop(1);
-        // The chosen name is cut out, so that it does not stay in the street address.
+        // The chosen name is cut out, so that it does not stay in the street address: after its label, else where
+        // it stands as a word of its own, else where it first occurs (a street named after a person, 鲁迅中路,
+        // keeps its name).
         if (!r.name.text.isEmpty()) {
-            replaceFirst(w, QStringLiteral("姓名:") + r.name.text, QStringLiteral(","));
-            replaceFirst(w, r.name.text, QStringLiteral(" "));
+            const QString labelled = QStringLiteral("姓名:") + r.name.text;
+            if (w.contains(labelled)) {
+                replaceFirst(w, labelled, QStringLiteral(","));
+            } else {
+                const auto isEdge = [&](qsizetype i) { return i < 0 || i >= w.size() || isPartSeparator(w.at(i)); };
+                qsizetype cut = w.indexOf(r.name.text);
+                for (qsizetype at = cut; at >= 0; at = w.indexOf(r.name.text, at + 1)) {
+                    if (isEdge(at - 1) && isEdge(at + r.name.text.size())) {
+                        cut = at;
+                        break;
+                    }
+                }
+                if (cut >= 0)
+                    w.replace(cut, r.name.text.size(), QStringLiteral(" "));
+            }
         }
     }
 
@@ -1163,11 +1420,17 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
             addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
     }
 
-    // 10. Postcode.
+    // 10. Postcode. 000000 is what order pages write when they know none: it is no postcode, but no part of the
+    // address either.
+    const QString noPostcode = QStringLiteral("000000");
+    bool noPostcodeWritten = false;
     for (const Pattern& p : tb.postcode) {
         const auto found = findW(p);
-        if (!found.empty())
-            fill(r.zip, values(findAll(found.front().value, tb.postcodeDigits)));
+        if (!found.empty()) {
+            QStringList digits = values(findAll(found.front().value, tb.postcodeDigits));
+            noPostcodeWritten = noPostcodeWritten || digits.removeAll(noPostcode) > 0;
+            fill(r.zip, digits);
+        }
     }
     if (!r.zip.text.isEmpty()) {
         replaceAll(w, QStringLiteral("(邮编:") + r.zip.text + QLatin1Char(')'), QStringLiteral(" "));
@@ -1179,8 +1442,15 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     for (const Pattern& p : tb.company) {
         if (fill(r.company, values(findW(p, &tb.companyValue)))) {
             const QString number = findOne(r.company.text, tb.houseNumber);
-            if (!number.isEmpty())
+            if (!number.isEmpty()) {
                 r.company.text = wt::after(r.company.text, number);
+                // What stands in brackets after the house number is a landmark (文三路92号(近学院路口)), no company.
+                if (r.company.text.startsWith(QLatin1Char('(')))
+                    r.company.text.clear();
+            }
+            // A company in brackets after the name (王经理(青禾科技有限公司)) goes without its bracket.
+            if (r.company.text.startsWith(QLatin1Char('(')))
+                r.company.text = trimmed(QStringView(r.company.text).mid(1));
         }
     }
     r.company.text = withoutLeadingLabel(r.company.text);
@@ -1194,13 +1464,22 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     // What is left after the region is only the kind of organisation (大学 of 赛罕区大学西路, a street): no company.
     if (textWidth(r.company.text) <= 4)
         r.company.text.clear();
-    // A company standing as a word of its own in the address line is no part of the street address; one inside
-    // it (湖南大学南校区) is.
+    // Nor is what holds the street office the address runs through (小谷围街道大学城外环西路: the 大学 of 大学城).
+    if (r.company.text.contains(QStringLiteral("街道")))
+        r.company.text.clear();
+    // A company standing as a word of its own in the address line, alone or with its department (青禾旗舰店售后部),
+    // is no part of the street address; one inside it (湖南大学南校区) is.
     if (!r.company.text.isEmpty() && r.address.text != r.company.text) {
         const qsizetype at = r.address.text.indexOf(r.company.text);
         const qsizetype end = at + r.company.text.size();
-        if (at >= 0 && (at == 0 || isSeparatorAt(r.address.text, at - 1)) && isSeparatorAt(r.address.text, end))
-            r.address.text.replace(at, r.company.text.size(), QStringLiteral(" "));
+        qsizetype wordEnd = end;
+        while (at >= 0 && !isSeparatorAt(r.address.text, wordEnd))
+            ++wordEnd;
+        const QStringView department = QStringView(r.address.text).mid(end, wordEnd - end);
+        const bool isDepartment =
+            department.size() >= 2 && department.size() <= 4 && QStringView(u"部处科").contains(department.back());
+        if (at >= 0 && (at == 0 || isSeparatorAt(r.address.text, at - 1)) && (end == wordEnd || isDepartment))
+            r.address.text.replace(at, wordEnd - at, QStringLiteral(" "));
         r.address.text =
             addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
     }
@@ -1249,10 +1528,12 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     if (r.phone.text.isEmpty()) {
         fill(r.phone, values(findW(tb.phoneAfter)));
     }
-    if (!r.zip.text.isEmpty()) {
-        replaceAll(r.address.text, QLatin1Char('(') + r.zip.text + QLatin1Char(')'), QString());
-        replaceAll(r.address.text, QLatin1Char(',') + r.zip.text, QString());
-        replaceAll(r.address.text, r.zip.text, QString());
+    for (const QString& zip : {r.zip.text, noPostcodeWritten ? noPostcode : QString()}) {
+        if (zip.isEmpty())
+            continue;
+        replaceAll(r.address.text, QLatin1Char('(') + zip + QLatin1Char(')'), QString());
+        replaceAll(r.address.text, QLatin1Char(',') + zip, QString());
+        replaceAll(r.address.text, zip, QString());
         r.address.text =
             addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
     }
@@ -1268,7 +1549,7 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     for (QString& item : r.address.items)
         dropTrailingComma(item);
     dropTrailingComma(r.address.text);
-    r.address.text = withoutTrailingLabel(r.address.text);
+    r.address.text = withoutTrailingLabel(withoutChatTail(r.address.text));
     // A town or street office written on the region line after the district stays with the street address.
     if (!regionLineRest.isEmpty() && !r.address.text.contains(regionLineRest) && regionLineRest != r.town.text)
         r.address.text = regionLineRest + r.address.text;

@@ -169,8 +169,19 @@ void RegionIndex::buildPlaceTables(const QList<Row>& rows)
     // Names that only one place of the table has, for texts without a province.
     QHash<QString, int> cityCount;
     QHash<QString, int> townCount;
+    const auto shortCityNames = [](const QString& city) {
+        QStringList out;
+        for (const char16_t* ending : {u"市", u"地区", u"盟", u"州"}) {
+            const QString s = without(city, QStringView(ending));
+            if (!s.isEmpty())
+                out << s;
+        }
+        return out;
+    };
     for (const CityEntry& c : m_cities) {
         ++cityCount[c.name];
+        for (const QString& s : shortCityNames(c.name))
+            ++cityCount[s];
         for (const QString& t : c.towns)
             ++townCount[t];
     }
@@ -178,6 +189,11 @@ void RegionIndex::buildPlaceTables(const QList<Row>& rows)
         const CityEntry& entry = m_cities[size_t(c)];
         if (entry.name.size() >= 3 && cityCount.value(entry.name) == 1)
             addName(m_uniqueCities, entry.name, c);
+        // A city written short (杭州 西湖区) is read only with one of its towns after it.
+        for (const QString& s : shortCityNames(entry.name)) {
+            if (cityCount.value(s) == 1 && !m_provinceKeys.contains(s))
+                addName(m_uniqueCities, s, c, -1, true);
+        }
         for (int t = 0; t < int(entry.towns.size()); ++t) {
             const QString& town = entry.towns.at(t);
             const QChar last = town.isEmpty() ? QChar() : town.back();
@@ -260,6 +276,8 @@ RegionIndex::Place RegionIndex::findPlace(QStringView text) const
             townAfterCity(text, found.end, c->entry, found);
             if (!found.town.isEmpty())
                 return found;
+            if (c->shortForm)
+                continue;
             if (alone.start < 0)
                 alone = found;
             i = found.end - 1;

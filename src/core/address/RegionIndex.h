@@ -61,8 +61,9 @@ public:
     // then one of its cities in full or short (周口, 恩施州) or one of its county-level divisions (广东台山, 浙江省
     // 义乌市), then a division of that city (a district, county, town or functional zone such as 松山湖 or
     // 苏州工业园区); blanks and commas may stand between the names. Without a province, a city or a county-level
-    // division that only one place of the table has fills the levels above it (义乌市 → 浙江省 金华市). The first
-    // place in the text where such a chain of at least two names starts is taken.
+    // division that only one place of the table has fills the levels above it (义乌市 → 浙江省 金华市), and so does
+    // a city written short when one of its towns follows (杭州 西湖区). The first place in the text where such a
+    // chain of at least two names starts is taken.
     Place findPlace(QStringView text) const;
 
     // How the splitter writes a stored province: the municipalities take 市 (北京 → 北京市), others stay.

@@ -343,14 +343,16 @@ private Q_SLOTS:
         const QStringList got = {f.name, f.mobile,   f.phone,   f.zip,    f.province,
                                  f.city, f.district, f.address, f.company};
         QCOMPARE(got, expected);
-        // No label word and no separator is left at either end of a field.
+        // No label word, no recipient marker and no separator is left at either end of a field; a closing bracket
+        // that closes a remark of the field (文三路92号(近学院路口)) is no stray one.
         for (const QString& v : got) {
             for (const char* label : {"收货人", "收件人", "联系人", "姓名", "手机", "电话", "座机", "固话", "联系方式",
-                                      "邮编", "邮政编码", "所在地区", "详细地址", "收货地址"})
+                                      "邮编", "邮政编码", "所在地区", "详细地址", "收货地址", "(收", "（收"})
                 QVERIFY2(!v.contains(QString::fromUtf8(label)), qPrintable(v));
             if (!v.isEmpty()) {
-                for (const QChar end : {v.front(), v.back()})
-                    QVERIFY2(!u",，;；/|:：【】[]() \t"_s.contains(end), qPrintable(v));
+                QVERIFY2(!u",，;；/|:：【】[]() \t"_s.contains(v.front()), qPrintable(v));
+                const bool closesRemark = v.back() == u')' && v.contains(u'(');
+                QVERIFY2(closesRemark || !u",，;；/|:：【】[]() \t"_s.contains(v.back()), qPrintable(v));
             }
         }
     }
@@ -460,6 +462,20 @@ private Q_SLOTS:
         QTest::newRow("autonomous region shortened") << u"新疆维吾尔自治区乌鲁木齐市"_s << u"\r\n新疆乌鲁木齐市\r\n"_s;
         QTest::newRow("pseudo-cities of the code table dropped")
             << u"河南省省直辖县级行政单位济源市"_s << u"\r\n河南省济源市\r\n"_s;
+        QTest::newRow("numbers after a region code: code as written, a dash, the digits")
+            << u"+852 6123 4567,(853)66123456,00852-2123 4567,886 912-345-678,(886)2-2345-6789"_s
+            << u"\r\n+852-61234567,853-66123456,00852-21234567,886-912345678,886-2-23456789\r\n"_s;
+        QTest::newRow("region-coded numbers with groups of any size and + in brackets")
+            << u"(+852) 6123-4567,+886 9-1234-5678,853 6612 3456"_s
+            << u"\r\n+852-61234567,+886-912345678,853-66123456\r\n"_s;
+        QTest::newRow("no region code without a separator, or with too few digits, or in an area code")
+            << u"852 1234567,0852-28123456,路852号"_s << u"\r\n852 1234567,0852-28123456,路852号\r\n"_s;
+        QTest::newRow("area code in brackets") << u"(0571) 88001234"_s << u"\r\n0571-88001234\r\n"_s;
+        QTest::newRow("recipient markers go, 收: is a name label")
+            << u"张伟(收) 李娜（收件人） 王芳 收,赵敏收\n收：周杰"_s << u"\r\n张伟 李娜 王芳,赵敏\r\n姓名:周杰\r\n"_s;
+        QTest::newRow("words ending in 收 stay") << u"请签收,废品回收"_s << u"\r\n请签收,废品回收\r\n"_s;
+        QTest::newRow("emoji are blanks, extension ideographs stay")
+            << u"👤吉𠮷\n📞138❤️"_s << u"\r\n 吉𠮷\r\n 138 \r\n"_s;
         QTest::newRow("blank text") << u" \n "_s << u"\r\n \r\n"_s;
     }
     void adjustText()

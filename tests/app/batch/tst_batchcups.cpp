@@ -8,11 +8,9 @@
 #include "print/PdfSurface.h"
 #include "printer/PrinterSurface.h"
 #include "records/ReceiverListStore.h"
-#include "sheets/MatchRules.h"
-#include "sheets/SheetImport.h"
-#include "sheets/SheetReader.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
+#include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/InkImage.h"
 #include "support/TestHome.h"
@@ -106,16 +104,8 @@ private Q_SLOTS:
         // The shop's export, bound by the stored title rules as the import dialog binds it.
         const QString orders = home.file("orders.xlsx");
         writeOrders(orders);
-        auto sheet = SheetReader::read(orders);
-        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
-        const QSqlDatabase db = Database::connection();
-        const ColumnBinding binding = MatchRules::autoNewMatchProperty(
-            MatchRules::listColumns(sheet.value().titles), MatchRules::LoadAllConstColumnPair(db),
-            ImportTarget::Receivers, false);
-        ImportOptions options = ImportOptions::defaults(ImportTarget::Receivers, mainWindow.config());
-        options.group = QStringLiteral("今日订单");
         prompter.answer(true); // no duplicate test: go on
-        auto imported = SheetImport(db, prompter).run(sheet.value(), binding, options);
+        auto imported = importOrders(orders, QStringLiteral("今日订单"), mainWindow.config(), prompter);
         QVERIFY2(imported.ok(), qPrintable(imported.error()));
         QCOMPARE(imported.value().imported, kOrders);
 

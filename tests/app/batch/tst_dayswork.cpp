@@ -11,11 +11,9 @@
 #include "records/HistoryQuery.h"
 #include "records/ReceiverListStore.h"
 #include "records/TfmSearch_KDD.h"
-#include "sheets/MatchRules.h"
-#include "sheets/SheetImport.h"
-#include "sheets/SheetReader.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
+#include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
@@ -113,16 +111,8 @@ private Q_SLOTS:
         // The import, bound by the stored title rules.
         const QString orders = home.file("orders.xlsx");
         QVERIFY(writeOrders(orders));
-        auto sheet = SheetReader::read(orders);
-        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
-        const QSqlDatabase db = Database::connection();
-        const ColumnBinding binding =
-            MatchRules::autoNewMatchProperty(MatchRules::listColumns(sheet.value().titles),
-                                             MatchRules::LoadAllConstColumnPair(db), ImportTarget::Receivers, false);
-        ImportOptions options = ImportOptions::defaults(ImportTarget::Receivers, mainWindow.config());
-        options.group = QStringLiteral("今日订单");
         prompter.answer(true); // no duplicate test: go on
-        auto imported = SheetImport(db, prompter).run(sheet.value(), binding, options);
+        auto imported = importOrders(orders, QStringLiteral("今日订单"), mainWindow.config(), prompter);
         QVERIFY2(imported.ok(), qPrintable(imported.error()));
         QCOMPARE(imported.value().imported, kOrders);
 

@@ -861,7 +861,14 @@ Status DatabaseUpgrade::runStep(const QString& name, const QString& target, cons
         Status w = work();
         if (!w)
             return w;
-        return writeVersion(target);
+        if (Status v = writeVersion(target); !v || target != programVersion())
+            return v;
+        // The spreadsheet option belongs to a finished upgrade: it is written with the last version number, so
+        // that an upgrade cut off between the two cannot end without it.
+        if (!ConfigStore(m_connection, m_connection)
+                 .setConfigByname(QStringLiteral("MS EXCEL FIRST"), QStringLiteral("GRAY")))
+            return Status::failure(QStringLiteral("无法写入表格读取方式"));
+        return {};
     });
     if (!s)
         return s;
@@ -932,9 +939,6 @@ UpgradeReport DatabaseUpgrade::run()
                 (void)deleteFolder(updater);
         }
     }
-    if (report.failedStep.isEmpty())
-        (void)ConfigStore(m_connection, m_connection)
-            .setConfigByname(QStringLiteral("MS EXCEL FIRST"), QStringLiteral("GRAY"));
     report.to = storedVersion();
     if (report.failedStep.isEmpty() && !report.current())
         report.error = QStringLiteral(":(,升级失败了，请正版软件用户联系在线客服咨询！");

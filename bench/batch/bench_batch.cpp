@@ -98,9 +98,8 @@ double batchRun(const QString& pdf, const QList<int>& ids)
     QElapsedTimer t;
     t.start();
     PdfSurface surface(pdf);
-    bool ready = false;
-    PrintEngine engine(surface, ready);
-    if (!engine.PrintPrepare(setup()))
+    PrintEngine engine(surface);
+    if (!engine.prepare(setup()))
         return -1;
     BatchOptions options;
     options.shape = WaybillShape::ofBill(engine.bill());
@@ -154,9 +153,8 @@ int main(int argc, char* argv[])
     BillPrintData bill;
     {
         PdfSurface surface(home.filePath("metrics.pdf"));
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        engine.PrintPrepare(setup());
+        PrintEngine engine(surface);
+        engine.prepare(setup());
         bill = engine.bill();
         const WaybillShape shape = WaybillShape::ofBill(bill);
         const auto loaded = ReceiverRows().load(ids).value();

@@ -81,19 +81,18 @@ int main(int argc, char* argv[])
     QList<PositionedText> firstPage;
     {
         PdfSurface surface(home.filePath("engine.pdf"));
-        bool ready = false;
-        PrintEngine engine(surface, ready);
+        PrintEngine engine(surface);
         PrintEngine::Setup s;
         s.typeId = 1401;
         s.typeLabel = QStringLiteral("通用标准快递单");
-        engine.PrintPrepare(s);
-        engine.PrinterTransBegin(1, s.typeLabel);
+        engine.prepare(s);
+        engine.begin(1, s.typeLabel);
         for (int i = 0; i < pages; ++i) {
             if (i > 0)
-                engine.NewCheckPage();
-            engine.SendCheckToPrinter(field);
+                engine.nextPage();
+            engine.printPage(field);
         }
-        if (!engine.PrinterTransEnd()) {
+        if (!engine.end()) {
             std::fprintf(stderr, "engine run failed\n");
             return 1;
         }

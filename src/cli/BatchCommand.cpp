@@ -117,13 +117,14 @@ int batchWith(const QStringList& args, QTextStream& out, QTextStream& err, const
     std::unique_ptr<PrintSurface> surface = openOutput(pdf, printerName, err);
     if (!surface)
         return 1;
-    bool ready = false;
-    PrintEngine engine(*surface, ready);
+    PrintEngine engine(*surface);
     PrintEngine::Setup setup;
     setup.typeId = typeId.value();
     setup.typeLabel = type;
-    if (!engine.PrintPrepare(setup))
+    if (const Status prepared = engine.prepare(setup); !prepared) {
+        err << prepared.error() << "\n";
         return 1;
+    }
 
     BatchOptions options;
     options.shape = WaybillShape::ofBill(engine.bill());

@@ -4,6 +4,7 @@
 #include "FieldValues.h"
 
 #include "common/AppRoot.h"
+#include "model/WaybillFields.h"
 #include "print/FontMap.h"
 #include "print/PdfSurface.h"
 #include "printer/PrinterSurface.h"
@@ -39,10 +40,7 @@ FieldSource fieldSourceOf(const QHash<QString, QString>& values, const BillPrint
         if (it == values.constEnd())
             return std::nullopt;
         if (isTick.value(key)) {
-            const QString v = it->trimmed();
-            const bool ticked =
-                !v.isEmpty() && v != QLatin1String("0") && v.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
-            return ticked ? checkMark : QString();
+            return WaybillFields::tickText(WaybillFields::meansTicked(*it), checkMark);
         }
         return *it;
     };

@@ -3,7 +3,6 @@
 #include "CliSupport.h"
 #include "PrintCliSupport.h"
 
-#include "common/Prompter.h"
 #include "print/PrintEngine.h"
 #include "storage/Database.h"
 
@@ -49,20 +48,31 @@ int printWith(const QStringList& args, QTextStream& out, QTextStream& err)
     if (!surface)
         return 1;
 
-    bool ready = false;
-    PrintEngine engine(*surface, ready);
+    PrintEngine engine(*surface);
     PrintEngine::Setup setup;
     setup.typeId = typeId.value();
     setup.typeLabel = type;
-    if (!engine.PrintPrepare(setup) || !engine.PrinterTransBegin(copies, engine.bill().describe))
-        return 1;
-    const bool sent = engine.SendCheckToPrinter(fieldSourceOf(values, engine.bill(), engine.checkMark()));
-    if (!sent || !engine.PrinterTransEnd()) {
-        err << "打印失败\n";
+    Status s = engine.prepare(setup);
+    if (s)
+        s = engine.begin(copies, engine.bill().describe);
+    if (!s) {
+        err << s.error() << "\n";
         return 1;
     }
-    if (!engine.failedItems().isEmpty())
+    s = engine.printPage(fieldSourceOf(values, engine.bill(), engine.checkMark()));
+    const QString failed = engine.failureText();
+    if (s)
+        s = engine.end();
+    else
+        engine.abort();
+    if (!s) {
+        err << "打印失败：" << s.error() << "\n";
         return 1;
+    }
+    if (!failed.isEmpty()) {
+        err << failed << "\n";
+        return 1;
+    }
     out << (pdf.isEmpty() ? QStringLiteral("已发送到打印机 ") + printerName : QStringLiteral("已写入 ") + pdf) << "\n";
     return 0;
 }

@@ -2,66 +2,12 @@
 
 #include "batch/ReceiverRows.h"
 #include "common/Clock.h"
+#include "model/WaybillFields.h"
 #include "records/ReceiverListStore.h"
 
 namespace qsn {
 
 namespace {
-
-// The waybill fields a saved waybill keeps, with their history columns.
-const QList<std::pair<const char*, const char*>>& historyColumns()
-{
-    static const QList<std::pair<const char*, const char*>> list = {
-        {"zdHKR", "寄件单位"},
-        {"zdHKRLXR", "寄件联系人"},
-        {"zdhkrDH", "寄件电话"},
-        {"hkrHandset", "寄方手机"},
-        {"zdHKRS", "寄件省"},
-        {"zdHKRXS", "寄件市县"},
-        {"edtFJRTown", "寄件镇区"},
-        {"zdHkrDZ", "寄件地址"},
-        {"zdHKRYB", "寄方邮编"},
-        {"edtCountryFrom", "寄件国家"},
-        {"cbFromSite", "始发站"},
-        {"zdSKR", "收件单位"},
-        {"zdSKRLXR", "收件联系人"},
-        {"zdskrDH", "收件电话"},
-        {"skrHandset", "收方手机"},
-        {"zdSKRS", "收件省"},
-        {"zdSKRXS", "收件市县"},
-        {"edtSJRTown", "收件镇区"},
-        {"zdSkrDZ", "收件地址"},
-        {"zdSKRYB", "收方邮编"},
-        {"edtCountryDest", "收件国家"},
-        {"cbDestSite", "目的站"},
-        {"zdSJRArea", "大头笔"},
-        {"zdWPNR", "物品内容"},
-        {"zdBz", "备注"},
-        {"edtAmount", "件数"},
-        {"edtWeight", "重量"},
-        {"zdTiJi", "体积"},
-        {"edtMoney", "总费用"},
-        {"zdYunFee", "运费"},
-        {"zdBaoZFee", "包装费"},
-        {"zdJiaJiFee", "加急费"},
-        {"zdSongHFee", "送货费"},
-        {"zdShouxuFee", "手续费"},
-        {"zdQiTaFee", "其他费"},
-        {"zdBJJE", "保价金额"},
-        {"zdBJFee", "保价费"},
-        {"zdDaisJE", "代收金额"},
-        {"zdJEDX1", "金额大写1"},
-        {"zdUserCode", "快递帐号"},
-        {"zdPJBH", "快递单号"},
-        {"zdTime", "寄件时间"},
-        {"zdDef1", "自定义1"},
-        {"zdDef2", "自定义2"},
-        {"zdDef3", "自定义3"},
-        {"zdDef4", "自定义4"},
-        {"zdDef5", "自定义5"},
-    };
-    return list;
-}
 
 // The fields of one page: the row's values where the waybill shows the field, the base everywhere else.
 class PageFields
@@ -112,11 +58,9 @@ BatchPrinter::BatchPrinter(PrintEngine& engine, const BatchJournal* journal, QSt
 WaybillRecord BatchPrinter::historyRecord(const FieldSource& page, const WaybillRecord& base)
 {
     WaybillRecord record = base;
-    for (const auto& [item, column] : historyColumns()) {
-        const QString name = QString::fromUtf8(column);
-        if (record.contains(name))
-            continue;
-        record.insert(name, page(QString::fromLatin1(item)).value_or(QString()));
+    for (const WaybillField& field : WaybillFields::historyFields()) {
+        if (!record.contains(field.column))
+            record.insert(field.column, page(field.name).value_or(QString()));
     }
     return record;
 }
@@ -129,9 +73,8 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
         out.error = QStringLiteral("没有要打印的条目");
         return out;
     }
-    if (!m_engine.PrinterTransBegin(options.copies, options.selectorText)) {
-        out.error = m_engine.errorText().isEmpty() ? QStringLiteral("打印机没有准备好，没有打印任何快递单")
-                                                   : m_engine.errorText();
+    if (const Status begun = m_engine.begin(options.copies, options.selectorText); !begun) {
+        out.error = begun.error();
         return out;
     }
     // The run is journalled once the document has begun; a run that then fails before its first page is removed
@@ -143,7 +86,7 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
         } else {
             auto run = m_journal->startRun(ids, options.runTitle);
             if (!run) {
-                m_engine.PrintAbort();
+                m_engine.abort();
                 out.error = QStringLiteral("批量打印记录写入失败：") + run.error();
                 return out;
             }
@@ -184,16 +127,19 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
             for (const QString& note : values.notes)
                 out.notes << QStringLiteral("编号=") + QString::number(id) + QStringLiteral("：") + note;
             page.setRow(values);
-            if (!sent.isEmpty() && !m_engine.NewCheckPage()) {
-                out.error = m_engine.errorText().isEmpty() ? QStringLiteral("打印机换页失败") : m_engine.errorText();
+            if (!sent.isEmpty()) {
+                if (const Status next = m_engine.nextPage(); !next) {
+                    out.error = next.error();
+                    break;
+                }
+            }
+            if (const Status printed = m_engine.printPage(std::cref(page)); !printed) {
+                out.error = QStringLiteral("打印机没有接受第 %1 页：").arg(sent.size() + 1) + printed.error();
                 break;
             }
-            if (!m_engine.SendCheckToPrinter(std::cref(page))) {
-                out.error = m_engine.errorText().isEmpty()
-                                ? QStringLiteral("打印机没有接受第 %1 页").arg(sent.size() + 1)
-                                : m_engine.errorText();
-                break;
-            }
+            if (!m_engine.failedItems().isEmpty())
+                out.notes << QStringLiteral("编号=") + QString::number(id) + QStringLiteral("：") +
+                                 m_engine.failureText();
             sent << id;
             if (options.saveToHistory)
                 records << historyRecord([&page](const QString& n) { return page.stored(n); }, historyBase);
@@ -206,11 +152,12 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
 
     if (out.error.isEmpty() && sent.isEmpty()) {
         // Nothing went to the printer (every row was gone, or a cancel came first): no empty document.
-        m_engine.PrintAbort();
-    } else if (out.error.isEmpty() && !m_engine.PrinterTransEnd()) {
-        out.error = m_engine.errorText().isEmpty() ? QStringLiteral("打印作业没有完成") : m_engine.errorText();
+        m_engine.abort();
+    } else if (out.error.isEmpty()) {
+        if (const Status ended = m_engine.end(); !ended)
+            out.error = ended.error();
     } else if (!out.error.isEmpty()) {
-        m_engine.PrintAbort();
+        m_engine.abort();
     }
 
     if (out.error.isEmpty()) {

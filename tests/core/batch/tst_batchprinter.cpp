@@ -133,9 +133,8 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         const QList<int> ids = addRows(5);
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setup()));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setup()));
         const BatchJournal journal;
         BatchPrinter printer(engine, &journal);
         BatchOptions options = optionsFor(engine);
@@ -158,7 +157,7 @@ private Q_SLOTS:
             // The hidden 备注 column leaves the form's remark on every page.
             QCOMPARE(surface.textOf("zdBz", page), QStringLiteral("表单备注"));
         }
-        QVERIFY(!ready);
+        QVERIFY(!engine.ready());
         QCOMPARE(statesOf(journal, out.runId), QList<RowState>(5, RowState::Printed));
         QVERIFY(journal.notPrinted(out.runId).value().isEmpty());
         QVERIFY(prompter.messages.isEmpty());
@@ -170,9 +169,8 @@ private Q_SLOTS:
         const QList<int> ids = addRows(3);
         QVERIFY(runSql(Database::connection(), "DELETE FROM ReceiverList WHERE ID = :id", {{":id", ids.at(1)}}).ok());
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setup()));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setup()));
         const BatchJournal journal;
         const BatchOutcome out = BatchPrinter(engine, &journal).run(ids, formFields(), optionsFor(engine));
         QVERIFY(out.ok());
@@ -189,8 +187,8 @@ private Q_SLOTS:
 
         // Only gone rows: nothing printed, no empty document.
         RecordingSurface empty;
-        PrintEngine again(empty, ready);
-        QVERIFY(again.PrintPrepare(setup()));
+        PrintEngine again(empty);
+        QVERIFY(again.prepare(setup()));
         const BatchOutcome none = BatchPrinter(again, &journal).run({ids.at(1)}, formFields(), optionsFor(again));
         QVERIFY(none.ok());
         QCOMPARE(none.pages, 0);
@@ -202,12 +200,11 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         const QList<int> ids = addRows(5);
         const BatchJournal journal;
-        bool ready = false;
         int runId = 0;
         {
             RecordingSurface surface;
-            PrintEngine engine(surface, ready);
-            QVERIFY(engine.PrintPrepare(setup()));
+            PrintEngine engine(surface);
+            QVERIFY(engine.prepare(setup()));
             const BatchOutcome out =
                 BatchPrinter(engine, &journal).run(ids, formFields(), optionsFor(engine), [](int done, int) {
                     return done < 2;
@@ -225,8 +222,8 @@ private Q_SLOTS:
         QCOMPARE(rest, ids.mid(2));
 
         RecordingSurface surface;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setup()));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setup()));
         BatchOptions options = optionsFor(engine);
         options.continueRunId = runId;
         const BatchOutcome out = BatchPrinter(engine, &journal).run(rest, formFields(), options);
@@ -242,9 +239,8 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         const QList<int> ids = addRows(4);
         FailingSurface surface(2);
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setup()));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setup()));
         const BatchJournal journal;
         const BatchOutcome out = BatchPrinter(engine, &journal).run(ids, formFields(), optionsFor(engine));
         QVERIFY(!out.ok());
@@ -263,9 +259,8 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         const QList<int> ids = addRows(3);
         FailingSurface surface(1, true);
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setup()));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setup()));
         const BatchJournal journal;
         const BatchOutcome out = BatchPrinter(engine, &journal).run(ids, formFields(), optionsFor(engine));
         QVERIFY(!out.ok());
@@ -287,9 +282,8 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         const QList<int> ids = addRows(3);
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setup()));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setup()));
         BatchOptions options = optionsFor(engine);
         options.saveToHistory = save;
         FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));

@@ -59,19 +59,18 @@ class TstCalibration : public QObject
     {
         RecordingSurface surface;
         surface.queue = queue;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
+        PrintEngine engine(surface);
         PrintEngine::Setup s;
         s.typeId = 1401;
         s.typeLabel = QStringLiteral("通用标准快递单");
-        if (!engine.PrintPrepare(s) || !engine.PrinterTransBegin(1, "x"))
+        if (!engine.prepare(s) || !engine.begin(1, "x"))
             return {};
-        engine.SendCheckToPrinter(values({{"ZDSKR", "深圳市海天贸易有限公司"},
+        engine.printPage(values({{"ZDSKR", "深圳市海天贸易有限公司"},
                                           {"ZDSKRLXR", "李丽"},
                                           {"EDTWEIGHT", "26.5kg"},
                                           {"ZDSKRYB", "518057"},
                                           {"ZDSKRDZ", "广东省深圳市南山区##科技园南区"}}));
-        engine.PrinterTransEnd();
+        engine.end();
         return surface.pages.value(0);
     }
 

@@ -68,24 +68,23 @@ private Q_SLOTS:
         QVERIFY(Database::openMain().ok());
         const QString out = home.file("waybill.pdf");
         PdfSurface surface(out);
-        bool ready = false;
-        PrintEngine engine(surface, ready);
+        PrintEngine engine(surface);
         PrintEngine::Setup s;
         s.typeId = 1401;
         s.typeLabel = QStringLiteral("通用标准快递单");
-        QVERIFY(engine.PrintPrepare(s));
-        QVERIFY(engine.PrinterTransBegin(1, s.typeLabel));
+        QVERIFY(engine.prepare(s));
+        QVERIFY(engine.begin(1, s.typeLabel));
         const QHash<QString, QString> v = {{"ZDSKRS", QStringLiteral("浙江省")},
                                            {"EDTWEIGHT", QStringLiteral("26.5kg")},
                                            {"ZDPJBH", QStringLiteral("K01")},
                                            {"ZDSKRLXR", QStringLiteral("金晓明")},
                                            {"SKRHANDSET", QStringLiteral("13912345678")}};
-        QVERIFY(engine.SendCheckToPrinter([&](const QString& n) -> std::optional<QString> {
+        QVERIFY(engine.printPage([&](const QString& n) -> std::optional<QString> {
             if (!v.contains(n.toUpper()))
                 return std::nullopt;
             return v.value(n.toUpper());
         }));
-        QVERIFY(engine.PrinterTransEnd());
+        QVERIFY(engine.end());
         Database::close(Database::mainConnection);
 
         // 230 x 127 mm in points (the PDF stores whole points: within 0.2 mm).
@@ -131,19 +130,18 @@ private Q_SLOTS:
                                                "upper(CtlName) = 'ZDPJBH'").ok());
         const QString out = home.file("aligned.pdf");
         PdfSurface surface(out);
-        bool ready = false;
-        PrintEngine engine(surface, ready);
+        PrintEngine engine(surface);
         PrintEngine::Setup s;
         s.typeId = 1401;
         s.typeLabel = QStringLiteral("通用标准快递单");
-        QVERIFY(engine.PrintPrepare(s));
-        QVERIFY(engine.PrinterTransBegin(1, s.typeLabel));
-        QVERIFY(engine.SendCheckToPrinter([&](const QString& n) -> std::optional<QString> {
+        QVERIFY(engine.prepare(s));
+        QVERIFY(engine.begin(1, s.typeLabel));
+        QVERIFY(engine.printPage([&](const QString& n) -> std::optional<QString> {
             if (n.compare("ZDPJBH", Qt::CaseInsensitive) != 0)
                 return std::nullopt;
             return text;
         }));
-        QVERIFY(engine.PrinterTransEnd());
+        QVERIFY(engine.end());
         Database::close(Database::mainConnection);
         const QList<Word> words = wordsOf(out);
         const auto w = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
@@ -172,21 +170,20 @@ private Q_SLOTS:
                     .ok());
         const QString out = home.file("turned.pdf");
         PdfSurface surface(out);
-        bool ready = false;
-        PrintEngine engine(surface, ready);
+        PrintEngine engine(surface);
         PrintEngine::Setup s;
         s.typeId = 1401;
         s.typeLabel = QStringLiteral("通用标准快递单");
-        QVERIFY(engine.PrintPrepare(s));
+        QVERIFY(engine.prepare(s));
         QCOMPARE(engine.bill().landscape, hvPrint == "1");
-        QVERIFY(engine.PrinterTransBegin(1, s.typeLabel));
+        QVERIFY(engine.begin(1, s.typeLabel));
         // The receiver's mobile sits at (1800, 510): 180 mm from the left edge.
-        QVERIFY(engine.SendCheckToPrinter([](const QString& n) -> std::optional<QString> {
+        QVERIFY(engine.printPage([](const QString& n) -> std::optional<QString> {
             if (n.compare("SKRHANDSET", Qt::CaseInsensitive) == 0)
                 return QStringLiteral("13912345678");
             return std::nullopt;
         }));
-        QVERIFY(engine.PrinterTransEnd());
+        QVERIFY(engine.end());
         Database::close(Database::mainConnection);
 
         const QStringList size = pageSizeOf(out).split('x');

@@ -2,7 +2,6 @@
 #include "print/PrintEngine.h"
 #include "storage/Database.h"
 #include "support/RecordingSurface.h"
-#include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
@@ -60,19 +59,17 @@ private Q_SLOTS:
 
     void singleWaybillThroughTheTransaction()
     {
-        ScriptedPrompter prompter;
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setupFor(1401)));
-        QVERIFY(ready);
-        QVERIFY(engine.PrinterTransBegin(1, "通用标准快递单"));
-        QVERIFY(engine.SendCheckToPrinter(values({{"ZDSKR", "深圳市海天贸易有限公司"},
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setupFor(1401)));
+        QVERIFY(engine.ready());
+        QVERIFY(engine.begin(1, "通用标准快递单"));
+        QVERIFY(engine.printPage(values({{"ZDSKR", "深圳市海天贸易有限公司"},
                                                   {"ZDSKRDZ", "科技园南区高新南七道18号海天大厦1201室，请工作日白天送达北门快递柜"},
                                                   {"EDTWEIGHT", "26.5kg"},
                                                   {"DEFCHECK0", engine.checkMark()}})));
-        QVERIFY(engine.PrinterTransEnd());
-        QVERIFY(!ready);
+        QVERIFY(engine.end());
+        QVERIFY(!engine.ready());
         QCOMPARE(surface.calls, (QStringList{"begin", "end"}));
         QCOMPARE(surface.title, QStringLiteral("青隼打印-通用标准快递单"));
         QCOMPARE(surface.paper, QSize(2300, 1270));
@@ -90,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(addressLines, 2);
         QCOMPARE(find(page, "ZDSKRDZ")->font.pointSize, 9);
         QCOMPARE(find(page, "DEFCHECK0")->text, QStringLiteral("√"));
-        QVERIFY(prompter.messages.isEmpty());
+        QVERIFY(engine.failedItems().isEmpty());
     }
 
     void hiddenItemsAndOffsets()
@@ -98,11 +95,10 @@ private Q_SLOTS:
         QVERIFY(runSql(Database::connection(), "UPDATE CKControl SET NeedShow = 0 WHERE CheckTypeID = 1401 AND CtlName = 'ZDBZ'").ok());
         QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET XMove = 20, YMove = -15 WHERE CheckTypeID = 1401").ok());
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setupFor(1401)));
-        QVERIFY(engine.PrinterTransBegin(1, "x"));
-        QVERIFY(engine.SendCheckToPrinter(values({{"ZDBZ", "不该打印"}, {"ZDSKRLXR", "李丽"}})));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setupFor(1401)));
+        QVERIFY(engine.begin(1, "x"));
+        QVERIFY(engine.printPage(values({{"ZDBZ", "不该打印"}, {"ZDSKRLXR", "李丽"}})));
         const auto& page = surface.pages.first();
         QVERIFY(!find(page, "ZDBZ"));
         QCOMPARE(find(page, "ZDSKRLXR")->y, tenthMmToDots(200 - 15, 600));
@@ -113,18 +109,17 @@ private Q_SLOTS:
     {
         QVERIFY(runSql(Database::connection(), "INSERT INTO DMTable (DMName, DMValue, CheckTypeId) VALUES ('勾选打印符', 'V', 1401)").ok());
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setupFor(1401)));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setupFor(1401)));
         QCOMPARE(engine.checkMark(), QString("V"));
         // Another type without its own mark uses the common one, not the previous type's.
-        QVERIFY(engine.PrintPrepare(setupFor(1402)));
+        QVERIFY(engine.prepare(setupFor(1402)));
         QCOMPARE(engine.checkMark(), QStringLiteral("√"));
         QVERIFY(runSql(Database::connection(), "UPDATE DMTable SET DMValue = '打勾' WHERE CheckTypeId = 1401").ok());
-        QVERIFY(engine.PrintPrepare(setupFor(1401)));
+        QVERIFY(engine.prepare(setupFor(1401)));
         QCOMPARE(engine.checkMark(), QStringLiteral("√")); // 4 bytes wide is too long
         QVERIFY(runSql(Database::connection(), "DELETE FROM DMTable WHERE DMName = '勾选打印符'").ok());
-        QVERIFY(engine.PrintPrepare(setupFor(1401)));
+        QVERIFY(engine.prepare(setupFor(1401)));
         QCOMPARE(engine.checkMark(), QStringLiteral("√"));
     }
 
@@ -143,92 +138,71 @@ private Q_SLOTS:
         QFETCH(bool, landscape);
         QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET HVPrint = :h WHERE CheckTypeID = 1403", {{":h", hv}}).ok());
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        bool dialogLandscape = !landscape;
-        PrintEngine::Setup s = setupFor(1403);
-        s.showPrinterDialog = true;
-        s.printerSetup = [&](bool land) {
-            dialogLandscape = land;
-            return true;
-        };
-        QVERIFY(engine.PrintPrepare(s));
-        QCOMPARE(dialogLandscape, landscape);
-        QVERIFY(engine.PrinterTransBegin(1, "x"));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setupFor(1403)));
+        QCOMPARE(engine.bill().landscape, landscape); // what a printer dialog opens with
+        QVERIFY(engine.begin(1, "x"));
         QCOMPARE(surface.landscape, landscape);
     }
 
-    void cancelledPrinterDialogPrintsNothing()
+    void nothingPrintsWithoutPreparation()
     {
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        PrintEngine::Setup s = setupFor(1401);
-        s.showPrinterDialog = true;
-        s.printerSetup = [](bool) { return false; };
-        QVERIFY(!engine.PrintPrepare(s));
-        QVERIFY(!ready);
-        QVERIFY(!engine.PrinterTransBegin(1, "x"));
-        QVERIFY(!engine.SendCheckToPrinter(values({{"ZDSKR", "x"}})));
-        QVERIFY(!engine.PrinterTransEnd());
+        PrintEngine engine(surface);
+        QVERIFY(!engine.begin(1, "x"));
+        QVERIFY(!engine.printPage(values({{"ZDSKR", "x"}})));
+        QVERIFY(!engine.end());
         QVERIFY(surface.calls.isEmpty());
     }
 
     void preparationFailures()
     {
-        ScriptedPrompter prompter;
         RecordingSurface surface;
-        bool ready = true;
-        PrintEngine engine(surface, ready);
+        PrintEngine engine(surface);
         PrintEngine::Setup none = setupFor(0);
         none.typeLabel.clear();
-        QVERIFY(!engine.PrintPrepare(none));
-        QVERIFY(!ready);
-        QCOMPARE(prompter.messages.last(), QStringLiteral("请选择快递单的类型!"));
+        QCOMPARE(engine.prepare(none).error(), QStringLiteral("请选择快递单的类型!"));
+        QVERIFY(!engine.ready());
         PrintEngine::Setup noPrinter = setupFor(1401);
         noPrinter.printerAvailable = false;
-        QVERIFY(!engine.PrintPrepare(noPrinter));
-        QCOMPARE(prompter.messages.last(), QStringLiteral("你需要安装打印机才能打印！"));
+        QCOMPARE(engine.prepare(noPrinter).error(), QStringLiteral("你需要安装打印机才能打印！"));
         PrintEngine::Setup gone = setupFor(9999);
         gone.typeLabel = "已删除的单";
-        QVERIFY(!engine.PrintPrepare(gone));
-        QCOMPARE(prompter.messages.last(), QStringLiteral("Err:\"已删除的单\"没有进行初始化，无法取得整体打印偏移量！"));
+        QCOMPARE(engine.prepare(gone).error(), QStringLiteral("Err:\"已删除的单\"没有进行初始化，无法取得整体打印偏移量！"));
         Database::close(Database::mainConnection);
-        QVERIFY(!engine.PrintPrepare(setupFor(1401)));
-        QCOMPARE(prompter.messages.last(), QStringLiteral("Err:数据库连接错误，无法取得整体打印偏移量！"));
+        QCOMPARE(engine.prepare(setupFor(1401)).error(), QStringLiteral("Err:数据库连接错误，无法取得整体打印偏移量！"));
+        QVERIFY(!engine.ready());
         QVERIFY(surface.calls.isEmpty());
     }
 
     void abortEndsTheDocumentForGood()
     {
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setupFor(1401)));
-        QVERIFY(engine.PrinterTransBegin(3, "x"));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setupFor(1401)));
+        QVERIFY(engine.begin(3, "x"));
         QCOMPARE(surface.copies, 3);
-        QVERIFY(engine.SendCheckToPrinter(values({{"ZDSKR", "a"}})));
-        engine.NewCheckPage();
-        engine.AbortPrint();
-        QVERIFY(!ready);
-        QVERIFY(!engine.PrinterTransEnd()); // nothing to end, nothing raised
-        engine.PrintAbort();               // not printing: does nothing
+        QVERIFY(engine.printPage(values({{"ZDSKR", "a"}})));
+        engine.nextPage();
+        engine.abort();
+        QVERIFY(!engine.ready());
+        QVERIFY(!engine.end()); // nothing to end, nothing raised
+        engine.abort();               // not printing: does nothing
         QCOMPARE(surface.calls, (QStringList{"begin", "newPage", "abort"}));
     }
 
     void pagesOfARunAreOneDocument()
     {
         RecordingSurface surface;
-        bool ready = false;
-        PrintEngine engine(surface, ready);
-        QVERIFY(engine.PrintPrepare(setupFor(1402)));
-        QVERIFY(engine.PrinterTransBegin(1, "x"));
+        PrintEngine engine(surface);
+        QVERIFY(engine.prepare(setupFor(1402)));
+        QVERIFY(engine.begin(1, "x"));
         for (int i = 0; i < 3; ++i) {
             if (i > 0)
-                engine.NewCheckPage();
-            QVERIFY(engine.SendCheckToPrinter(values({{"ZDPJBH", QString("KD%1").arg(i)}})));
+                engine.nextPage();
+            QVERIFY(engine.printPage(values({{"ZDPJBH", QString("KD%1").arg(i)}})));
         }
-        QVERIFY(engine.PrinterTransEnd());
+        QVERIFY(engine.end());
         QCOMPARE(engine.pagesSent(), 3);
         QCOMPARE(surface.pages.size(), 3);
         QCOMPARE(surface.calls, (QStringList{"begin", "newPage", "newPage", "end"}));

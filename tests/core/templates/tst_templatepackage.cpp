@@ -105,23 +105,22 @@ QStringList printed(int typeId)
 {
     ScriptedPrompter prompter;
     RecordingSurface surface;
-    bool ready = false;
-    PrintEngine engine(surface, ready);
+    PrintEngine engine(surface);
     PrintEngine::Setup setup;
     setup.typeId = typeId;
     setup.typeLabel = QStringLiteral("模板");
-    if (!engine.PrintPrepare(setup) || !engine.PrinterTransBegin(1, QStringLiteral("模板")))
+    if (!engine.prepare(setup) || !engine.begin(1, QStringLiteral("模板")))
         return {QStringLiteral("not printed")};
     const QHash<QString, QString> values = {{"ZDSKR", "深圳市海天贸易有限公司"},
                                             {"ZDSKRDZ", "科技园南区高新南七道18号海天大厦1201室，请工作日白天送达"},
                                             {"ZDSJRAREA", "深圳 南山"},
                                             {"ZDPJBH", "SF1234567890"},
                                             {"DEFCHECK0", engine.checkMark()}};
-    engine.SendCheckToPrinter([&](const QString& name) -> std::optional<QString> {
+    engine.printPage([&](const QString& name) -> std::optional<QString> {
         auto it = values.constFind(name.toUpper());
         return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
     });
-    engine.PrinterTransEnd();
+    engine.end();
     QStringList out;
     for (const PositionedText& t : surface.pages.value(0))
         out << QStringLiteral("%1|%2|%3,%4|%5 %6%7")

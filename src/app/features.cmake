@@ -37,6 +37,7 @@ list(APPEND QSN_APP_FEATURE_SOURCES
 
 # Batch printing: the receiver list and the repeat dialog.
 list(APPEND QSN_APP_FEATURE_SOURCES
+    batch/BatchCommands.cpp
     batch/ContactReviewDialog.cpp
     batch/ContactReviewDialog.ui
     batch/TfrmMutiPrint.cpp
@@ -75,7 +76,6 @@ list(APPEND QSN_APP_FEATURE_SOURCES
 list(APPEND QSN_APP_FEATURE_LIBS qsn_templates)
 # Print offsets and paper: the offset dialog, the printer dialog, the calibration and their menu commands.
 list(APPEND QSN_APP_FEATURE_SOURCES
-    print/PdfOutput.cpp
     print/PrintCommands.cpp
     print/TfrmCalibrate.cpp
     print/TfrmCalibrate.ui

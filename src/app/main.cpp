@@ -1,12 +1,15 @@
 #include "address/AddressCommands.h"
+#include "batch/BatchCommands.h"
 #include "dict/Commands.h"
 #include "online/OnlineCommands.h"
 #include "print/PrintCommands.h"
+#include "print/PrintService.h"
 #include "records/HistoryCommands.h"
 #include "records/RecordsCommands.h"
 #include "shell/AppStart.h"
 #include "shell/Tfm_Main.h"
 #include "templates/TemplateCommands.h"
+#include "templates/TfmCheckDesign.h"
 #include "waybill/TfmCheckKDD.h"
 
 #include <QApplication>
@@ -55,18 +58,26 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     qsn::AppStart::prepareApplication();
 
+    // Every page the program prints goes through the one print service; the main window tells it the locked
+    // printer and the options.
+    qsn::PrintService printing;
     qsn::Tfm_Main mainWindow;
+    QObject::connect(&mainWindow, &qsn::Tfm_Main::lockedPrinterChanged, &printing, &qsn::PrintService::setLockedPrinter);
+    QObject::connect(&mainWindow, &qsn::Tfm_Main::optionsChanged, &printing,
+                     [&printing](const qsn::SystemOptions& o) { printing.setAskPrinterEveryTime(o.showPrinterDialog); });
     qsn::installCatalogueCommands(mainWindow);
     qsn::installHistoryCommands(mainWindow);
     qsn::installAddressBookCommands(mainWindow);
-    qsn::installTemplateCommands(mainWindow);
-    qsn::installPrintCommands(mainWindow);
+    qsn::installTemplateCommands(mainWindow, printing);
+    qsn::installPrintCommands(mainWindow, printing,
+                              [&mainWindow](int typeId) { qsn::openDesignMode(&mainWindow, typeId); });
+    qsn::installBatchCommands(mainWindow, printing);
     qsn::installOnlineCommands(mainWindow);
     mainWindow.setDictionaryManager([&mainWindow](const QString& name, const QString& scope) {
         qsn::gotoDictManage(&mainWindow, scope, name);
     });
-    mainWindow.setDocumentFactory([](qsn::Tfm_Main* main) -> QWidget* {
-        auto* form = new qsn::TfmCheckKDD(main);
+    mainWindow.setDocumentFactory([&printing](qsn::Tfm_Main* main) -> QWidget* {
+        auto* form = new qsn::TfmCheckKDD(main, printing);
         if (form->currentTypeId() > 0)
             return form;
         delete form; // no waybill type at all: the form closes again

@@ -387,7 +387,7 @@ private Q_SLOTS:
         QVERIFY(!w.settings().userIniFile()->sections().contains("SOMEBOX", Qt::CaseInsensitive));
     }
 
-    void saveCurrentPersonBindsItsValues()
+    void savePersonBindsItsValues()
     {
         TestHome home;
         ScriptedPrompter prompter;
@@ -395,20 +395,19 @@ private Q_SLOTS:
         QVERIFY(w.startUp());
         int edited = -1;
         w.setPersonEditor([&](int id) { edited = id; });
-        w.saveCurrentPerson("prepare");
-        w.currentPerson.kind = "收件人";
-        w.saveCurrentPerson("save");
+        PersonEntry entry;
+        w.savePerson("收件人", entry);
         QCOMPARE(prompter.messages.last(), QStringLiteral("收件人单位和联系人不能同时为空！"));
-        w.currentPerson.entry.name = "O'Neil 贸易'); DELETE FROM ckPersonalInfoTable; --";
-        w.currentPerson.entry.contact = "李'丽";
-        w.currentPerson.entry.city = "深圳市";
-        w.saveCurrentPerson("save");
+        entry.name = "O'Neil 贸易'); DELETE FROM ckPersonalInfoTable; --";
+        entry.contact = "李'丽";
+        entry.city = "深圳市";
+        w.savePerson("收件人", entry);
         QCOMPARE(prompter.messages.last(), QStringLiteral("收件人资料保存成功！"));
         QCOMPARE(scalar(Database::connection(), "SELECT 单位类型 FROM ckPersonalInfoTable WHERE 联系人 = :c",
                         {{":c", QStringLiteral("李'丽")}})
                      .value().toString(),
                  QStringLiteral("收件单位"));
-        w.saveCurrentPerson("save");
+        w.savePerson("收件人", entry);
         QVERIFY(prompter.messages.last().contains(QStringLiteral("已经存在!")));
         QVERIFY(edited > 0);
         QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM ckPersonalInfoTable").value().toInt(), 1);
@@ -434,42 +433,6 @@ private Q_SLOTS:
         QCOMPARE(w.setGrowKDDNO({2}, "", "dataKDDTable"), 1);
         QCOMPARE(scalar(Database::connection(), "SELECT 快递单号 FROM dataKDDTable WHERE 流水号=2").value().toString(),
                  QString("KD'7"));
-    }
-
-    void controlValuesOfAFormThatIsNotShown()
-    {
-        TestHome home;
-        ScriptedPrompter prompter;
-        Tfm_Main w;
-        QWidget form; // never shown, like a form filled by a batch run
-        auto* panel = new QFrame(&form);
-        auto* name = new QLineEdit("王小明", panel);
-        name->setObjectName("zdSKRLXR");
-        auto* memo = new QPlainTextEdit("科技园\n南区", panel);
-        memo->setObjectName("zdSkrDZ");
-        auto* combo = new QComboBox(panel);
-        combo->setObjectName("cbDestSite");
-        combo->addItem("深圳");
-        auto* hidden = new QLineEdit("不打印", panel);
-        hidden->setObjectName("zdBz");
-        hidden->setVisible(false);
-        auto* tick = new QCheckBox("易碎", panel);
-        tick->setObjectName("DEFCHECK0");
-        tick->setChecked(true);
-        auto* outside = new QLineEdit("旁边", &form);
-        outside->setObjectName("zdPJBH");
-        w.checkMark = "✓";
-        QCOMPARE(w.getControlValue(panel, "ZDSKRLXR"), QStringLiteral("王小明"));
-        QCOMPARE(w.getControlValue(panel, "zdskrdz"), QStringLiteral("科技园\n南区"));
-        QCOMPARE(w.getControlValue(panel, "cbDestSite"), QStringLiteral("深圳"));
-        QCOMPARE(w.getControlValue(panel, "zdBz"), QString());
-        QCOMPARE(w.getControlValue(panel, "defcheck0"), QStringLiteral("✓"));
-        QCOMPARE(w.getControlValue(panel, "zdPJBH"), QStringLiteral("旁边")); // found among the parent's controls
-        QCOMPARE(w.getControlValue(panel, "missing"), QString());
-        QCOMPARE(w.getControlValue(panel, ""), QString());
-        tick->setChecked(false);
-        QCOMPARE(w.getControlValue(panel, "DEFCHECK0"), QString());
-        QVERIFY(prompter.messages.isEmpty());
     }
 
     void firstUseGuideLines()

@@ -14,13 +14,12 @@
 #include "common/GridServices.h"
 #include "common/Prompter.h"
 #include "print/BillPrintRepository.h"
-#include "print/PdfSurface.h"
-#include "print/PrintEngine.h"
+#include "print/PrintService.h"
 #include "records/RecordsCommands.h"
 #include "records/TPerson.h"
 #include "shell/Tfm_Main.h"
 #include "storage/DictionaryStore.h"
-#include "waybill/TfmCheckKDD.h"
+#include "common/WaybillDocument.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -52,8 +51,10 @@ void say(const QString& text, const QString& caption = QObject::tr("提示"))
 
 } // namespace
 
-TfrmMutiPrint::TfrmMutiPrint(TfmCheckKDD* waybillForm, Tfm_Main* mainWindow, QWidget* parent)
-    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TfrmMutiPrint>()), m_form(waybillForm), m_main(mainWindow)
+TfrmMutiPrint::TfrmMutiPrint(WaybillDocument* waybillForm, Tfm_Main* mainWindow, PrintService& printing,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TfrmMutiPrint>()), m_form(waybillForm), m_main(mainWindow),
+      m_printService(printing)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfrmMutiPrint"));
@@ -694,7 +695,7 @@ void TfrmMutiPrint::fieldTargetChanged()
         dict = QStringLiteral("物品内容");
     if (dict.isEmpty())
         return;
-    const int typeId = m_form ? m_form->currentTypeId() : 0;
+    const int typeId = m_form ? m_form->billTypeId() : 0;
     QStringList values = DictionaryStore().loadDMListByName(dict, QStringLiteral("%1,0").arg(typeId));
     values.removeDuplicates();
     values.removeAll(QStringLiteral(" "));
@@ -933,26 +934,24 @@ bool TfrmMutiPrint::SendToCheckByID(qint64 id)
         return false;
     }
     const WaybillValues values = ReceiverToWaybill::map(rows.value().value(int(id)), columnSwitches(), formShape());
-    const bool wasFilling = m_form->isFilling();
-    m_form->setFilling(true);
+    QList<std::pair<QString, QString>> fields;
     for (const WaybillValues::Field& f : values.fields)
-        m_form->setFieldText(f.item, f.text);
-    m_form->setFilling(wasFilling);
-    m_form->markChanged();
+        fields.append({f.item, f.text});
+    m_form->fillFields(fields);
     return true;
 }
 
 bool TfrmMutiPrint::confirmOverflow(const QList<qint64>& ids, const WaybillShape& shape)
 {
-    auto bill = BillPrintRepository().load(m_form->currentTypeId());
+    auto bill = BillPrintRepository().load(m_form->billTypeId());
     if (!bill)
         return true; // printing reports what is wrong with the bill type
     // Measured at the resolution the PDF output uses; printers differ from it by a fraction of a character.
-    PdfSurface measure{QString()};
+    const std::unique_ptr<PrintSurface> measure = m_printService.openMeasuringDevice();
     QList<int> rowIds;
     for (qint64 id : ids)
         rowIds << int(id);
-    auto issues = OverflowCheck(bill.value(), measure.metrics()).checkRows(rowIds, columnSwitches(), shape);
+    auto issues = OverflowCheck(bill.value(), measure->metrics()).checkRows(rowIds, columnSwitches(), shape);
     if (!issues || issues.value().isEmpty())
         return true;
     QStringList lines;
@@ -1021,7 +1020,7 @@ bool TfrmMutiPrint::printRows(const QList<qint64>& ids, const QString& title, in
     BatchOptions options;
     options.shownColumns = columnSwitches();
     options.shape = shape;
-    options.selectorText = m_form->typeSelectorText();
+    options.selectorText = m_form->billTypeLabel();
     options.runTitle = title;
     options.continueRunId = continueRunId;
     options.saveToHistory = ui->ckSaveToHistory->isChecked();
@@ -1031,8 +1030,13 @@ bool TfrmMutiPrint::printRows(const QList<qint64>& ids, const QString& title, in
 
     BatchOutcome outcome;
     const BatchJournal journal;
-    const bool prepared = m_form->printDocument(
-        [&](PrintEngine& engine, const FieldSource& base) {
+    PrintService::Job job;
+    job.typeId = m_form->billTypeId();
+    job.typeLabel = m_form->billTypeLabel();
+    job.parent = this;
+    const FieldSource base = m_form->printedValues();
+    const bool prepared = m_printService.printDocument(job,
+        [&](PrintEngine& engine) {
             showProgress();
             outcome = BatchPrinter(engine, &journal).run(rowIds, base, options, [&](int done, int total) {
                 setStatus(tr("已提交 %1/%2 张").arg(done).arg(total));
@@ -1043,8 +1047,7 @@ bool TfrmMutiPrint::printRows(const QList<qint64>& ids, const QString& title, in
                 return !progress->wasCanceled();
             });
             return outcome.ok() && outcome.pages > 0;
-        },
-        this);
+        });
     progress.reset();
     m_printing = false;
     ui->DBGrid1->setEnabled(true);
@@ -1072,12 +1075,9 @@ bool TfrmMutiPrint::printRows(const QList<qint64>& ids, const QString& title, in
         Prompter::instance().message(report.join(QStringLiteral("\r")), tr("批量打印"),
                                      outcome.error.isEmpty() ? Prompter::Icon::Information : Prompter::Icon::Error);
     setStatus(tr("批量打印结束，共打印 %1 张").arg(outcome.pages));
-    // The waybill form shows the last printed receiver.
-    if (!outcome.printedIds.isEmpty()) {
-        SendToCheckByID(outcome.printedIds.last());
-        // The list shows the rows just marked printed.
+    // The list shows the rows just marked printed; the waybill form stays as the user left it.
+    if (!outcome.printedIds.isEmpty())
         ALoadGridData(currentGroup());
-    }
     updateStates();
     return outcome.ok() && outcome.pages > 0;
 }

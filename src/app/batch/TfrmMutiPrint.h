@@ -22,8 +22,9 @@ class TfrmMutiPrint;
 
 namespace qsn {
 
+class PrintService;
 class Tfm_Main;
-class TfmCheckKDD;
+class WaybillDocument;
 
 // The batch list: the receivers to print one waybill each for, with the sender of the waybill form. The list is
 // kept in ReceiverList; the form lists it by group and keyword, adds rows (address book, spreadsheet, pasted text,
@@ -32,7 +33,7 @@ class TfrmMutiPrint final : public QWidget
 {
     Q_OBJECT
 public:
-    TfrmMutiPrint(TfmCheckKDD* waybillForm, Tfm_Main* mainWindow, QWidget* parent = nullptr);
+    TfrmMutiPrint(WaybillDocument* waybillForm, Tfm_Main* mainWindow, PrintService& printing, QWidget* parent = nullptr);
     ~TfrmMutiPrint() override;
 
     // ---- the list
@@ -68,7 +69,7 @@ public:
     void clearAll();
     void exportList();
 
-    // ---- printing, one document for all rows, through the waybill form's printer
+    // ---- printing, one document for all rows, with the sender and bill type of the waybill form
     // Prints the rows in this order; continueRunId names the journal run they are the rest of (0: a new run).
     // False when nothing was printed.
     bool printRows(const QList<qint64>& ids, const QString& title, int continueRunId = 0);
@@ -108,8 +109,9 @@ private:
     bool confirmOverflow(const QList<qint64>& ids, const WaybillShape& shape);
 
     std::unique_ptr<Ui::TfrmMutiPrint> ui;
-    QPointer<TfmCheckKDD> m_form;
+    QPointer<WaybillDocument> m_form;
     Tfm_Main* m_main;
+    PrintService& m_printService;
     ReceiverListStore m_store;
     QStandardItemModel* m_model = nullptr;
     QList<QSqlRecord> m_rows;

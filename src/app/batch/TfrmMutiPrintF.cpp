@@ -3,13 +3,13 @@
 #include "ui_TfrmMutiPrintF.h"
 
 #include "common/Prompter.h"
-#include "print/PrintEngine.h"
-#include "waybill/TfmCheckKDD.h"
+#include "common/WaybillDocument.h"
+#include "print/PrintService.h"
 
 namespace qsn {
 
-TfrmMutiPrintF::TfrmMutiPrintF(TfmCheckKDD* waybillForm, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmMutiPrintF>()), m_form(waybillForm)
+TfrmMutiPrintF::TfrmMutiPrintF(WaybillDocument* waybillForm, PrintService& printing, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmMutiPrintF>()), m_form(waybillForm), m_printing(printing)
 {
     ui->setupUi(this);
     connect(ui->btStartPrint, &QPushButton::clicked, this, [this] {
@@ -33,20 +33,27 @@ bool TfrmMutiPrintF::btStartPrintClick()
         return false;
     ui->btStartPrint->setEnabled(false);
     QString error;
-    const bool printed = m_form->printDocument([&](PrintEngine& engine, const FieldSource& values) {
-        if (!engine.PrinterTransBegin(1, m_form->typeSelectorText()))
-            return false;
-        for (int i = 1; i <= count; ++i) {
-            if (!engine.SendCheckToPrinter(values)) {
-                error = engine.failedItems().join(QLatin1Char(','));
-                engine.PrintAbort();
-                return false;
-            }
-            if (i < count)
-                engine.NewCheckPage();
+    PrintService::Job job;
+    job.typeId = m_form->billTypeId();
+    job.typeLabel = m_form->billTypeLabel();
+    job.parent = this;
+    const FieldSource values = m_form->printedValues();
+    const bool printed = m_printing.printDocument(job, [&](PrintEngine& engine) {
+        Status s = engine.begin(1, job.typeLabel);
+        for (int i = 1; s && i <= count; ++i) {
+            s = engine.printPage(values);
+            if (s && !engine.failedItems().isEmpty())
+                s = Status::failure(engine.failedItems().join(QLatin1Char(',')));
+            if (s && i < count)
+                s = engine.nextPage();
         }
-        return engine.PrinterTransEnd();
-    }, this);
+        if (s)
+            s = engine.end();
+        else
+            engine.abort();
+        error = s ? QString() : s.error();
+        return s.ok();
+    });
     ui->btStartPrint->setEnabled(true);
     if (!printed && !error.isEmpty())
         Prompter::instance().message(tr("重复打印出错！") + error, tr("错误"), Prompter::Icon::Error);

@@ -11,14 +11,15 @@ class TfrmMutiPrintF;
 
 namespace qsn {
 
-class TfmCheckKDD;
+class PrintService;
+class WaybillDocument;
 
 // Prints the waybill of the form several times as one document.
 class TfrmMutiPrintF final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmMutiPrintF(TfmCheckKDD* waybillForm, QWidget* parent = nullptr);
+    TfrmMutiPrintF(WaybillDocument* waybillForm, PrintService& printing, QWidget* parent = nullptr);
     ~TfrmMutiPrintF() override;
 
     // Prints the count; false (the dialog stays open) when the count is not positive or nothing was printed.
@@ -26,7 +27,8 @@ public:
 
 private:
     std::unique_ptr<Ui::TfrmMutiPrintF> ui;
-    QPointer<TfmCheckKDD> m_form;
+    QPointer<WaybillDocument> m_form;
+    PrintService& m_printing;
 };
 
 } // namespace qsn

@@ -3,56 +3,38 @@
 #include "common/Prompter.h"
 #include "common/ServiceSite.h"
 #include "common/TextUtil.h"
+#include "print/PrintService.h"
 #include "print/TfrmCalibrate.h"
 #include "print/TfrmPrintOffset.h"
 #include "print/TfrmPrinterParam.h"
-#include "printer/PrinterSurface.h"
 #include "shell/Tfm_Main.h"
-#include "templates/TfmCheckDesign.h"
 
 #include <QAction>
-#include <QPrintDialog>
-#include <QPrinter>
 
 namespace qsn {
 
 namespace {
 
-bool runPrinterSetup(Tfm_Main& main)
+// The dialogs' pages go to the printer the user chose there, through the print service.
+auto printerOpener(PrintService& printing)
 {
-    const QStringList printers = PrinterSurface::printerNames();
-    if (printers.isEmpty()) {
-        Prompter::instance().message(QObject::tr("没有检测到任何打印机驱动，无法设置！"), QObject::tr("错误"),
-                                     Prompter::Icon::Error);
-        return false;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    if (!main.lockedPrinter().isEmpty())
-        printer.setPrinterName(main.lockedPrinter());
-    if (!printer.isValid()) {
-        Prompter::instance().message(QObject::tr("打开打印机设置对话框出错，请确认打印机是否可用！"),
-                                     QObject::tr("提示"));
-        main.printReady = false;
-        return false;
-    }
-    QPrintDialog dialog(&printer, &main);
-    dialog.setWindowTitle(QObject::tr("打印设置"));
-    main.printReady = dialog.exec() == QDialog::Accepted;
-    return main.printReady;
+    return [&printing](const QString& queue) { return printing.openPrinter(queue); };
 }
 
 } // namespace
 
-void openCalibration(Tfm_Main& main, int typeId, const QString& printer)
+void openCalibration(Tfm_Main& main, PrintService& printing, int typeId, const QString& printer)
 {
-    TfrmCalibrate dialog(typeId > 0 ? typeId : main.currentCheckTypeId, PrinterSurface::printerNames(),
-                         printer.isEmpty() ? main.lockedPrinter() : printer, &main);
+    TfrmCalibrate dialog(typeId > 0 ? typeId : main.currentBillTypeId(), printing.printerNames(),
+                         printer.isEmpty() ? printing.lockedPrinter() : printer, &main);
+    dialog.setSurfaceFactory(printerOpener(printing));
     dialog.exec();
 }
 
-void openPrinterParam(Tfm_Main& main, const QString& printer)
+void openPrinterParam(Tfm_Main& main, PrintService& printing, const QString& printer)
 {
-    TfrmPrinterParam dialog(main.config(), PrinterSurface::printerNames(), &main);
+    TfrmPrinterParam dialog(main.config(), printing.printerNames(), &main);
+    dialog.setSurfaceFactory(printerOpener(printing));
     if (!printer.isEmpty())
         dialog.selectPrinter(printer);
     dialog.setVersionText(getVersionText(2));
@@ -60,50 +42,46 @@ void openPrinterParam(Tfm_Main& main, const QString& printer)
     dialog.setPageOpener([&main](const QString& path, const QString& query) {
         main.BrowseURL(ServiceSite::page(path).toString(), query);
     });
-    dialog.setPrinterSetup([&dialog](PrintSurface& surface) {
-        auto* printer = dynamic_cast<PrinterSurface*>(&surface);
-        if (!printer)
-            return true;
-        QPrintDialog setup(&printer->printer(), &dialog);
-        setup.setWindowTitle(QObject::tr("打印设置"));
-        return setup.exec() == QDialog::Accepted;
+    dialog.setPrinterSetup([&printing, &dialog](PrintSurface& surface) {
+        return printing.showPrinterDialog(surface, &dialog);
     });
-    dialog.setCalibration([&main](const QString& chosen) { openCalibration(main, main.currentCheckTypeId, chosen); });
+    dialog.setCalibration([&main, &printing](const QString& chosen) {
+        openCalibration(main, printing, main.currentBillTypeId(), chosen);
+    });
     dialog.exec();
 }
 
-void openPrintOffset(Tfm_Main& main, int typeId, bool paperSize)
+void openPrintOffset(Tfm_Main& main, PrintService& printing, int typeId, bool paperSize,
+                     const std::function<void(int)>& openDesignMode)
 {
-    TfrmPrintOffset dialog(typeId > 0 ? typeId : main.currentCheckTypeId, &main);
-    dialog.setPrinter(main.lockedPrinter());
-    dialog.setPrinterDialog([&main] { openPrinterParam(main, main.lockedPrinter()); });
-    dialog.setCalibration([&main](int id) { openCalibration(main, id, main.lockedPrinter()); });
-    dialog.setDesignMode([&main](int id) {
-        main.currentCheckTypeId = id;
-        openDesignMode(&main, id);
-    });
+    TfrmPrintOffset dialog(typeId > 0 ? typeId : main.currentBillTypeId(), &main);
+    dialog.setPrinter(printing.lockedPrinter());
+    dialog.setPrinterDialog([&main, &printing] { openPrinterParam(main, printing, printing.lockedPrinter()); });
+    dialog.setCalibration([&main, &printing](int id) { openCalibration(main, printing, id, printing.lockedPrinter()); });
+    if (openDesignMode)
+        dialog.setDesignMode(openDesignMode);
     if (paperSize)
         dialog.focusPaperSize();
     dialog.exec();
 }
 
-void installPrintCommands(Tfm_Main& main)
+void installPrintCommands(Tfm_Main& main, PrintService& printing, std::function<void(int typeId)> openDesignMode)
 {
-    main.setCommandHandler(QStringLiteral("actMoveXY"), [&main] {
+    main.setCommandHandler(QStringLiteral("actMoveXY"), [&main, &printing, openDesignMode] {
         // The waybill form passes its bill type in the command's data; the menu uses the current one.
         QAction* a = main.action(QStringLiteral("actMoveXY"));
         const int typeId = a ? a->data().toInt() : 0;
         if (a)
             a->setData(QVariant());
-        openPrintOffset(main, typeId);
+        openPrintOffset(main, printing, typeId, false, openDesignMode);
     });
-    main.setCommandHandler(QStringLiteral("actLockPrinter"), [&main] { openPrinterParam(main); });
-    main.setCommandHandler(QStringLiteral("actPrinterSetup"), [&main] { runPrinterSetup(main); });
-    main.setCommandHandler(QStringLiteral("actAddPaper"), [&main] {
+    main.setCommandHandler(QStringLiteral("actLockPrinter"), [&main, &printing] { openPrinterParam(main, printing); });
+    main.setCommandHandler(QStringLiteral("actPrinterSetup"), [&main, &printing] { printing.setUpPrinter(&main); });
+    main.setCommandHandler(QStringLiteral("actAddPaper"), [&main, &printing, openDesignMode] {
         Prompter::instance().message(QObject::tr("纸张规格随票据类型一起发送给打印机，不需要在打印机里另外添加。"
                                                  "请在这里设置票据的纸宽和纸高（0.1毫米）。"),
                                      QObject::tr("提示"));
-        openPrintOffset(main, 0, true);
+        openPrintOffset(main, printing, 0, true, openDesignMode);
     });
 }
 

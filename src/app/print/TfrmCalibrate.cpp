@@ -6,7 +6,6 @@
 #include "print/BillPrintRepository.h"
 #include "print/Calibration.h"
 #include "print/PrintOffsetStore.h"
-#include "printer/PrinterSurface.h"
 
 namespace qsn {
 
@@ -23,9 +22,6 @@ TfrmCalibrate::TfrmCalibrate(int typeId, const QStringList& printers, const QStr
     : QDialog(parent), ui(new Ui::TfrmCalibrate), m_typeId(typeId)
 {
     ui->setupUi(this);
-    m_surfaceFactory = [](const QString& name) -> std::unique_ptr<PrintSurface> {
-        return std::make_unique<PrinterSurface>(name);
-    };
     const BillPrintData bill = BillPrintRepository().load(typeId).valueOr({});
     m_typeName = bill.typeName;
     m_page = RulerPage::forPaper(bill.paperWidth, bill.paperHeight, bill.landscape);
@@ -124,7 +120,11 @@ bool TfrmCalibrate::printRuler()
         Prompter::instance().message(tr("设置失败,提示:") + stored.error(), tr("提示"));
         return false;
     }
-    std::unique_ptr<PrintSurface> surface = m_surfaceFactory(printer());
+    std::unique_ptr<PrintSurface> surface = m_surfaceFactory ? m_surfaceFactory(printer()) : nullptr;
+    if (!surface) {
+        Prompter::instance().message(tr("你需要安装打印机才能打印！"), tr("错误"), Prompter::Icon::Error);
+        return false;
+    }
     const Status s = m_page.print(*surface, tr("青隼校准页-") + m_typeName, stored.value());
     if (!s) {
         Prompter::instance().message(tr("打印出错，请检查打印机是否可用！") + QLatin1Char('\n') + s.error(),

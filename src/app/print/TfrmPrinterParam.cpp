@@ -26,9 +26,6 @@ TfrmPrinterParam::TfrmPrinterParam(ConfigStore& config, const QStringList& print
     : QDialog(parent), ui(new Ui::TfrmPrinterParam), m_config(config)
 {
     ui->setupUi(this);
-    m_surfaceFactory = [](const QString& name) -> std::unique_ptr<PrintSurface> {
-        return std::make_unique<PrinterSurface>(name);
-    };
     m_download = [](const QString& url, const QString& file, QString& error) {
         return TDownURL::DownloadToFile(url, file, error);
     };
@@ -137,7 +134,11 @@ bool TfrmPrinterParam::btTestClick()
                       tr("确认")))
         return false;
     const QString printer = chosenPrinter();
-    std::unique_ptr<PrintSurface> surface = m_surfaceFactory(printer);
+    std::unique_ptr<PrintSurface> surface = m_surfaceFactory ? m_surfaceFactory(printer) : nullptr;
+    if (!surface) {
+        Prompter::instance().message(tr("你需要安装打印机才能打印！"), tr("错误"), Prompter::Icon::Error);
+        return false;
+    }
     // The reference page is an A4 sheet upright, whatever the last bill type's orientation was.
     const RulerPage page = RulerPage::forPaper(2100, 2970, false);
     if (auto* real = dynamic_cast<PrinterSurface*>(surface.get()))

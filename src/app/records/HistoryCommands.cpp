@@ -2,26 +2,16 @@
 
 #include "records/TfmSearch_KDD.h"
 #include "shell/Tfm_Main.h"
-#include "waybill/TfmCheckKDD.h"
+#include "common/WaybillDocument.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
 
 namespace qsn {
 
-namespace {
-
-TfmCheckKDD* waybillForm(Tfm_Main& main)
-{
-    QMdiSubWindow* doc = main.documentWindow();
-    return doc ? qobject_cast<TfmCheckKDD*>(doc->widget()) : nullptr;
-}
-
-} // namespace
-
 bool openSavedWaybill(Tfm_Main& main, const QString& typeDescribe, int id)
 {
-    TfmCheckKDD* form = waybillForm(main);
+    WaybillDocument* form = main.currentDocument();
     if (main.documentWindow() && !form) {
         if (!main.alert(QObject::tr("自动关闭已打开的单据吗？"), QObject::tr("查看历史单据"), true)) {
             main.alert(QObject::tr("请先关闭正在编辑的单据模块！"), QObject::tr("提示"));
@@ -32,13 +22,13 @@ bool openSavedWaybill(Tfm_Main& main, const QString& typeDescribe, int id)
     }
     if (!form) {
         main.openWaybillForm();
-        form = waybillForm(main);
+        form = main.currentDocument();
         if (!form)
             return false;
     } else if (!form->confirmClose()) {
         return false; // the typed waybill stays
     }
-    form->BrowseOldCheck(typeDescribe, QString::number(id));
+    form->showSavedWaybill(typeDescribe, id);
     return true;
 }
 

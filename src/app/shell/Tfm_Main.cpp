@@ -1,5 +1,7 @@
 #include "shell/Tfm_Main.h"
 
+#include "common/WaybillDocument.h"
+
 #include "online/WebView.h"
 
 #include "common/AppRoot.h"
@@ -379,6 +381,43 @@ void Tfm_Main::setCommandHandler(const QString& actionName, std::function<void()
     }
 }
 
+void Tfm_Main::setDocumentCommand(const QString& name, std::function<void(WaybillDocument*)> handler,
+                                  const QString& messageWithoutDocument)
+{
+    m_documentHandlers.insert(name, handler);
+    if (!m_actions.contains(name))
+        return;
+    setCommandHandler(name, [this, handler, messageWithoutDocument] {
+        WaybillDocument* document = currentDocument();
+        if (!document && !messageWithoutDocument.isEmpty()) {
+            alert(messageWithoutDocument, tr("提示"));
+            return;
+        }
+        handler(document);
+    });
+}
+
+bool Tfm_Main::runDocumentCommand(const QString& name, WaybillDocument* document)
+{
+    const auto it = m_documentHandlers.constFind(name);
+    if (it == m_documentHandlers.constEnd())
+        return false;
+    (*it)(document);
+    return true;
+}
+
+WaybillDocument* Tfm_Main::currentDocument() const
+{
+    QMdiSubWindow* doc = documentWindow();
+    return doc ? qobject_cast<WaybillDocument*>(doc->widget()) : nullptr;
+}
+
+int Tfm_Main::currentBillTypeId() const
+{
+    const WaybillDocument* document = currentDocument();
+    return document ? document->billTypeId() : 0;
+}
+
 void Tfm_Main::runCommand(const QString& name)
 {
     if (auto it = m_handlers.constFind(name); it != m_handlers.constEnd() && *it) {
@@ -391,10 +430,6 @@ void Tfm_Main::runCommand(const QString& name)
         closeAllDocuments();
     else if (name == QLatin1String("actPrintSingle"))
         forwardToDocument(QStringLiteral("printbutton"), tr("没有填开单据，打印什么呢？"));
-    else if (name == QLatin1String("actPrintBatch"))
-        forwardToDocument(QStringLiteral("btMultiPrintS"), tr("没有填开单据，打印什么呢？"));
-    else if (name == QLatin1String("actPrintRepeat"))
-        forwardToDocument(QStringLiteral("btMultiPrintF"), tr("还没有填开单据呢，打印什么呢？"));
     else if (name == QLatin1String("optShowPrinterDialog"))
         toggleOption(name, ConfigKey::showPrinterDialog);
     else if (name == QLatin1String("optNeedPassword"))
@@ -555,15 +590,14 @@ void Tfm_Main::setDefaultPrinter()
     if (stored.isEmpty() && m_cbPrinters->count() > 1 && isCommandBuilt(QStringLiteral("actLockPrinter")))
         alert(tr("没有设置默认的票据打印机！请选择菜单\"打印设置->锁定/匹配票据打印机\"进行设置。"), tr("提示"));
     m_lockedPrinter.clear();
-    if (stored.isEmpty())
-        return;
-    for (int i = 0; i < m_cbPrinters->count(); ++i) {
+    for (int i = 0; !stored.isEmpty() && i < m_cbPrinters->count(); ++i) {
         if (m_cbPrinters->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) {
             m_cbPrinters->setCurrentIndex(i);
             m_lockedPrinter = m_cbPrinters->itemText(i);
-            return;
+            break;
         }
     }
+    Q_EMIT lockedPrinterChanged(m_lockedPrinter);
 }
 
 void Tfm_Main::unlockAfterLogin()
@@ -601,6 +635,7 @@ void Tfm_Main::LoadSysParam()
     action(QStringLiteral("optNeedPassword"))->setChecked(m_options.needPassword);
     action(QStringLiteral("optUseSystemImageBg"))->setChecked(m_options.useSystemImageBg);
     action(QStringLiteral("optUseDefaultSender"))->setChecked(m_options.useDefaultSender);
+    Q_EMIT optionsChanged(m_options);
     action(QStringLiteral("optAutoCheckVersion"))->setChecked(m_options.autoCheckVersion);
 }
 
@@ -732,49 +767,6 @@ QString Tfm_Main::giveMeAnValue(const QString& title, const QString& tip, const 
     return Prompter::instance().input(title, tip, returnType, defaultValue).value_or(QString());
 }
 
-QString Tfm_Main::getControlValue(QWidget* container, const QString& name)
-{
-    if (!container || name.isEmpty())
-        return {};
-    const bool isPanel = qobject_cast<QFrame*>(container) || container->metaObject() == &QWidget::staticMetaObject;
-    if (!container->isWindow() && !isPanel) {
-        alert(tr("取值容器必须是面板或窗体：") + QString::fromLatin1(container->metaObject()->className()), tr("错误"));
-        return {};
-    }
-    auto findIn = [&](QWidget* root) -> QWidget* {
-        if (!root)
-            return nullptr;
-        const auto children = root->findChildren<QWidget*>();
-        for (QWidget* w : children) {
-            if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
-                return w;
-        }
-        return nullptr;
-    };
-    QWidget* control = findIn(container);
-    if (!control && !container->isWindow())
-        control = findIn(container->parentWidget());
-    // Visibility is judged against the panel, so a form that is not on screen (batch runs, tests) still prints.
-    if (!control || !control->isVisibleTo(container->isWindow() ? container : container->window()))
-        return {};
-    if (control != container && !control->isVisibleTo(container) && container->isAncestorOf(control))
-        return {};
-    if (auto* cb = qobject_cast<QCheckBox*>(control))
-        return cb->isChecked() ? checkMark : QString();
-    if (auto* le = qobject_cast<QLineEdit*>(control))
-        return le->text();
-    if (auto* te = qobject_cast<QPlainTextEdit*>(control))
-        return te->toPlainText();
-    if (auto* te = qobject_cast<QTextEdit*>(control))
-        return te->toPlainText();
-    if (auto* combo = qobject_cast<QComboBox*>(control))
-        return combo->currentText();
-    if (auto* lb = qobject_cast<QLabel*>(control))
-        return lb->text();
-    alert(QString::fromLatin1(control->metaObject()->className()) + tr(" 类型的控件无法取值，请将此信息报告给软件开发商，谢谢！"),
-          tr("提示"));
-    return {};
-}
 
 bool Tfm_Main::BrowseLocalFile(const QString& path, const QString& parameters)
 {
@@ -886,14 +878,8 @@ void Tfm_Main::setINIConfigByname(const QString& name, const QString& value)
         alert(tr("写入配置文件失败：") + s.error(), tr("错误"));
 }
 
-void Tfm_Main::saveCurrentPerson(const QString& command)
+void Tfm_Main::savePerson(const QString& kind, const PersonEntry& p)
 {
-    if (command == QLatin1String("prepare")) {
-        currentPerson = {};
-        return;
-    }
-    const PersonEntry& p = currentPerson.entry;
-    const QString kind = currentPerson.kind;
     if (p.name.isEmpty() && p.contact.isEmpty()) {
         alert(kind + tr("单位和联系人不能同时为空！"), tr("提示"));
         return;
@@ -1005,7 +991,6 @@ void Tfm_Main::openWaybillForm()
     form->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    connect(form, &QObject::destroyed, this, [this] { currentCheckTypeId = -1; });
     sub->show();
 }
 

@@ -28,6 +28,7 @@ class QToolBar;
 
 namespace qsn {
 
+class WaybillDocument;
 class WebView;
 
 class LoginPanel;
@@ -65,18 +66,9 @@ public:
     QString versionShort() const { return m_versionShort; }
     QString versionMedium() const { return m_versionMedium; }
     QString versionFull() const { return m_versionFull; }
-    bool printReady = false;
-    int currentCheckTypeId = -1;
     bool useDefaultSender() const { return m_options.useDefaultSender; }
     const SystemOptions& options() const { return m_options; }
 
-    // The person the waybill form hands over before saveCurrentPerson.
-    struct CurrentPerson
-    {
-        QString kind; // "收件人" or other
-        PersonEntry entry;
-    };
-    CurrentPerson currentPerson;
 
     // ---- services
     QString getRunPath() const;
@@ -84,7 +76,6 @@ public:
     // The value typed into the value-input dialog; empty when cancelled.
     QString giveMeAnValue(const QString& title, const QString& tip, const QString& returnType,
                           const QString& defaultValue);
-    QString getControlValue(QWidget* container, const QString& name);
     bool BrowseLocalFile(const QString& path, const QString& parameters = {});
     bool BrowseURL(const QString& url, const QString& parameters = {});
     QString getProductInfoUrlParam() const;
@@ -92,12 +83,12 @@ public:
     void FormFaceSave(QWidget* form);
     void TeminateApp(const QString& reason);
     void LogApp(const QString& key, const QString& message);
-    void saveCurrentPerson(const QString& command);
+    // Adds a sender or receiver (kind "收件人" or another) to the address book, unless one of that name and contact
+    // exists (its editor opens then); says how it went.
+    void savePerson(const QString& kind, const PersonEntry& entry);
     // Asks for a waybill number (one record) or the first of a series (several records) and writes them into the
     // records of the table (dataKDDTable by 流水号, ReceiverList by ID). Returns how many numbers were written.
     int setGrowKDDNO(const QList<int>& ids, const QString& suggested, const QString& table);
-    // The check-mark text printed for a ticked box (the waybill form keeps it up to date).
-    QString checkMark = QStringLiteral("√");
 
     QString getConfigByname(const QString& name) const { return m_config.getConfigByname(name); }
     void setConfigByname(const QString& name, const QString& value) { m_config.setConfigByname(name, value); }
@@ -112,6 +103,10 @@ public:
     // ---- commands
     void openWaybillForm();
     QMdiSubWindow* documentWindow() const;
+    // The waybill form in front; null when none is open.
+    WaybillDocument* currentDocument() const;
+    // The bill type of the waybill form in front; 0 when none is open.
+    int currentBillTypeId() const;
     // Closes every document window; false when one stayed open (its user cancelled the save question).
     bool closeAllDocuments();
     void timerSystemTick();
@@ -146,6 +141,22 @@ public:
     // disabled with the tooltip "尚未提供".
     void setCommandHandler(const QString& actionName, std::function<void()> handler);
     bool isCommandBuilt(const QString& name) const;
+    // A command that acts on a waybill form: the form's own buttons pass the form, the menu entry of the same name
+    // passes the form in front. Without a form the menu says messageWithoutDocument, or passes null when it is
+    // empty.
+    void setDocumentCommand(const QString& name, std::function<void(WaybillDocument*)> handler,
+                            const QString& messageWithoutDocument = {});
+    // Runs a command for a form; false when no such command is built.
+    bool runDocumentCommand(const QString& name, WaybillDocument* document);
+    bool isDocumentCommandBuilt(const QString& name) const { return m_documentHandlers.contains(name); }
+
+Q_SIGNALS:
+    // The locked waybill printer found or changed (empty: the system's default).
+    void lockedPrinterChanged(const QString& printer);
+    // The options were read or one was switched.
+    void optionsChanged(const qsn::SystemOptions& options);
+
+public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -207,6 +218,7 @@ private:
     QTimer* m_timerSystem = nullptr;
     QHash<QString, QAction*> m_actions;
     QHash<QString, std::function<void()>> m_handlers;
+    QHash<QString, std::function<void(WaybillDocument*)>> m_documentHandlers;
     QSet<QString> m_fixedDisabled;
     QString m_lockedPrinter;
 

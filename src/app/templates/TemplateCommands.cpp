@@ -1,54 +1,44 @@
 #include "templates/TemplateCommands.h"
 
-#include "model/TCheckType.h"
+#include "common/BillTypeEvents.h"
+#include "common/Prompter.h"
+#include "common/WaybillDocument.h"
 #include "shell/Tfm_Main.h"
-#include "templates/TfrmBillImportExport.h"
-#include "templates/TfrmCheckTypeMng.h"
 #include "templates/TfmCheckDesign.h"
 #include "templates/TfmTemplateDesigner.h"
-#include "common/Prompter.h"
-#include "waybill/TfmCheckKDD.h"
+#include "templates/TfrmBillImportExport.h"
+#include "templates/TfrmCheckTypeMng.h"
 
 #include <QAction>
-#include <QMdiSubWindow>
 
 namespace qsn {
 
-void installTemplateCommands(Tfm_Main& mainWindow)
+void installTemplateCommands(Tfm_Main& mainWindow, PrintService& printing)
 {
     Tfm_Main* main = &mainWindow;
     const auto importTemplates = [main] {
-        openTemplateImport(main, [main] {
-            QMdiSubWindow* doc = main->documentWindow();
-            auto* form = doc ? qobject_cast<TfmCheckKDD*>(doc->widget()) : nullptr;
-            if (!form)
-                return;
-            const int current = form->currentTypeId();
-            form->reloadTypeNameList();
-            form->buildCommonBlocks();
-            if (current > 0 && TCheckType::findByID(current))
-                form->setCurrentCheckType(current);
-        });
+        openTemplateImport(main, [] { Q_EMIT BillTypeEvents::instance().billTypesChanged(); });
     };
     main->setCommandHandler(QStringLiteral("actTemplateImport"), importTemplates);
     main->setCommandHandler(QStringLiteral("tbImport"), importTemplates);
     main->setCommandHandler(QStringLiteral("actTemplateManage"), [main] { openTemplateManager(main); });
     main->setCommandHandler(QStringLiteral("tbTemplates"), [main] { openTemplateManager(main); });
-    // 设计模式: the print designer on the front waybill form's type; with no waybill form open, the entry-form
-    // design mode on the current type.
-    main->setCommandHandler(QStringLiteral("actDesigner"), [main] {
+    // The print designer on a waybill form's type (the form's 设计模式 button); without a form, the entry-form design
+    // mode on the default type.
+    const auto design = [main, &printing](WaybillDocument* document) {
+        if (document && document->billTypeId() > 0)
+            openTemplateDesigner(main, printing, document->billTypeId());
+        else
+            openDesignMode(main, 0);
+    };
+    main->setDocumentCommand(QStringLiteral("designTemplate"), design);
+    // The menu's 设计模式 says first what it is for, then works on the form in front.
+    main->setCommandHandler(QStringLiteral("actDesigner"), [main, design] {
         Prompter::instance().message(
             QStringLiteral("提示:\r\r    1.【设计模式】仅用于设置单个填写项目。若打印文字整体偏向某个方向，请进入【整体偏移】整体修正。") +
                 QStringLiteral("\r\r") + QStringLiteral("    "),
             QStringLiteral("提示"));
-        QMdiSubWindow* doc = main->documentWindow();
-        auto* form = doc ? qobject_cast<TfmCheckKDD*>(doc->widget()) : nullptr;
-        if (form && form->currentTypeId() > 0) {
-            main->currentCheckTypeId = form->currentTypeId();
-            openTemplateDesigner(main, main->currentCheckTypeId);
-        } else {
-            openDesignMode(main, main->currentCheckTypeId > 0 ? main->currentCheckTypeId : 0);
-        }
+        design(main->currentDocument());
     });
     // The menu entry is the way in until the template management form offers the import; the tool button stays
     // hidden.

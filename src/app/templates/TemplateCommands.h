@@ -2,11 +2,12 @@
 
 namespace qsn {
 
+class PrintService;
 class Tfm_Main;
 
-// Connects the template package import (menu entry actTemplateImport 快递单模板导入, tool button tbImport 新模板导入)
-// to the main window and shows the menu entry. After an import an open waybill form lists the templates again and keeps
-// its template.
-void installTemplateCommands(Tfm_Main& mainWindow);
+// Connects the template commands to the main window: the package import (menu entry actTemplateImport 快递单模板导入,
+// tool button tbImport 新模板导入), the template manager and 设计模式. After an import open waybill forms list the
+// templates again and keep their template.
+void installTemplateCommands(Tfm_Main& mainWindow, PrintService& printing);
 
 } // namespace qsn

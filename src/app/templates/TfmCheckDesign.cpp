@@ -1,13 +1,13 @@
 #include "templates/TfmCheckDesign.h"
 
+#include "common/BillTypeEvents.h"
+
 #include "ui_TfmCheckDesign.h"
 
 #include "common/AppRoot.h"
 #include "common/Prompter.h"
 #include "model/TCheckType.h"
 #include "print/LayoutFile.h"
-#include "shell/Tfm_Main.h"
-#include "waybill/TfmCheckKDD.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,8 +28,8 @@ const QString kUnselected = QStringLiteral("background: rgb(160,177,243);");
 const QString kSelectedStyle = QStringLiteral("background: red; color: white;");
 } // namespace
 
-TfmCheckDesign::TfmCheckDesign(Tfm_Main* mainWindow, int typeId, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfmCheckDesign>()), m_main(mainWindow)
+TfmCheckDesign::TfmCheckDesign(int typeId, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfmCheckDesign>())
 {
     ui->setupUi(this);
     ui->panelImgBg->installEventFilter(this);
@@ -38,8 +38,6 @@ TfmCheckDesign::TfmCheckDesign(Tfm_Main* mainWindow, int typeId, QWidget* parent
     ui->StatusBar1->addPermanentWidget(last);
 
     m_typeId = typeId;
-    if (m_typeId <= 0 && m_main)
-        m_typeId = m_main->currentCheckTypeId;
     if (m_typeId <= 0)
         if (auto def = TCheckType::findDefaultOfCategory(kCategory))
             m_typeId = def->checkTypeID();
@@ -455,16 +453,14 @@ void TfmCheckDesign::done(int result)
         saveSelected(true);
     if (m_typeId > 0)
         (void)LayoutFile::rebuildLayoutFile(m_typeId);
-    if (m_main && m_main->documentWindow())
-        if (auto* form = qobject_cast<TfmCheckKDD*>(m_main->documentWindow()->widget()))
-            if (form->currentTypeId() == m_typeId)
-                form->setControlsPosition(m_typeId, false);
+    if (m_typeId > 0)
+        Q_EMIT BillTypeEvents::instance().layoutChanged(m_typeId);
     QDialog::done(result);
 }
 
-void openDesignMode(Tfm_Main* mainWindow, int typeId)
+void openDesignMode(QWidget* parent, int typeId)
 {
-    TfmCheckDesign dialog(mainWindow, typeId, mainWindow);
+    TfmCheckDesign dialog(typeId, parent);
     dialog.exec();
 }
 

@@ -14,7 +14,6 @@ class TfmCheckDesign;
 
 namespace qsn {
 
-class Tfm_Main;
 
 // Design mode: the entry fields of one bill type over its picture. A field is picked from the list or by a click and
 // moved or resized by mouse, keys or buttons, or hidden (which also stops it from printing); every change is stored
@@ -24,7 +23,8 @@ class TfmCheckDesign final : public QDialog
     Q_OBJECT
 public:
     // typeId 0: the main window's current type, else the default waybill type.
-    TfmCheckDesign(Tfm_Main* mainWindow, int typeId, QWidget* parent = nullptr);
+    // typeId 0: the default type of the waybill category.
+    TfmCheckDesign(int typeId, QWidget* parent = nullptr);
     ~TfmCheckDesign() override;
 
     int typeId() const { return m_typeId; }
@@ -57,7 +57,6 @@ private:
     bool moveByKey(const QKeyEvent* event);
 
     std::unique_ptr<Ui::TfmCheckDesign> ui;
-    Tfm_Main* m_main;
     DesignLayoutStore m_store;
     int m_typeId = 0;
     int m_loadedTypeId = 0;
@@ -72,6 +71,6 @@ private:
 };
 
 // Opens design mode for a bill type (0: the current or default one) modally.
-void openDesignMode(Tfm_Main* mainWindow, int typeId);
+void openDesignMode(QWidget* parent, int typeId);
 
 } // namespace qsn

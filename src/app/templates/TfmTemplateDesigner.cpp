@@ -1,21 +1,19 @@
 #include "templates/TfmTemplateDesigner.h"
 
+#include "common/BillTypeEvents.h"
+
 #include "ui_TfmTemplateDesigner.h"
 
 #include "common/AppRoot.h"
 #include "common/Prompter.h"
 #include "print/BillPrintRepository.h"
 #include "print/LayoutFile.h"
-#include "print/PdfOutput.h"
-#include "print/PrintEngine.h"
+#include "print/PrintService.h"
 #include "storage/ProgramSettings.h"
 #include "templates/DesignerCanvas.h"
 #include "templates/DesignerPreview.h"
 #include "templates/TfmCheckDesign.h"
-#include "shell/Tfm_Main.h"
-#include "waybill/TfmCheckKDD.h"
 
-#include "printer/PrinterSurface.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -103,8 +101,9 @@ const QStringList kSamples = {
 
 } // namespace
 
-TfmTemplateDesigner::TfmTemplateDesigner(Tfm_Main* mainWindow, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfmTemplateDesigner>()), m_main(mainWindow)
+TfmTemplateDesigner::TfmTemplateDesigner(PrintService& printing, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfmTemplateDesigner>()), m_printing(printing),
+      m_metrics(printing.openMeasuringDevice(layoutDpi))
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -127,15 +126,6 @@ TfmTemplateDesigner::TfmTemplateDesigner(Tfm_Main* mainWindow, QWidget* parent)
     ui->cbTestData->addItems(kSamples);
     ui->cbTestData->setCurrentIndex(-1);
 
-    m_askPdfFile = [this] {
-        return QFileDialog::getSaveFileName(this, tr("测试打印到PDF"), QDir::homePath() + QStringLiteral("/测试页.pdf"),
-                                            tr("PDF 文件 (*.pdf)"));
-    };
-    m_printerFactory = [this]() -> std::unique_ptr<PrintSurface> {
-        if (PrinterSurface::printerNames().isEmpty())
-            return nullptr;
-        return std::make_unique<PrinterSurface>(m_main ? m_main->lockedPrinter() : QString());
-    };
     // Enter in a field or in the zoom box finishes that entry; it never presses a button of the window.
     for (QPushButton* b : findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
@@ -306,7 +296,7 @@ void TfmTemplateDesigner::relayout()
         return;
     }
     const PageResult page =
-        DesignerPreview::layout(bill.value(), DesignerPreview::values(m_items, m_checkMark), m_metrics.metrics());
+        DesignerPreview::layout(bill.value(), DesignerPreview::values(m_items, m_checkMark), m_metrics->metrics());
     QHash<QString, QList<PositionedText>> byItem;
     for (const PositionedText& t : page.texts)
         byItem[t.item.toUpper()] << t;
@@ -690,47 +680,33 @@ void TfmTemplateDesigner::storeLocks()
 
 // ------------------------------------------------------------------ test print
 
-bool TfmTemplateDesigner::printSample(PrintSurface& surface, bool withPicture)
+PrintService::Job TfmTemplateDesigner::sampleJob()
 {
-    bool localReady = false;
-    bool& ready = m_main ? m_main->printReady : localReady;
-    PrintEngine engine(surface, ready);
-    if (withPicture && !m_picture->pixmap().isNull())
-        engine.setBackground(m_picture->pixmap().toImage());
-    PrintEngine::Setup setup;
-    setup.typeId = m_page.typeId;
-    setup.typeLabel = m_page.typeName;
-    setup.typeOffset = false; // the designer's pages stand where the designer draws them
-    if (!engine.PrintPrepare(setup))
-        return false;
-    if (!engine.PrinterTransBegin(1, m_page.typeName))
-        return false;
-    const bool sent = engine.SendCheckToPrinter(DesignerPreview::values(m_items, m_checkMark));
-    const bool ended = engine.PrinterTransEnd();
-    return sent && ended;
+    PrintService::Job job;
+    job.typeId = m_page.typeId;
+    job.typeLabel = m_page.typeName;
+    job.parent = this;
+    job.typeOffset = false; // the designer's pages stand where the designer draws them
+    job.askPrinter = false;
+    if (!m_picture->pixmap().isNull())
+        job.background = m_picture->pixmap().toImage();
+    return job;
 }
 
 bool TfmTemplateDesigner::testPrintToPdf(const QString& fileName)
 {
     if (!m_haveType)
         return false;
-    return printToPdfFile(fileName.isEmpty() ? m_askPdfFile() : fileName, tr("测试页已打印到PDF文件："),
-                          [this](PdfSurface& surface) { return printSample(surface, true); });
+    return m_printing.printWaybillToPdf(sampleJob(), DesignerPreview::values(m_items, m_checkMark), fileName,
+                                        tr("测试页已打印到PDF文件："));
 }
 
 bool TfmTemplateDesigner::testPrint()
 {
     if (!m_haveType)
         return false;
-    std::unique_ptr<PrintSurface> surface = m_printerFactory();
-    if (!surface) {
-        Prompter::instance().message(tr("你需要安装打印机才能打印！"), tr("错误"), Prompter::Icon::Error);
-        return false;
-    }
-    const bool ok = printSample(*surface, true);
-    if (!ok && !surface->errorText().isEmpty())
-        Prompter::instance().message(surface->errorText(), tr("错误"), Prompter::Icon::Error);
-    else if (ok)
+    const bool ok = m_printing.printWaybill(sampleJob(), DesignerPreview::values(m_items, m_checkMark));
+    if (ok)
         setStatus(tr("测试页已送往打印机。"));
     return ok;
 }
@@ -1053,7 +1029,7 @@ void TfmTemplateDesigner::connectControls()
     connect(ui->btShowHidden, &QPushButton::clicked, this, [this] {
         if (!m_haveType)
             return;
-        auto* design = new TfmCheckDesign(m_main, m_page.typeId, this);
+        auto* design = new TfmCheckDesign(m_page.typeId, this);
         design->setAttribute(Qt::WA_DeleteOnClose);
         design->setObjectName(QStringLiteral("TfmCheckDesign"));
         // A field hidden there stops printing: the designer shows the stored state when it closes.
@@ -1064,17 +1040,15 @@ void TfmTemplateDesigner::connectControls()
     });
 }
 
-void openTemplateDesigner(Tfm_Main* mainWindow, int typeId)
+void openTemplateDesigner(QWidget* parent, PrintService& printing, int typeId)
 {
-    TfmTemplateDesigner designer(mainWindow, mainWindow);
+    TfmTemplateDesigner designer(printing, parent);
     designer.setObjectName(QStringLiteral("TfmTemplateDesigner"));
     designer.setCheckTypeID(typeId);
     designer.exec();
     // An open waybill form of this type takes the new layout.
-    if (mainWindow && mainWindow->documentWindow())
-        if (auto* form = qobject_cast<TfmCheckKDD*>(mainWindow->documentWindow()->widget()))
-            if (form->currentTypeId() == typeId)
-                form->setControlsPosition(typeId, false);
+    if (typeId > 0)
+        Q_EMIT BillTypeEvents::instance().layoutChanged(typeId);
 }
 
 } // namespace qsn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/PdfSurface.h"
+#include "print/PrintService.h"
 #include "print/PrintTypes.h"
 #include "templates/DesignGeometry.h"
 #include "templates/DesignerStore.h"
@@ -28,7 +28,6 @@ namespace qsn {
 class DesignerBox;
 class DesignerView;
 class PrintSurface;
-class Tfm_Main;
 
 // The print designer of one bill type: its picture on a page of the paper's real size, each printable item as a
 // box with its sample text drawn by the print engine's own layout. Items are selected, moved, resized and styled
@@ -39,7 +38,7 @@ class TfmTemplateDesigner final : public QDialog
 public:
     static constexpr int layoutDpi = 600; // the resolution the designer lays texts out at
 
-    explicit TfmTemplateDesigner(Tfm_Main* mainWindow, QWidget* parent = nullptr);
+    explicit TfmTemplateDesigner(PrintService& printing, QWidget* parent = nullptr);
     ~TfmTemplateDesigner() override;
 
     // Loads a bill type; false (with "模板不存在,ID=…" in the status bar) when it has none.
@@ -63,8 +62,6 @@ public:
     void nudge(int dx, int dy);
 
     // Seams for tests: where a PDF goes, and the printer surface.
-    void setAskPdfFile(std::function<QString()> ask) { m_askPdfFile = std::move(ask); }
-    void setPrinterSurfaceFactory(std::function<std::unique_ptr<PrintSurface>()> f) { m_printerFactory = std::move(f); }
     bool testPrintToPdf(const QString& fileName = {});
     bool testPrint();
 
@@ -100,10 +97,10 @@ private:
     DesignerItem* current();
     QString lockKey() const;
     void storeLocks();
-    bool printSample(PrintSurface& surface, bool withPicture);
+    PrintService::Job sampleJob();
 
     std::unique_ptr<Ui::TfmTemplateDesigner> ui;
-    Tfm_Main* m_main;
+    PrintService& m_printing;
     DesignerStore m_store;
     DesignerPage m_page;
     bool m_haveType = false;
@@ -118,15 +115,13 @@ private:
     QGraphicsPixmapItem* m_picture = nullptr;
     QUndoStack* m_undo = nullptr;
     QLabel* m_panels[4] = {};
-    PdfSurface m_metrics{QString(), layoutDpi};
+    std::unique_ptr<PrintSurface> m_metrics; // measures texts as the printed page does
     bool m_loading = false;
     bool m_syncing = false;
     int m_step = 5;
-    std::function<QString()> m_askPdfFile;
-    std::function<std::unique_ptr<PrintSurface>()> m_printerFactory;
 };
 
 // Opens the print designer of a bill type modally; the waybill forms take the new layout when it closes.
-void openTemplateDesigner(Tfm_Main* mainWindow, int typeId);
+void openTemplateDesigner(QWidget* parent, PrintService& printing, int typeId);
 
 } // namespace qsn

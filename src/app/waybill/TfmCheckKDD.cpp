@@ -2,10 +2,6 @@
 
 #include "address/AddressCommands.h"
 #include "address/DestinationCode.h"
-#include "batch/TfrmMutiPrint.h"
-#include "batch/TfrmMutiPrintF.h"
-#include "templates/TfmCheckDesign.h"
-#include "templates/TfmTemplateDesigner.h"
 #include "common/AmountText.h"
 #include "common/AppRoot.h"
 #include "common/Clock.h"
@@ -14,11 +10,11 @@
 #include "common/TextUtil.h"
 #include "model/BillTypeService.h"
 #include "model/TCheckType.h"
+#include "common/AddressBookEvents.h"
+#include "common/BillTypeEvents.h"
+#include "model/WaybillFields.h"
 #include "print/BillPrintRepository.h"
-#include "print/PdfSurface.h"
-#include "print/PrintEngine.h"
-#include "print/PdfOutput.h"
-#include "printer/PrinterSurface.h"
+#include "print/PrintService.h"
 #include "records/WaybillStore.h"
 #include "shell/Tfm_Main.h"
 #include "storage/DictionaryStore.h"
@@ -40,7 +36,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTextCursor>
@@ -193,8 +188,8 @@ QString colorSheet(int bgr)
 
 } // namespace
 
-TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* parent)
-    : QWidget(parent), m_main(mainWindow), m_openedByUser(openedByUser)
+TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, PrintService& printing, bool openedByUser, QWidget* parent)
+    : WaybillDocument(parent), m_main(mainWindow), m_printing(printing), m_openedByUser(openedByUser)
 {
     setObjectName(QStringLiteral("TfmCheckKDD"));
     buildUi();
@@ -202,28 +197,19 @@ TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* paren
     // Alt+S inside the form saves, whatever else in the window carries that mnemonic.
     m_saveShortcut = new SaveShortcutFilter(this, findChild<QPushButton*>(QStringLiteral("btSaveCheck")));
     qApp->installEventFilter(m_saveShortcut);
-    m_printerAvailable = [] { return !PrinterSurface::printerNames().isEmpty(); };
-    m_surfaceFactory = [this]() -> std::unique_ptr<PrintSurface> {
-        // The locked waybill printer as the main window found it when it was shown; else the system's default.
-        return std::make_unique<PrinterSurface>(m_main ? m_main->lockedPrinter() : QString());
-    };
-    m_printerSetup = [this](PrintSurface& surface, bool landscape, QWidget* parent) {
-        auto* printer = dynamic_cast<PrinterSurface*>(&surface);
-        if (!printer)
-            return true;
-        const BillPrintData bill = BillPrintRepository().load(m_typeId).valueOr({});
-        printer->configurePage(bill.paperWidth, bill.paperHeight, landscape);
-        QPrintDialog dialog(&printer->printer(), parent ? parent : this);
-        dialog.setWindowTitle(tr("打印设置"));
-        const bool ok = dialog.exec() == QDialog::Accepted;
-        if (ok && m_main)
-            m_main->printReady = true;
-        return ok;
-    };
-    m_askPdfFile = [this] {
-        return QFileDialog::getSaveFileName(this, tr("打印到PDF文件"), QDir::homePath() + QStringLiteral("/快递单.pdf"),
-                                            tr("PDF 文件 (*.pdf)"));
-    };
+    // The designer and design mode store a type's layout; a form of that type takes it. After an import the list of
+    // types is read again, keeping the current type while it exists.
+    connect(&BillTypeEvents::instance(), &BillTypeEvents::layoutChanged, this, [this](int typeId) {
+        if (typeId == m_typeId)
+            setControlsPosition(typeId, false);
+    });
+    connect(&BillTypeEvents::instance(), &BillTypeEvents::billTypesChanged, this, [this] {
+        const int current = m_typeId;
+        reloadTypeNameList();
+        buildCommonBlocks();
+        if (current > 0 && TCheckType::findByID(current))
+            setCurrentCheckType(current);
+    });
     openDefaultType();
     if (m_typeId > 0)
         m_assist->formOpened(m_openedByUser);
@@ -231,12 +217,14 @@ TfmCheckKDD::TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser, QWidget* paren
 
 TfmCheckKDD::~TfmCheckKDD()
 {
-    delete m_batch;
+    // Windows that belong to this form (its batch list) go first, while the form is still whole.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            delete child;
+    }
     // The helper watches the fields: it goes before they do.
     delete m_assist;
     m_assist = nullptr;
-    if (m_main)
-        m_main->currentCheckTypeId = -1;
 }
 
 // ------------------------------------------------------------------ building
@@ -284,20 +272,23 @@ void TfmCheckKDD::buildUi()
             &TfmCheckKDD::printAlignment);
     connect(addToolButton(QStringLiteral("btPrintPdf"), tr("打印到PDF")), &QPushButton::clicked, this,
             [this] { printToPdf(); });
-    connect(addToolButton(QStringLiteral("btMultiPrintS"), tr("批量打印")), &QPushButton::clicked, this, [this] {
-        TfrmMutiPrint* batch = batchForm();
-        batch->show();
-        batch->raise();
-        batch->activateWindow();
-    });
-    connect(addToolButton(QStringLiteral("btMultiPrintF"), tr("重复打印")), &QPushButton::clicked, this,
-            &TfmCheckKDD::openRepeatPrint);
+    // Batch and repeat printing and the designer are commands of their own windows, run for this form.
+    const auto documentCommand = [this](const QString& button, const QString& caption, const QString& command) {
+        QPushButton* b = addToolButton(button, caption);
+        const bool built = m_main && m_main->isDocumentCommandBuilt(command);
+        b->setEnabled(built);
+        b->setToolTip(built ? QString() : tr("尚未提供"));
+        connect(b, &QPushButton::clicked, this, [this, command] {
+            if (m_main)
+                m_main->runDocumentCommand(command, this);
+        });
+    };
+    documentCommand(QStringLiteral("btMultiPrintS"), tr("批量打印"), QStringLiteral("actPrintBatch"));
+    documentCommand(QStringLiteral("btMultiPrintF"), tr("重复打印"), QStringLiteral("actPrintRepeat"));
     connect(addToolButton(QStringLiteral("btSaveSKRen"), tr("存收件人")), &QPushButton::clicked, this, [this] {
         if (!m_main)
             return;
-        m_main->saveCurrentPerson(QStringLiteral("prepare"));
-        m_main->currentPerson.kind = QStringLiteral("收件人");
-        PersonEntry& p = m_main->currentPerson.entry;
+        PersonEntry p;
         const QString company = fieldText(QStringLiteral("zdSKR")).trimmed();
         p.name = company == receiverPrompt ? QString() : company;
         p.contact = fieldText(QStringLiteral("zdSKRLXR")).trimmed();
@@ -309,7 +300,7 @@ void TfmCheckKDD::buildUi()
         p.district = fieldText(QStringLiteral("edtSJRTown")).trimmed();
         p.mobile = fieldText(QStringLiteral("skrHandset")).trimmed();
         p.country = fieldText(QStringLiteral("edtCountryDest")).trimmed();
-        m_main->saveCurrentPerson(QStringLiteral("save"));
+        m_main->savePerson(QStringLiteral("收件人"), p);
         // The receiver list over the company field is filled again on its next opening.
         if (auto* list = findChild<QComboBox*>(QStringLiteral("cb_SKR")))
             list->clear();
@@ -328,11 +319,9 @@ void TfmCheckKDD::buildUi()
         command->setData(m_typeId);
         command->trigger();
     });
-    connect(addToolButton(QStringLiteral("btDesignMode"), tr("设计模式")), &QPushButton::clicked, this, [this] {
-        // The print designer; its 【显示隐藏项目】 opens the entry-form design mode. Changes are stored as they
-        // are made, and the form takes them when the designer closes.
-        openTemplateDesigner(m_main, m_typeId);
-    });
+    // The print designer; its 【显示隐藏项目】 opens the entry-form design mode. Changes are stored as they are made,
+    // and the form takes them when the designer closes.
+    documentCommand(QStringLiteral("btDesignMode"), tr("设计模式"), QStringLiteral("designTemplate"));
     connect(addToolButton(QStringLiteral("btClose"), tr("关闭&X")), &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();
@@ -712,8 +701,8 @@ void TfmCheckKDD::switchToType(int typeId, const QString& describe)
     }
     initFormType();
     setCaption(tr("快递单（") + describe + tr("）-ID=") + QString::number(m_recordId));
-    if (m_main)
-        m_main->currentCheckTypeId = typeId;
+    m_checkMark = m_printing.checkMark(typeId);
+    Q_EMIT billTypeChanged(typeId);
 }
 
 void TfmCheckKDD::initFormType()
@@ -1216,12 +1205,53 @@ bool TfmCheckKDD::convertAmount()
 std::optional<QString> TfmCheckKDD::printableValue(const QString& itemName) const
 {
     QWidget* w = field(itemName);
-    if (!w || !m_main)
+    if (!w)
         return std::nullopt;
-    QString value = m_main->getControlValue(m_panel, w->objectName());
+    // A hidden field prints nothing. Visibility is judged against the panel, so a form that is not on screen still
+    // prints.
+    if (!w->isVisibleTo(m_panel))
+        return QString();
+    QString value;
+    if (auto* box = qobject_cast<QCheckBox*>(w))
+        value = WaybillFields::tickText(box->isChecked(), m_checkMark);
+    else if (auto* line = qobject_cast<QLineEdit*>(w))
+        value = line->text();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+        value = memo->toPlainText();
+    else if (auto* list = qobject_cast<QComboBox*>(w))
+        value = list->currentText();
+    else if (auto* date = qobject_cast<QDateEdit*>(w))
+        value = date->text();
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        value = label->text();
     if (itemName.compare(QLatin1String("zdSKR"), Qt::CaseInsensitive) == 0 && value == receiverPrompt)
         value.clear();
     return value;
+}
+
+QString TfmCheckKDD::billTypeLabel() const
+{
+    return m_selector->currentText();
+}
+
+FieldSource TfmCheckKDD::printedValues() const
+{
+    return [this](const QString& name) { return printableValue(name); };
+}
+
+void TfmCheckKDD::fillFields(const QList<std::pair<QString, QString>>& values)
+{
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    for (const auto& [name, text] : values)
+        setFieldText(name, text);
+    m_filling = wasFilling;
+    markChanged();
+}
+
+void TfmCheckKDD::showSavedWaybill(const QString& typeDescribe, int recordId)
+{
+    BrowseOldCheck(typeDescribe, QString::number(recordId));
 }
 
 void TfmCheckKDD::applyMatchHandOver(const MatchHandOver& h)
@@ -1472,46 +1502,21 @@ bool TfmCheckKDD::dateCheck()
     return true;
 }
 
-bool TfmCheckKDD::runPrint(PrintSurface& surface, bool interactive, const QImage& background,
-                           const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages,
-                           QWidget* dialogParent)
+bool TfmCheckKDD::runPrint(const QImage& background, std::optional<QString> pdfFile)
 {
-    bool localReady = false;
-    bool& ready = m_main ? m_main->printReady : localReady;
-    PrintEngine engine(surface, ready);
-    engine.setBackground(background);
-    PrintEngine::Setup setup;
-    setup.typeId = m_typeId;
-    setup.typeLabel = m_selector->currentText();
-    if (setup.typeLabel.isEmpty())
+    PrintService::Job job;
+    job.typeId = m_typeId;
+    job.typeLabel = m_selector->currentText();
+    job.parent = this;
+    job.background = background;
+    if (job.typeLabel.isEmpty())
         m_selector->setVisible(true);
-    setup.printerAvailable = !interactive || m_printerAvailable();
-    setup.showPrinterDialog = interactive && m_main && m_main->options().showPrinterDialog;
-    setup.printerSetup = [&](bool landscape) {
-        return m_printerSetup(surface, landscape, dialogParent ? dialogParent : this);
-    };
-    if (!engine.PrintPrepare(setup))
-        return false;
-    if (m_main)
-        m_main->checkMark = engine.checkMark();
+    m_checkMark = m_printing.checkMark(m_typeId);
     if (field(QStringLiteral("zdSKR")) && fieldText(QStringLiteral("zdSKR")) == receiverPrompt)
         setFieldText(QStringLiteral("zdSKR"), QString());
-    const FieldSource values = [this](const QString& n) { return printableValue(n); };
-    if (sendPages)
-        return sendPages(engine, values);
-    if (!engine.PrinterTransBegin(1, m_selector->currentText()))
-        return false;
-    const bool sent = engine.SendCheckToPrinter(values);
-    const bool ended = engine.PrinterTransEnd();
-    return sent && ended;
-}
-
-bool TfmCheckKDD::printDocument(const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages,
-                                QWidget* dialogParent)
-{
-    dateCheck();
-    std::unique_ptr<PrintSurface> surface = m_surfaceFactory();
-    return surface && runPrint(*surface, true, {}, sendPages, dialogParent);
+    if (pdfFile)
+        return m_printing.printWaybillToPdf(job, printedValues(), *pdfFile, tr("已打印到PDF文件："));
+    return m_printing.printWaybill(job, printedValues());
 }
 
 QSet<QString> TfmCheckKDD::shownFieldNames() const
@@ -1523,45 +1528,24 @@ QSet<QString> TfmCheckKDD::shownFieldNames() const
     return names;
 }
 
-QString TfmCheckKDD::typeSelectorText() const
-{
-    return m_selector->currentText();
-}
-
-TfrmMutiPrint* TfmCheckKDD::batchForm()
-{
-    if (!m_batch)
-        m_batch = new TfrmMutiPrint(this, m_main, nullptr);
-    return m_batch;
-}
-
-void TfmCheckKDD::openRepeatPrint()
-{
-    TfrmMutiPrintF dialog(this, this);
-    dialog.exec();
-}
-
 bool TfmCheckKDD::printbuttonClick()
 {
     dateCheck();
     auto* button = findChild<QPushButton*>(QStringLiteral("printbutton"));
     button->setEnabled(false);
-    std::unique_ptr<PrintSurface> surface = m_surfaceFactory();
-    const bool sent = surface && runPrint(*surface, true, {});
+    const bool sent = runPrint({});
     button->setEnabled(true);
     return sent;
 }
 
 bool TfmCheckKDD::printToPdf(const QString& fileName)
 {
-    return printToPdfFile(fileName.isEmpty() ? m_askPdfFile() : fileName, tr("已打印到PDF文件："),
-                          [this](PdfSurface& surface) { return runPrint(surface, false, {}); });
+    return runPrint({}, fileName);
 }
 
 bool TfmCheckKDD::printAlignment()
 {
-    std::unique_ptr<PrintSurface> surface = m_surfaceFactory();
-    return surface && runPrint(*surface, true, templatePicture());
+    return runPrint(templatePicture());
 }
 
 void TfmCheckKDD::btPrintAndSaveClick()
@@ -1594,9 +1578,7 @@ void TfmCheckKDD::showPreview()
         Prompter::instance().message(tr("请选择快递单的类型!"), tr("提示"));
         return;
     }
-    const QString mark = BillPrintRepository().checkMark(m_typeId).valueOr(QStringLiteral("√"));
-    if (m_main)
-        m_main->checkMark = mark;
+    m_checkMark = m_printing.checkMark(m_typeId);
     auto* preview = new TfrmPrintPreview(bill.value(), templatePicture(),
                                          [this](const QString& n) { return printableValue(n); }, this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
@@ -1690,10 +1672,11 @@ void TfmCheckKDD::closeEvent(QCloseEvent* event)
         return;
     }
     writeWindowPosition();
-    if (m_main)
-        m_main->currentCheckTypeId = -1;
-    if (m_batch)
-        m_batch->hide();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            child->hide();
+    }
+    Q_EMIT billTypeChanged(0);
     event->accept();
 }
 

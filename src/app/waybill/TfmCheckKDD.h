@@ -1,6 +1,7 @@
 #pragma once
 
 #include "address/TfrmMatchAddr.h"
+#include "common/WaybillDocument.h"
 #include "common/IniFile.h"
 #include "print/LayoutFile.h"
 #include "print/PageLayout.h"
@@ -31,20 +32,18 @@ class QVBoxLayout;
 namespace qsn {
 
 class PartyAssist;
-class PrintEngine;
-class PrintSurface;
-class TfrmMutiPrint;
+class PrintService;
 class Tfm_Main;
 
 // The waybill form: the template picture of the current bill type with the entry fields placed over it, the
 // printing, saving, reopening and copying of one waybill.
-class TfmCheckKDD final : public QWidget
+class TfmCheckKDD final : public WaybillDocument
 {
     Q_OBJECT
 public:
     static inline const QString receiverPrompt = QStringLiteral("单击我或红圈选择收件人...:)");
 
-    TfmCheckKDD(Tfm_Main* mainWindow, bool openedByUser = true, QWidget* parent = nullptr);
+    TfmCheckKDD(Tfm_Main* mainWindow, PrintService& printing, bool openedByUser = true, QWidget* parent = nullptr);
     ~TfmCheckKDD() override;
 
     // ---- layout of the current bill type
@@ -80,7 +79,7 @@ public:
     bool hasUnsavedChanges() const { return m_dirty; }
     // Asks whether to save typed, unsaved content before the form goes: Yes saves (a failed save keeps the form),
     // No discards, Cancel keeps the form. True when the form may close. Closing the form asks the same.
-    bool confirmClose();
+    bool confirmClose() override;
 
     // Takes what the contact recognizer hands over into the receiver or sender fields.
     void applyMatchHandOver(const MatchHandOver& handOver);
@@ -110,37 +109,20 @@ public:
     void showPreview();
     // The text a field prints: nothing when the field is missing or hidden.
     std::optional<QString> printableValue(const QString& itemName) const;
-    // Prints a document of several pages (batch and repeat printing) on the printer a single waybill goes to: the
-    // form prepares the engine (printer, dialog, bill type), then sendPages gets the engine and the form's own values
-    // and runs the document itself (PrinterTransBegin … PrinterTransEnd or PrintAbort). Returns what sendPages
-    // returns; false when the preparation failed.
-    // dialogParent: the window that started the print (the batch window, the repeat dialog); the printer dialog
-    // opens in front of it, as its child. The form itself when null.
-    bool printDocument(const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages,
-                       QWidget* dialogParent = nullptr);
-    // The batch list of this form (created on first use) and the repeat dialog.
-    TfrmMutiPrint* batchForm();
-    QString typeSelectorText() const;
-    // Upper-case names of the fields the current bill type shows.
-    QSet<QString> shownFieldNames() const;
-    void openRepeatPrint();
 
+    // ---- what other windows ask of the form
+    int billTypeId() const override { return m_typeId; }
+    QString billTypeLabel() const override;
+    FieldSource printedValues() const override;
+    QSet<QString> shownFieldNames() const override;
+    void fillFields(const QList<std::pair<QString, QString>>& values) override;
+    void showSavedWaybill(const QString& typeDescribe, int recordId) override;
     // ---- access for the shell, the assistance dialogs and tests
     QWidget* templatePanel() const { return m_panel; }
     QWidget* field(const QString& name) const;
     QString fieldText(const QString& name) const;
     void setFieldText(const QString& name, const QString& text);
     Tfm_Main* mainWindow() const { return m_main; }
-
-    // Seams: where pages go (default: the system printer), the printer setup dialog, the PDF file name.
-    void setSurfaceFactory(std::function<std::unique_ptr<PrintSurface>()> factory) { m_surfaceFactory = std::move(factory); }
-    void setPrinterAvailable(std::function<bool()> check) { m_printerAvailable = std::move(check); }
-    // The printer dialog: the surface, whether the page is landscape, the window to open in front of.
-    void setPrinterSetup(std::function<bool(PrintSurface&, bool landscape, QWidget* parent)> setup)
-    {
-        m_printerSetup = std::move(setup);
-    }
-    void setPdfFileAsker(std::function<QString()> asker) { m_askPdfFile = std::move(asker); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -171,15 +153,14 @@ private:
     void writeWindowPosition();
     void placeToolBar(bool atTop);
     void setCaption(const QString& caption);
-    bool runPrint(PrintSurface& surface, bool interactive, const QImage& background,
-                  const std::function<bool(PrintEngine&, const FieldSource&)>& sendPages = {},
-                  QWidget* dialogParent = nullptr);
+    // Prints the waybill to the printer, or into a PDF file when pdfFile is given (asked for when empty).
+    bool runPrint(const QImage& background, std::optional<QString> pdfFile = std::nullopt);
     bool dateCheck();
     QImage templatePicture() const;
 
     Tfm_Main* m_main;
+    PrintService& m_printing;
     PartyAssist* m_assist = nullptr;
-    QPointer<TfrmMutiPrint> m_batch;
     bool m_openedByUser;
     int m_typeId = 0;
     int m_loadedTypeId = 0;
@@ -231,11 +212,7 @@ private:
     };
     SaveShortcutFilter* m_saveShortcut = nullptr;
     QList<QCheckBox*> m_freeBoxes;
-
-    std::function<std::unique_ptr<PrintSurface>()> m_surfaceFactory;
-    std::function<bool()> m_printerAvailable;
-    std::function<bool(PrintSurface&, bool, QWidget*)> m_printerSetup;
-    std::function<QString()> m_askPdfFile;
+    QString m_checkMark = QStringLiteral("√"); // what a ticked box prints on the current bill type
 };
 
 } // namespace qsn

@@ -15,6 +15,8 @@
 #include "support/InkImage.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
+#include "batch/BatchCommands.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,6 +97,8 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         Tfm_Main mainWindow;
+        PrintService printing;
+        qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
         mainWindow.setConfigByname("ShowPrinterDialog", "NO");
         mainWindow.setConfigByname("启用默认寄件人", "NO");
@@ -109,11 +113,11 @@ private Q_SLOTS:
         QVERIFY2(imported.ok(), qPrintable(imported.error()));
         QCOMPARE(imported.value().imported, kOrders);
 
-        TfmCheckKDD form(&mainWindow);
-        form.setPrinterAvailable([] { return true; });
+        TfmCheckKDD form(&mainWindow, printing);
+        printing.setPrinterAvailable([] { return true; });
         form.setFieldText("zdHKR", QStringLiteral("杭州青隼电子商务有限公司"));
         form.setFieldText("zdHKRLXR", QStringLiteral("王小明"));
-        TfrmMutiPrint* batch = form.batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(form, &mainWindow, printing);
         batch->setProgressHook([](int, int) { return true; });
         batch->ALoadGridData(QStringLiteral("今日订单"));
         QCOMPARE(batch->listedCount(), kOrders);
@@ -124,7 +128,7 @@ private Q_SLOTS:
 
         // One job through the queue.
         const QStringList before = spool.entryList({"*.pdf"}, QDir::Files);
-        form.setSurfaceFactory([queue] { return std::unique_ptr<PrintSurface>(new PrinterSurface(queue)); });
+        printing.setSurfaceFactory([queue] { return std::unique_ptr<PrintSurface>(new PrinterSurface(queue)); });
         const int questions = int(prompter.questions.size());
         const bool sent = batch->printRows(ids, QStringLiteral("端到端"));
         QVERIFY2(sent, qPrintable((prompter.messages + prompter.questions).join(" | ")));
@@ -132,7 +136,7 @@ private Q_SLOTS:
 
         // The same run straight into a PDF.
         const QString direct = home.file("direct.pdf");
-        form.setSurfaceFactory([direct] { return std::unique_ptr<PrintSurface>(new PdfSurface(direct)); });
+        printing.setSurfaceFactory([direct] { return std::unique_ptr<PrintSurface>(new PdfSurface(direct)); });
         QVERIFY(batch->printRows(ids, QStringLiteral("端到端直出")));
         QCOMPARE(pageCount(direct), kOrders);
         for (int i = 1; i <= kOrders; ++i) {

@@ -8,6 +8,8 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
+#include "batch/BatchCommands.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -46,6 +48,7 @@ class TstBatchForm : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<PrintService> m_printing;
     std::unique_ptr<TfmCheckKDD> m_form;
     RecordingSurface m_surface;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0))};
@@ -78,20 +81,24 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_main = std::make_unique<Tfm_Main>();
+        m_printing = std::make_unique<PrintService>();
+        qsn::test::followMainWindow(*m_printing, *m_main);
+        installBatchCommands(*m_main, *m_printing);
         QVERIFY(m_main->startUp());
         m_main->setConfigByname("ShowPrinterDialog", "NO");
         m_main->setConfigByname("启用默认寄件人", "NO");
         m_main->LoadSysParam();
         QVERIFY(ReceiverListStore().removeAll().ok());
         m_surface = RecordingSurface();
-        m_form = std::make_unique<TfmCheckKDD>(m_main.get());
-        m_form->setPrinterAvailable([] { return true; });
-        m_form->setSurfaceFactory([this] { return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(m_surface)); });
+        m_form = std::make_unique<TfmCheckKDD>(m_main.get(), *m_printing);
+        m_printing->setPrinterAvailable([] { return true; });
+        m_printing->setSurfaceFactory([this] { return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(m_surface)); });
     }
     void cleanup()
     {
         m_form.reset();
         m_main.reset();
+        m_printing.reset();
         m_prompter.reset();
         m_home.reset();
         Clock::install(nullptr);
@@ -104,7 +111,7 @@ private Q_SLOTS:
         add({{"全称", "乙公司"}, {"联系人", "李四"}, {"批打分组", "早班"}});
         add({{"全称", "丙公司"}, {"联系人", "王五"}});
         child<QPushButton>(m_form.get(), "btMultiPrintS")->click();
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         QVERIFY(batch->isVisible());
         QCOMPARE(batch->listedCount(), 3);
         auto* groups = child<QComboBox>(batch, "cb_ListName");
@@ -133,7 +140,7 @@ private Q_SLOTS:
     // Receivers handed over from the address book each get the destination code of their own region.
     void addressBookEntriesGetTheirOwnCodes()
     {
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         const QList<QStringList> entries = {{"甲", "广东省", "广州市", "天河区"}, {"乙", "浙江省", "杭州市", "西湖区"}};
         for (const QStringList& e : entries) {
             child<QLineEdit>(batch, "edtName")->setText(e[0]);
@@ -152,7 +159,7 @@ private Q_SLOTS:
     {
         const qint64 a = add({{"内件说明", "书"}, {"批打分组", "G"}});
         const qint64 other = add({{"内件说明", "盘"}, {"批打分组", "H"}, {"备注", "留"}});
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         auto* groups = child<QComboBox>(batch, "cb_ListName");
         groups->setEditText("G");
         batch->ALoadGridData("G");
@@ -183,7 +190,7 @@ private Q_SLOTS:
         const qint64 b = add({{"全称", "b"}});
         const qint64 c = add({{"全称", "c"}});
         add({{"全称", "holder"}, {"快递单号", "1001"}});
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         selectRows(*batch, {0, 1, 2});
         m_prompter->answerInput(QStringLiteral("12a34")); // letters inside: asked again
         m_prompter->answerInput(QStringLiteral("1000"));
@@ -199,7 +206,7 @@ private Q_SLOTS:
     // A row typed into the grid reaches the list with its first cell, in the current group.
     void typedRowIsAdded()
     {
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         child<QComboBox>(batch, "cb_ListName")->setEditText("手工");
         child<QPushButton>(batch, "btFromWrite")->click();
         auto* grid = child<QTableView>(batch, "DBGrid1");
@@ -217,7 +224,7 @@ private Q_SLOTS:
     {
         add({{"全称", "a"}});
         add({{"全称", "b"}});
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         selectRows(*batch, {1});
         m_prompter->answer(false);
         batch->deleteSelected();
@@ -240,7 +247,7 @@ private Q_SLOTS:
                  {"备注", QStringLiteral("列表备注%1").arg(i)}});
         m_form->setFieldText("zdHKR", QStringLiteral("青隼寄件部"));
         m_form->setFieldText("zdBz", QStringLiteral("表单备注"));
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int, int) { return true; });
         child<QPushButton>(batch, "btStartPrintAll")->click();
         QCOMPARE(m_surface.calls, (QStringList{"begin", "newPage", "newPage", "newPage", "newPage", "end"}));
@@ -249,7 +256,9 @@ private Q_SLOTS:
             QCOMPARE(m_surface.textOf("ZDHKR", page), QStringLiteral("青隼寄件部"));
             QCOMPARE(m_surface.textOf("ZDBZ", page), QStringLiteral("列表备注%1").arg(page + 1));
         }
-        QCOMPARE(m_form->fieldText("zdSKR"), QStringLiteral("收件单位5"));
+        // The waybill form is as the user left it: the batch never fills it.
+        QCOMPARE(m_form->fieldText("zdSKR"), QString());
+        QCOMPARE(m_form->fieldText("zdBz"), QStringLiteral("表单备注"));
         QVERIFY(!child<QPushButton>(batch, "btContinuePrint")->isEnabled());
 
         // Hidden columns: the telephone is left off, the remark keeps what the form holds.
@@ -274,7 +283,7 @@ private Q_SLOTS:
     {
         for (int i = 1; i <= 5; ++i)
             add({{"全称", QStringLiteral("单位%1").arg(i)}});
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int done, int) { return done < 2; });
         child<QPushButton>(batch, "btStartPrintAll")->click();
         QCOMPARE(m_surface.calls, (QStringList{"begin", "newPage", "end"}));
@@ -306,7 +315,7 @@ private Q_SLOTS:
     {
         const qint64 a = add({{"全称", "在"}});
         const qint64 b = add({{"全称", "走"}});
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int, int) { return true; });
         QVERIFY(ReceiverListStore().remove({b}).ok());
         QVERIFY(batch->printRows({a, b}, "test"));
@@ -322,7 +331,7 @@ private Q_SLOTS:
         add({{"全称", "长"},
              {"地址", QStringLiteral("广东省深圳市南山区科技园南区高新南七道十八号海天大厦一千二百零一室转前台收发室再转三楼"
                                      "仓库东侧第二个门进去左手边第三张桌子交给张三李四王五赵六钱七孙八周九吴十郑十一冯十二陈十三")}});
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int, int) { return true; });
         m_prompter->answer(false);
         child<QPushButton>(batch, "btStartPrintAll")->click();
@@ -340,11 +349,11 @@ private Q_SLOTS:
         add({{"全称", "甲"}});
         m_main->setConfigByname("ShowPrinterDialog", "YES");
         m_main->LoadSysParam();
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->show();
         QWidget* parent = nullptr;
         bool progressFirst = true;
-        m_form->setPrinterSetup([&](PrintSurface&, bool, QWidget* p) {
+        m_printing->setPrinterDialog([&](PrintSurface&, const BillPrintData&, QWidget* p) {
             parent = p;
             progressFirst = batch->findChild<QProgressDialog*>("batchProgress") != nullptr;
             return true;
@@ -359,7 +368,7 @@ private Q_SLOTS:
     void savingToTheHistoryIsOnAndRemembered()
     {
         add({{"全称", "史上单位"}});
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         auto* save = child<QCheckBox>(batch, "ckSaveToHistory");
         QVERIFY(save->isChecked());
         batch->setProgressHook([](int, int) { return true; });
@@ -369,7 +378,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(save, Qt::LeftButton, {}, QPoint(4, save->height() / 2));
         QVERIFY(!save->isChecked());
-        TfrmMutiPrint again(m_form.get(), m_main.get());
+        TfrmMutiPrint again(m_form.get(), m_main.get(), *m_printing);
         QVERIFY(!child<QCheckBox>(&again, "ckSaveToHistory")->isChecked());
     }
 
@@ -384,7 +393,7 @@ private Q_SLOTS:
             if (i % 3 == 0)
                 flagged.insert(id);
         }
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int, int) { return true; });
         m_prompter->answer(false);
         child<QPushButton>(batch, "btStartPrintAll")->click();
@@ -396,7 +405,7 @@ private Q_SLOTS:
     // Many contacts pasted at once become one row each, after the user has checked them.
     void pastedContactsBecomeRowsAfterReview()
     {
-        TfrmMutiPrint* batch = m_form->batchForm();
+        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->show();
         QApplication::setActiveWindow(batch);
         QVERIFY(QTest::qWaitForWindowActive(batch));
@@ -429,7 +438,7 @@ private Q_SLOTS:
     void repeatPrintsOneDocument()
     {
         m_form->setFieldText("zdSKR", QStringLiteral("重复单位"));
-        TfrmMutiPrintF dialog(m_form.get());
+        TfrmMutiPrintF dialog(m_form.get(), *m_printing);
         auto* count = child<QSpinBox>(&dialog, "edtCount");
         count->setValue(0);
         QVERIFY(!dialog.btStartPrintClick());

@@ -17,6 +17,8 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
+#include "batch/BatchCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,6 +100,8 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         Tfm_Main mainWindow;
+        PrintService printing;
+        qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
         mainWindow.setConfigByname("ShowPrinterDialog", "NO");
         mainWindow.setConfigByname("启用默认寄件人", "YES");
@@ -117,12 +121,12 @@ private Q_SLOTS:
         QCOMPARE(imported.value().imported, kOrders);
 
         // One batch into a PDF, with the default sender the form fills in.
-        TfmCheckKDD form(&mainWindow);
+        TfmCheckKDD form(&mainWindow, printing);
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
-        form.setPrinterAvailable([] { return true; });
+        printing.setPrinterAvailable([] { return true; });
         const QString pdf = home.file("batch.pdf");
-        form.setSurfaceFactory([pdf] { return std::unique_ptr<PrintSurface>(new PdfSurface(pdf)); });
-        TfrmMutiPrint* batch = form.batchForm();
+        printing.setSurfaceFactory([pdf] { return std::unique_ptr<PrintSurface>(new PdfSurface(pdf)); });
+        TfrmMutiPrint* batch = batchWindowOf(form, &mainWindow, printing);
         batch->setProgressHook([](int, int) { return true; });
         batch->ALoadGridData(QStringLiteral("今日订单"));
         QCOMPARE(batch->listedCount(), kOrders);

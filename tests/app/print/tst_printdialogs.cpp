@@ -19,6 +19,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,16 +87,15 @@ QList<PositionedText> printWaybill(const QString& queue)
 {
     RecordingSurface surface;
     surface.queue = queue;
-    bool ready = false;
-    PrintEngine engine(surface, ready);
+    PrintEngine engine(surface);
     PrintEngine::Setup s;
     s.typeId = 1401;
     s.typeLabel = QStringLiteral("通用标准快递单");
-    if (!engine.PrintPrepare(s) || !engine.PrinterTransBegin(1, "x"))
+    if (!engine.prepare(s) || !engine.begin(1, "x"))
         return {};
-    engine.SendCheckToPrinter(
+    engine.printPage(
         values({{"ZDSKR", "深圳市海天贸易有限公司"}, {"ZDSKRLXR", "李丽"}, {"ZDSKRYB", "518057"}}));
-    engine.PrinterTransEnd();
+    engine.end();
     return surface.pages.value(0);
 }
 
@@ -520,11 +520,13 @@ private Q_SLOTS:
     {
         ScriptedPrompter prompter;
         Tfm_Main main;
+        PrintService printing;
+        qsn::test::followMainWindow(printing, main);
         QVERIFY(main.startUp());
-        installPrintCommands(main);
+        installPrintCommands(main, printing, {});
         for (const char* name : {"actMoveXY", "actLockPrinter", "actPrinterSetup", "actAddPaper"})
             QVERIFY2(main.action(name)->isEnabled(), name);
-        TfmCheckKDD form(&main);
+        TfmCheckKDD form(&main, printing);
         QVERIFY(form.currentTypeId() > 0);
         auto* button = child<QPushButton>(&form, "btMoveXY");
         QVERIFY(button->isEnabled());

@@ -9,6 +9,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,7 @@ class TstHistory : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<PrintService> m_printing;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
 
     // Waybills sent on the given days before today, to the given receivers.
@@ -85,6 +87,8 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_main = std::make_unique<Tfm_Main>();
+        m_printing = std::make_unique<PrintService>();
+        qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
         addWaybills({{0, QStringLiteral("张三")}, {6, QStringLiteral("张三丰")}, {7, QStringLiteral("李四")},
                      {40, QStringLiteral("O'Brien")}, {400, QStringLiteral("100%棉")}});
@@ -92,6 +96,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_main.reset();
+        m_printing.reset();
         m_prompter.reset();
         m_home.reset();
         Clock::install(nullptr);
@@ -310,7 +315,7 @@ private Q_SLOTS:
 
     void opensAWaybillInTheForm()
     {
-        m_main->setDocumentFactory([](Tfm_Main* main) { return new TfmCheckKDD(main); });
+        m_main->setDocumentFactory([this](Tfm_Main* main) { return new TfmCheckKDD(main, *m_printing); });
         m_main->show();
         TfmSearch_KDD f(m_main.get());
         f.setWaybillOpener([this](const QString& type, int id) { return openSavedWaybill(*m_main, type, id); });

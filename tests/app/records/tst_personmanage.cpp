@@ -545,10 +545,10 @@ private Q_SLOTS:
         main.action("tbSender")->trigger();
         QCOMPARE(seen, (QStringList{"收发单位管理", "安能"}));
 
-        // saveCurrentPerson on an existing entry opens its editor.
-        main.currentPerson.kind = "收件人";
-        main.currentPerson.entry.name = "百世 100%";
-        main.currentPerson.entry.contact = "乙";
+        // Saving a person that exists opens its editor.
+        PersonEntry existing;
+        existing.name = "百世 100%";
+        existing.contact = "乙";
         QString editedName;
         QTimer::singleShot(0, this, [&] {
             auto* editor = qobject_cast<Tfrm_PersonInfo*>(QApplication::activeModalWidget());
@@ -556,7 +556,7 @@ private Q_SLOTS:
             editedName = editor->findChild<QLineEdit*>("edtName")->text();
             editor->reject();
         });
-        main.saveCurrentPerson("save");
+        main.savePerson("收件人", existing);
         QCOMPARE(editedName, QStringLiteral("百世 100%"));
     }
 };

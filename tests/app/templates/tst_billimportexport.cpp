@@ -1,4 +1,5 @@
 #include "model/TCheckType.h"
+#include "print/PrintService.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
@@ -217,7 +218,8 @@ private Q_SLOTS:
         Tfm_Main main;
         QVERIFY(main.startUp());
         QVERIFY(!main.action("actTemplateImport")->isEnabled());
-        installTemplateCommands(main);
+        PrintService printing;
+        installTemplateCommands(main, printing);
         QVERIFY(main.isCommandBuilt("tbImport"));
         QAction* entry = main.action("actTemplateImport");
         QVERIFY(entry->isVisible() && entry->isEnabled());

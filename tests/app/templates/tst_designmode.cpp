@@ -5,6 +5,7 @@
 #include "support/TestHome.h"
 #include "templates/TfmCheckDesign.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -71,6 +72,7 @@ class TstDesignMode : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<PrintService> m_printing;
 
 private Q_SLOTS:
     void init()
@@ -78,11 +80,14 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_main = std::make_unique<Tfm_Main>();
+        m_printing = std::make_unique<PrintService>();
+        qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
     }
     void cleanup()
     {
         m_main.reset();
+        m_printing.reset();
         m_prompter.reset();
         m_home.reset();
     }
@@ -90,7 +95,7 @@ private Q_SLOTS:
     // Buttons and keys move the picked field; moves stop 10 pixels inside the picture; sizes stay at least 1.
     void movesAreStoredAndClamped()
     {
-        TfmCheckDesign d(m_main.get(), 1401);
+        TfmCheckDesign d(1401, m_main.get());
         QVERIFY(d.selectField("ZDSKR"));
         const QVariantList before = place("ZDSKR");
         d.findChild<QSpinBox*>("barMM")->setValue(5);
@@ -116,7 +121,7 @@ private Q_SLOTS:
     void hiddenFieldIsGoneFromTheForm()
     {
         {
-            TfmCheckDesign d(m_main.get(), 1401);
+            TfmCheckDesign d(1401, m_main.get());
             QVERIFY(d.selectField("ZDBZ"));
             d.findChild<QCheckBox*>("ckHidden")->setChecked(true);
             QCOMPARE(place("ZDBZ").mid(4), (QVariantList{0, 0}));
@@ -124,11 +129,11 @@ private Q_SLOTS:
         }
         m_main->setConfigByname("ShowPrinterDialog", "NO");
         m_main->LoadSysParam();
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         QVERIFY(!form.field("zdBz")->isVisibleTo(form.templatePanel()));
         RecordingSurface surface;
-        form.setPrinterAvailable([] { return true; });
-        form.setSurfaceFactory([&surface] { return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(surface)); });
+        m_printing->setPrinterAvailable([] { return true; });
+        m_printing->setSurfaceFactory([&surface] { return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(surface)); });
         form.setFieldText("zdBz", QStringLiteral("不该打印"));
         form.setFieldText("zdSKR", QStringLiteral("收件单位"));
         QVERIFY(form.printbuttonClick());
@@ -140,7 +145,7 @@ private Q_SLOTS:
     void placesAreCreatedOnlyByAMove()
     {
         QVERIFY(runSql(Database::connection(), "DELETE FROM CKControl WHERE CheckTypeID = 1401 AND CtlName = 'ZDTIJI'").ok());
-        TfmCheckDesign d(m_main.get(), 1401);
+        TfmCheckDesign d(1401, m_main.get());
         QVERIFY(d.selectField("ZDTIJI"));
         QVERIFY(place("ZDTIJI").isEmpty());
         d.findChild<QPushButton*>("btRunR")->click();
@@ -162,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(runSql(Database::connection(),
                        "DELETE FROM CKControl WHERE CheckTypeID = 1401 AND CtlName IN ('ZDTIJI', 'ZDPJBH')").ok());
         const QStringList before = allPlaces();
-        TfmCheckDesign d(m_main.get(), 1401);
+        TfmCheckDesign d(1401, m_main.get());
         showActive(&d);
         auto* list = d.findChild<QListWidget*>("listCtlLabel");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
@@ -188,7 +193,7 @@ private Q_SLOTS:
     void keyMovesSurviveEveryClose()
     {
         QFETCH(QString, how);
-        m_main->setDocumentFactory([](Tfm_Main* main) { return new TfmCheckKDD(main); });
+        m_main->setDocumentFactory([this](Tfm_Main* main) { return new TfmCheckKDD(main, *m_printing); });
         m_main->show();
         if (!m_main->documentWindow())
             m_main->openWaybillForm();
@@ -200,7 +205,7 @@ private Q_SLOTS:
         const QVariantList before = place("ZDSKR", type);
         QVERIFY(!before.isEmpty());
 
-        TfmCheckDesign d(m_main.get(), type);
+        TfmCheckDesign d(type, m_main.get());
         showActive(&d);
         QWidget* field = d.fieldControl("ZDSKR");
         QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, 3));
@@ -241,7 +246,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        TfmCheckDesign d(m_main.get(), 1401);
+        TfmCheckDesign d(1401, m_main.get());
         m_prompter->answerInput(typed);
         d.findChild<QAction*>("nCheckBoxSet")->trigger();
         const QString now = scalar(Database::connection(), "SELECT CheckBoxs FROM CKTypeTable WHERE CheckTypeID = 1401")

@@ -10,6 +10,8 @@
 #include "templates/DesignerPreview.h"
 #include "templates/TfmTemplateDesigner.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
+#include "templates/TemplateCommands.h"
 
 #include <QMdiSubWindow>
 
@@ -153,10 +155,11 @@ class TstTemplateDesigner : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<PrintService> m_printing;
 
     std::unique_ptr<TfmTemplateDesigner> openDesigner(int type = 1401)
     {
-        auto d = std::make_unique<TfmTemplateDesigner>(m_main.get());
+        auto d = std::make_unique<TfmTemplateDesigner>(*m_printing, m_main.get());
         d->setCheckTypeID(type);
         d->show();
         d->activateWindow();
@@ -171,6 +174,8 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_main = std::make_unique<Tfm_Main>();
+        m_printing = std::make_unique<PrintService>();
+        qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
         // A calibrated printer: the whole-page offset corrects the printer's feed, so neither the designer nor its
         // test pages show it.
@@ -179,6 +184,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_main.reset();
+        m_printing.reset();
         m_prompter.reset();
         m_home.reset();
     }
@@ -270,7 +276,8 @@ private Q_SLOTS:
         QVERIFY(d->edit("t", {{"ZDSKRDZ", DesignerField::BreakNum, "8"}, {"ZDPJBH", DesignerField::FitParam, "50"},
                               {"ZDSKRLXR", DesignerField::Align, 2}}));
         PdfMeasuredRecorder recorder;
-        d->setPrinterSurfaceFactory([&] { return recorder.surface(); });
+        m_printing->setPrinterAvailable([] { return true; });
+        m_printing->setSurfaceFactory([&] { return recorder.surface(); });
         QVERIFY(d->testPrint());
         QCOMPARE(recorder.recorder.pages.size(), 1);
         QCOMPARE(recorder.recorder.pictures.size(), 1);
@@ -311,13 +318,14 @@ private Q_SLOTS:
         QCOMPARE(row("ZDSKRDZ")[5].toString(), QString("20"));
 
         const QString pdf = m_home->file("Temp/test.pdf");
-        d->setAskPdfFile([pdf] { return pdf; });
+        m_printing->setPdfFileAsker([pdf](QWidget*) { return pdf; });
         d->findChild<QPushButton*>("btTestPdf")->click();
         QVERIFY(QFileInfo(pdf).size() > 1000);
         QVERIFY(m_prompter->messages.last().contains("test.pdf"));
 
         PdfMeasuredRecorder recorder;
-        d->setPrinterSurfaceFactory([&] { return recorder.surface(); });
+        m_printing->setPrinterAvailable([] { return true; });
+        m_printing->setSurfaceFactory([&] { return recorder.surface(); });
         QVERIFY(d->testPrint());
         compareWithPage(sceneTexts(*d), recorder.recorder.pages.first());
     }
@@ -557,7 +565,7 @@ private Q_SLOTS:
     {
         auto d = openDesigner();
         const QString pdf = m_home->file("Temp/page.pdf");
-        d->setAskPdfFile([pdf] { return pdf; });
+        m_printing->setPdfFileAsker([pdf](QWidget*) { return pdf; });
         d->findChild<QPushButton*>("btTestPdf")->click();
         QVERIFY(QFileInfo(pdf).size() > 1000);
         QProcess p;
@@ -639,7 +647,8 @@ private Q_SLOTS:
     // The waybill form's 设计模式 opens the designer on the form's type; closing it rebuilds the layout file.
     void waybillFormOpensDesigner()
     {
-        m_main->setDocumentFactory([](Tfm_Main* main) { return new TfmCheckKDD(main); });
+        installTemplateCommands(*m_main, *m_printing);
+        m_main->setDocumentFactory([this](Tfm_Main* main) { return new TfmCheckKDD(main, *m_printing); });
         m_main->show();
         if (!m_main->documentWindow())
             m_main->openWaybillForm();

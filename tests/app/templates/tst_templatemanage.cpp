@@ -6,6 +6,7 @@
 #include "templates/TemplateCommands.h"
 #include "templates/TfrmCheckTypeMng.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -46,6 +47,7 @@ class TstTemplateManage : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<PrintService> m_printing;
 
     QAction* menuEntry(TfrmCheckTypeMng& d, const char* name) { return d.menu()->findChild<QAction*>(name); }
 
@@ -55,12 +57,15 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_main = std::make_unique<Tfm_Main>();
+        m_printing = std::make_unique<PrintService>();
+        qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
-        installTemplateCommands(*m_main);
+        installTemplateCommands(*m_main, *m_printing);
     }
     void cleanup()
     {
         m_main.reset();
+        m_printing.reset();
         m_prompter.reset();
         m_home.reset();
     }
@@ -163,7 +168,7 @@ private Q_SLOTS:
     // Esc keeps the list changes as closing does: the open waybill form is closed to take them.
     void escapeKeepsListChanges()
     {
-        m_main->setDocumentFactory([](Tfm_Main* main) { return new TfmCheckKDD(main); });
+        m_main->setDocumentFactory([this](Tfm_Main* main) { return new TfmCheckKDD(main, *m_printing); });
         m_main->show();
         if (!m_main->documentWindow())
             m_main->openWaybillForm();

@@ -10,6 +10,7 @@
 #include "support/InkImage.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -67,12 +68,14 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         Tfm_Main mainWindow;
+        PrintService printing;
+        qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
         mainWindow.setConfigByname("ShowPrinterDialog", "NO");
         mainWindow.LoadSysParam();
-        TfmCheckKDD form(&mainWindow);
+        TfmCheckKDD form(&mainWindow, printing);
         QCOMPARE(form.currentTypeId(), 1401);
-        form.setSurfaceFactory([queue] { return std::unique_ptr<PrintSurface>(new PrinterSurface(queue)); });
+        printing.setSurfaceFactory([queue] { return std::unique_ptr<PrintSurface>(new PrinterSurface(queue)); });
         fillWaybill(form);
 
         const QStringList before = spool.entryList({"*.pdf"}, QDir::Files);

@@ -6,6 +6,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,6 +75,7 @@ class TstPartyAssist : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<PrintService> m_printing;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
 
     void setDefaultSenderOption(bool on)
@@ -111,6 +113,8 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_main = std::make_unique<Tfm_Main>();
+        m_printing = std::make_unique<PrintService>();
+        qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
         QVERIFY(runSql(Database::connection(), "DELETE FROM ckPersonalInfoTable").ok());
         setDefaultSenderOption(false);
@@ -118,6 +122,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_main.reset();
+        m_printing.reset();
         m_prompter.reset();
         m_home.reset();
         Clock::install(nullptr);
@@ -129,7 +134,7 @@ private Q_SLOTS:
         addPerson({"青隼电商", "王小明", "13800000000", "13800000000", "福建省", "泉州市", "丰泽区", "东海街道8号",
                    kSender, "", "默认寄件人"});
         setDefaultSenderOption(true);
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         QVERIFY(m_prompter->questions.isEmpty());
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
         QCOMPARE(form.fieldText("zdHKRLXR"), QStringLiteral("王小明"));
@@ -164,7 +169,7 @@ private Q_SLOTS:
         addPerson({"新发件部", "李新", "", "13900000000", "浙江省", "杭州市", "西湖区", "文一西路969号", kSender, "", ""});
         addPerson({"买家小店", "赵六", "", "13700000000", "广东省", "深圳市", "南山区", "科技园1号", kReceiver, "", ""});
         setDefaultSenderOption(true);
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
 
         Tfm_PersonManage book(m_main.get());
@@ -208,11 +213,11 @@ private Q_SLOTS:
     void withoutADefaultSenderTheUserIsAsked()
     {
         setDefaultSenderOption(true);
-        TfmCheckKDD form(m_main.get()); // the scripted answer is No
+        TfmCheckKDD form(m_main.get(), *m_printing); // the scripted answer is No
         QCOMPARE(m_prompter->questions.size(), 1);
         QVERIFY(m_prompter->questions.first().startsWith(QStringLiteral("系统当前还没有设置默认寄件人，现在设置吗？")));
         QCOMPARE(form.fieldText("zdHKR"), QString());
-        TfmCheckKDD notByUser(m_main.get(), false);
+        TfmCheckKDD notByUser(m_main.get(), *m_printing, false);
         QCOMPARE(m_prompter->questions.size(), 1);
     }
 
@@ -231,7 +236,7 @@ private Q_SLOTS:
                 }
             }
         });
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         QVERIFY(opened);
         QCOMPARE(m_prompter->questions.size(), 1);
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
@@ -240,7 +245,7 @@ private Q_SLOTS:
 
     void printBigAreaOptionShowsTheCodeOrNamesTheMissingItem()
     {
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         auto* option = form.findChild<QCheckBox*>("cfgPrintBigArea");
         QWidget* code = form.field("zdSJRArea");
         option->setChecked(true);
@@ -272,7 +277,7 @@ private Q_SLOTS:
         QFETCH(bool, receiver);
         addPerson({"石狮宏达", "林东", "", "13912345678", "福建省", "泉州市", "石狮市", "福建省泉州市石狮市宝盖镇1号",
                    receiver ? kReceiver : kSender, "", ""});
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         form.show();
         form.findChild<QCheckBox*>("ckDestSiteIsCity")->setChecked(true);
         form.findChild<QCheckBox*>("cfgBigAreaHaveProv")->setChecked(false);
@@ -304,7 +309,7 @@ private Q_SLOTS:
     {
         addPerson({"青隼电商", "王小明", "0595-1", "", "", "", "", "", kSender, "", ""});
         addPerson({"海天贸易", "甲", "", "", "", "", "", "", kReceiver, "", ""});
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         form.show();
         auto* overlay = form.findChild<QComboBox*>("cb_hKR");
         focusIn(form.field("zdHKR"));
@@ -328,7 +333,7 @@ private Q_SLOTS:
                    "", ""});
         addPerson(
             {"海天贸易", "乙", "0595-2", "13900000002", "广东省", "深圳市", "南山区", "科技园2号", kReceiver, "", ""});
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         form.findChild<QCheckBox*>("ckHandset2Phone")->setChecked(true);
         form.findChild<QCheckBox*>("ckDestSiteIsCity")->setChecked(true);
         form.findChild<QCheckBox*>("cfgBigAreaHaveProv")->setChecked(false);
@@ -352,7 +357,7 @@ private Q_SLOTS:
         addPerson({"长码公司", "甲", "", "", "", "", "", "", kReceiver, "abcd", ""});
         addPerson({"短码公司", "乙", "", "", "", "", "", "", kReceiver, "abc", ""});
         addPerson({"发件公司", "丙", "", "", "", "", "", "", kSender, "q1", ""});
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         form.show();
         auto* overlay = form.findChild<QComboBox*>("cb_SKR");
         QVERIFY(overlay);
@@ -385,7 +390,7 @@ private Q_SLOTS:
 
     void provinceChangeEmptiesOnlyItsOwnParty()
     {
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         form.show();
         for (const char* f : {"zdHKRS", "zdSKRS"})
             form.setFieldText(f, QStringLiteral("福建省"));
@@ -452,7 +457,7 @@ private Q_SLOTS:
         QFETCH(QString, town);
         QFETCH(QString, site);
         QFETCH(QString, code);
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         form.findChild<QCheckBox*>("ckDestSiteIsCity")->setChecked(siteIsCity);
         form.findChild<QCheckBox*>("cfgBigAreaHaveProv")->setChecked(withProvince);
         form.setFieldText("cbDestSite", QStringLiteral("旧站"));
@@ -465,7 +470,7 @@ private Q_SLOTS:
 
     void siteOptionOffLeavesTheSiteOnATownChange()
     {
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         form.findChild<QCheckBox*>("ckDestSiteIsCity")->setChecked(false);
         form.setFieldText("zdSKRXS", QStringLiteral("泉州市"));
         form.setFieldText("cbDestSite", QStringLiteral("泉州站"));
@@ -477,7 +482,7 @@ private Q_SLOTS:
 
     void addressFontFollowsItsLines()
     {
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         auto* memo = qobject_cast<QPlainTextEdit*>(form.field("zdSkrDZ"));
         memo->setFixedHeight(21);
         memo->setPlainText(QStringLiteral("科技园\n南区18号"));
@@ -491,7 +496,7 @@ private Q_SLOTS:
     void programFillingStartsNoLookup()
     {
         addPerson({"海天贸易", "甲", "", "", "", "", "", "", kReceiver, "", ""});
-        TfmCheckKDD form(m_main.get());
+        TfmCheckKDD form(m_main.get(), *m_printing);
         form.setFilling(true);
         form.setFieldText("zdSKR", QStringLiteral("海天贸易"));
         form.setFieldText("zdSKRXS", QStringLiteral("泉州市"));

@@ -7,6 +7,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "waybill/TfmCheckKDD.h"
+#include "support/AppPrinting.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -48,15 +49,16 @@ class TstWaybillForm : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<PrintService> m_printing;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
 
     // A form whose pages go to a recording surface; the printer setup dialog is off.
     std::unique_ptr<TfmCheckKDD> openForm(RecordingSurface** surface = nullptr)
     {
-        auto form = std::make_unique<TfmCheckKDD>(m_main.get());
-        form->setPrinterAvailable([] { return true; });
+        auto form = std::make_unique<TfmCheckKDD>(m_main.get(), *m_printing);
+        m_printing->setPrinterAvailable([] { return true; });
         auto* shared = new RecordingSurface;
-        form->setSurfaceFactory([shared] {
+        m_printing->setSurfaceFactory([shared] {
             // Hand out a fresh recorder each time but keep the last one readable by the test.
             return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(*shared));
         });
@@ -77,6 +79,8 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_main = std::make_unique<Tfm_Main>();
+        m_printing = std::make_unique<PrintService>();
+        qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
         m_main->setConfigByname("ShowPrinterDialog", "NO");
         // The default sender has tests of its own; here the form opens without asking for one.
@@ -86,6 +90,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_main.reset();
+        m_printing.reset();
         m_prompter.reset();
         m_home.reset();
         m_surfaces.clear();
@@ -96,7 +101,7 @@ private Q_SLOTS:
     {
         auto form = openForm();
         QCOMPARE(form->currentTypeId(), 1401);
-        QCOMPARE(m_main->currentCheckTypeId, 1401);
+        QCOMPARE(form->billTypeId(), 1401);
         auto* selector = form->findChild<QComboBox*>("cbFirstTypeName");
         QCOMPARE(selector->count(), 3);
         QCOMPARE(selector->currentText(), QStringLiteral("通用标准快递单"));
@@ -128,7 +133,30 @@ private Q_SLOTS:
         QCOMPARE(surface->textOf("EDTWEIGHT"), QString("26.5kg"));
         QCOMPARE(surface->textOf("DEFCHECK0"), QStringLiteral("√"));
         QCOMPARE(surface->textOf("ZDBZ"), QString());
-        QVERIFY(!m_main->printReady);
+        QVERIFY(!m_printing->printerReady()); // no printer dialog was confirmed
+    }
+
+    // What each field prints, read from the form's own widgets while the form is not on screen.
+    void valuesOfAFormThatIsNotShown()
+    {
+        QVERIFY(runSql(Database::connection(),
+                       "INSERT INTO DMTable (DMName, DMValue, CheckTypeId) VALUES ('勾选打印符', '✓', 1401)").ok());
+        QVERIFY(runSql(Database::connection(), "UPDATE CKControl SET NeedShow=0 WHERE CheckTypeID=1401 AND CtlName='ZDBZ'").ok());
+        auto form = openForm();
+        type(*form, "zdSKRLXR", QStringLiteral("王小明"));
+        type(*form, "zdSkrDZ", QStringLiteral("科技园\n南区"));
+        type(*form, "zdBz", QStringLiteral("不打印"));
+        auto* tick = form->findChild<QCheckBox*>("DEFCHECK0");
+        tick->setChecked(true);
+        const FieldSource values = form->printedValues();
+        QCOMPARE(values("ZDSKRLXR"), std::optional<QString>(QStringLiteral("王小明")));
+        QCOMPARE(values("zdskrdz"), std::optional<QString>(QStringLiteral("科技园\n南区")));
+        QCOMPARE(values("zdBz"), std::optional<QString>(QString())); // hidden on this bill type
+        QCOMPARE(values("defcheck0"), std::optional<QString>(QStringLiteral("✓")));
+        QCOMPARE(values("missing"), std::optional<QString>());
+        tick->setChecked(false);
+        QCOMPARE(values("DEFCHECK0"), std::optional<QString>(QString()));
+        QVERIFY(m_prompter->messages.isEmpty());
     }
 
     void dateCheckAsksWhenTheDateIsShown()
@@ -310,13 +338,13 @@ private Q_SLOTS:
         auto form = openForm(&surface);
         m_main->setConfigByname("ShowPrinterDialog", "YES");
         m_main->LoadSysParam();
-        form->setPrinterSetup([](PrintSurface&, bool, QWidget*) { return false; }); // the user cancels
+        m_printing->setPrinterDialog([](PrintSurface&, const BillPrintData&, QWidget*) { return false; }); // the user cancels
         type(*form, "zdSKR", QStringLiteral("海天贸易"));
         type(*form, "zdPJBH", "KD001");
         form->btPrintAndSaveClick();
         QVERIFY(surface->calls.isEmpty());
         QCOMPARE(scalar(Database::connection(), "SELECT count(*) FROM dataKDDTable").value().toInt(), 0);
-        form->setPrinterSetup([](PrintSurface&, bool, QWidget*) { return true; });
+        m_printing->setPrinterDialog([](PrintSurface&, const BillPrintData&, QWidget*) { return true; });
         form->btPrintAndSaveClick();
         QCOMPARE(scalar(Database::connection(), "SELECT 快递单号 FROM dataKDDTable").value().toString(), QString("KD001"));
         QCOMPARE(form->fieldText("zdPJBH"), QString()); // ready for the next waybill
@@ -446,7 +474,7 @@ private Q_SLOTS:
     void quittingTheProgramAsksForTheTypedWaybill()
     {
         TfmCheckKDD* form = nullptr;
-        m_main->setDocumentFactory([&form](Tfm_Main* main) { return form = new TfmCheckKDD(main); });
+        m_main->setDocumentFactory([this, &form](Tfm_Main* main) { return form = new TfmCheckKDD(main, *m_printing); });
         m_main->show();
         m_main->openWaybillForm();
         QVERIFY(form);

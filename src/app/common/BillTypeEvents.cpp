@@ -1,0 +1,11 @@
+#include "common/BillTypeEvents.h"
+
+namespace qsn {
+
+BillTypeEvents& BillTypeEvents::instance()
+{
+    static BillTypeEvents events;
+    return events;
+}
+
+} // namespace qsn

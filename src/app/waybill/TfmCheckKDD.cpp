@@ -47,79 +47,7 @@ namespace qsn {
 
 namespace {
 
-enum class Kind { Edit, Memo, Combo, Date };
-
-struct FieldDef
-{
-    const char* name;
-    Kind kind;
-    const char* column; // dataKDDTable column; empty when not saved
-    int maxLength = 0;  // characters the column holds; 0: unlimited
-};
-
-// Every field of the form with the history column it is saved to.
-const QList<FieldDef>& fieldDefs()
-{
-    static const QList<FieldDef> defs = {
-        {"zdHKR", Kind::Edit, "寄件单位", 40},
-        {"zdHKRLXR", Kind::Edit, "寄件联系人"},
-        {"zdhkrDH", Kind::Edit, "寄件电话"},
-        {"hkrHandset", Kind::Edit, "寄方手机"},
-        {"zdHKRS", Kind::Edit, "寄件省"},
-        {"zdHKRXS", Kind::Edit, "寄件市县"},
-        {"edtFJRTown", Kind::Edit, "寄件镇区"},
-        {"zdHkrDZ", Kind::Memo, "寄件地址"},
-        {"zdHKRYB", Kind::Edit, "寄方邮编"},
-        {"edtCountryFrom", Kind::Edit, "寄件国家"},
-        {"zdJFKHBM", Kind::Edit, ""},
-        {"zdSign", Kind::Combo, "", 50},
-        {"cbFromSite", Kind::Combo, "始发站"},
-        {"zdSKR", Kind::Edit, "收件单位", 40},
-        {"zdSKRLXR", Kind::Edit, "收件联系人"},
-        {"zdskrDH", Kind::Edit, "收件电话"},
-        {"skrHandset", Kind::Edit, "收方手机"},
-        {"zdSKRS", Kind::Edit, "收件省"},
-        {"zdSKRXS", Kind::Edit, "收件市县"},
-        {"edtSJRTown", Kind::Edit, "收件镇区"},
-        {"zdSkrDZ", Kind::Memo, "收件地址"},
-        {"zdSKRYB", Kind::Edit, "收方邮编", 32},
-        {"edtCountryDest", Kind::Edit, "收件国家"},
-        {"zdSFKHBM", Kind::Edit, ""},
-        {"cbDestSite", Kind::Combo, "目的站"},
-        {"zdSJRArea", Kind::Memo, "大头笔", 50},
-        {"zdWPNR", Kind::Memo, "物品内容", 240},
-        {"zdBz", Kind::Memo, "备注", 240},
-        {"edtAmount", Kind::Combo, "件数"},
-        {"edtWeight", Kind::Edit, "重量"},
-        {"zdTiJi", Kind::Edit, "体积", 50},
-        {"edtMoney", Kind::Edit, "总费用"},
-        {"zdYunFee", Kind::Edit, "运费", 50},
-        {"zdBaoZFee", Kind::Edit, "包装费", 50},
-        {"zdJiaJiFee", Kind::Edit, "加急费", 50},
-        {"zdSongHFee", Kind::Edit, "送货费", 50},
-        {"zdShouxuFee", Kind::Edit, "手续费", 50},
-        {"zdQiTaFee", Kind::Edit, "其他费", 50},
-        {"zdBJJE", Kind::Edit, "保价金额", 50},
-        {"zdBJFee", Kind::Edit, "保价费", 50},
-        {"zdDaisJE", Kind::Edit, "代收金额", 30},
-        {"zdJEDX1", Kind::Edit, "金额大写1", 50},
-        {"zdUserCode", Kind::Combo, "快递帐号", 50},
-        {"zdPJBH", Kind::Edit, "快递单号", 24},
-        {"zdNian", Kind::Edit, ""},
-        {"zdYue", Kind::Edit, ""},
-        {"zdRi", Kind::Edit, ""},
-        {"zdTime", Kind::Edit, "寄件时间"},
-        {"SelDate", Kind::Date, "寄件日期"},
-        {"zdDef1", Kind::Combo, "自定义1", 50},
-        {"zdDef2", Kind::Combo, "自定义2", 50},
-        {"zdDef3", Kind::Edit, "自定义3", 50},
-        {"zdDef4", Kind::Edit, "自定义4", 50},
-        {"zdDef5", Kind::Edit, "自定义5", 50},
-        {"zdTxt1", Kind::Edit, ""},
-        {"zdTxt2", Kind::Edit, ""},
-    };
-    return defs;
-}
+using Kind = WaybillFieldKind;
 
 struct DictList
 {
@@ -401,11 +329,11 @@ void TfmCheckKDD::buildUi()
 
 void TfmCheckKDD::buildFields()
 {
-    for (const FieldDef& d : fieldDefs()) {
-        const QString name = QString::fromLatin1(d.name);
+    for (const WaybillField& d : WaybillFields::all()) {
+        const QString& name = d.name;
         QWidget* w = nullptr;
         switch (d.kind) {
-        case Kind::Edit: {
+        case Kind::Line: {
             auto* e = new QLineEdit(m_panel);
             if (d.maxLength > 0) {
                 e->setMaxLength(d.maxLength);
@@ -439,7 +367,7 @@ void TfmCheckKDD::buildFields()
             w = m;
             break;
         }
-        case Kind::Combo: {
+        case Kind::List: {
             auto* c = new QComboBox(m_panel);
             c->setEditable(true);
             c->setInsertPolicy(QComboBox::NoInsert);
@@ -1343,14 +1271,14 @@ bool TfmCheckKDD::save()
         return false;
     }
     WaybillRecord r;
-    for (const FieldDef& d : fieldDefs()) {
-        const QString column = QString::fromUtf8(d.column);
+    for (const WaybillField& d : WaybillFields::all()) {
+        const QString& column = d.column;
         if (column.isEmpty())
             continue;
         if (d.kind == Kind::Date)
             r.insert(column, m_selDate->date().startOfDay());
         else
-            r.insert(column, fieldText(QString::fromLatin1(d.name)));
+            r.insert(column, fieldText(d.name));
     }
     r.insert(QStringLiteral("收件单位"), company);
     r.insert(QStringLiteral("其他选项"), getItemCheckTitle());
@@ -1399,8 +1327,8 @@ void TfmCheckKDD::btNewClick()
     m_filling = true;
     // Everything of the previous waybill goes but the sender: receiver, goods, fees, insured value, cash on
     // delivery, the amount in words and the ticks. Texts the layout gives a field come back.
-    for (const FieldDef& d : fieldDefs()) {
-        const QString name = QString::fromLatin1(d.name);
+    for (const WaybillField& d : WaybillFields::all()) {
+        const QString& name = d.name;
         if (d.kind != Kind::Date && !kKeptOnNew.contains(name) && !kDateFields.contains(name))
             setFieldText(name, QString());
     }
@@ -1446,11 +1374,11 @@ void TfmCheckKDD::BrowseOldCheck(const QString& typeDescribe, const QString& idT
         } else {
             m_filling = true;
             const WaybillRecord& r = rec.value();
-            for (const FieldDef& d : fieldDefs()) {
-                const QString column = QString::fromUtf8(d.column);
+            for (const WaybillField& d : WaybillFields::all()) {
+                const QString& column = d.column;
                 if (column.isEmpty() || d.kind == Kind::Date || !r.contains(column))
                     continue;
-                setFieldText(QString::fromLatin1(d.name), r.value(column).toString());
+                setFieldText(d.name, r.value(column).toString());
             }
             // The boxes of the saved waybill only: those it did not tick are unticked.
             setItemCheckTitle(QString());

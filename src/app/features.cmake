@@ -48,11 +48,11 @@ list(APPEND QSN_APP_FEATURE_SOURCES
 list(APPEND QSN_APP_FEATURE_LIBS qsn_batch)
 # The spreadsheet import: the import dialog, its rule editor and the entry point the lists call.
 list(APPEND QSN_APP_FEATURE_SOURCES
-    batch/ImportDialogs.cpp
-    batch/TfrmImport.cpp
-    batch/TfrmImport.ui
-    batch/TfrmImportColumnCfg.cpp
-    batch/TfrmImportColumnCfg.ui
+    import/ImportDialogs.cpp
+    import/TfrmImport.cpp
+    import/TfrmImport.ui
+    import/TfrmImportColumnCfg.cpp
+    import/TfrmImportColumnCfg.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_sheetimport)
 
@@ -88,7 +88,7 @@ list(APPEND QSN_APP_FEATURE_LIBS qsn_online)
 # Online services: the service probe and the site's page in the online panel, the version check.
 list(APPEND QSN_APP_FEATURE_SOURCES
     online/OnlineCommands.cpp
-    online/WebView.cpp
+    shell/WebView.cpp
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_online)
 # Template download: the download form over the site's template list and archives.

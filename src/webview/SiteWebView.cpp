@@ -1,7 +1,7 @@
 // The browser module: the service site's pages in a Qt WebEngine view. Built as a module of its own so that the
 // program loads the engine only when a page is first shown.
 
-#include "app/online/WebView.h"
+#include "app/shell/WebView.h"
 #include "webview/WebViewModule.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "common/AppRoot.h"
 #include "common/ServiceSite.h"
-#include "online/WebView.h"
+#include "shell/WebView.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"
 #include "support/RecordingSeams.h"

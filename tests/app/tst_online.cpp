@@ -1,7 +1,7 @@
 #include "common/IniFile.h"
 #include "common/ServiceSite.h"
 #include "online/OnlineCommands.h"
-#include "online/WebView.h"
+#include "shell/WebView.h"
 #include "online/VersionCheck.h"
 #include "shell/Tfm_Main.h"
 #include "support/LocalHttpServer.h"

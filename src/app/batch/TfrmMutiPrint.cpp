@@ -9,7 +9,7 @@
 #include "batch/BatchJournal.h"
 #include "batch/BatchPrinter.h"
 #include "batch/ContactReviewDialog.h"
-#include "batch/ImportDialogs.h"
+#include "import/ImportDialogs.h"
 #include "batch/ReceiverRows.h"
 #include "common/GridServices.h"
 #include "common/Prompter.h"

@@ -1,6 +1,6 @@
 #include "common/WidgetPrompter.h"
 
-#include "shell/TfrmInputValue.h"
+#include "common/TfrmInputValue.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -6,7 +6,7 @@
 #include "common/UrlOpener.h"
 #include "online/ServiceProbe.h"
 #include "online/VersionCheck.h"
-#include "online/WebView.h"
+#include "shell/WebView.h"
 #include "shell/Tfm_Main.h"
 #include "shell/TfrmShowList.h"
 #include "upgrade/ReleaseNotes.h"

@@ -2,7 +2,7 @@
 
 #include "ui_Tfm_PersonManage.h"
 
-#include "batch/ImportDialogs.h"
+#include "import/ImportDialogs.h"
 #include "common/AddressBookEvents.h"
 #include "common/GridServices.h"
 #include "common/Prompter.h"

@@ -2,7 +2,7 @@
 
 #include "common/WaybillDocument.h"
 
-#include "online/WebView.h"
+#include "shell/WebView.h"
 
 #include "common/AppRoot.h"
 #include "common/Clock.h"

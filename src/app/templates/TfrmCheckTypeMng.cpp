@@ -5,7 +5,7 @@
 #include "common/Prompter.h"
 #include "common/ServiceSite.h"
 #include "common/TextUtil.h"
-#include "online/WebView.h"
+#include "shell/WebView.h"
 #include "online/TfrmDownloadZip.h"
 #include "model/TCheckType.h"
 #include "shell/Tfm_Main.h"

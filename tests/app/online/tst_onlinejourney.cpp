@@ -1,6 +1,6 @@
 #include "model/TCheckType.h"
 #include "online/OnlineCommands.h"
-#include "online/WebView.h"
+#include "shell/WebView.h"
 #include "online/TfrmDownloadZip.h"
 #include "shell/Tfm_Main.h"
 #include "storage/Database.h"

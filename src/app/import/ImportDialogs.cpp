@@ -1,7 +1,7 @@
-#include "batch/ImportDialogs.h"
+#include "import/ImportDialogs.h"
 
-#include "batch/TfrmImport.h"
-#include "batch/TfrmImportColumnCfg.h"
+#include "import/TfrmImport.h"
+#include "import/TfrmImportColumnCfg.h"
 
 namespace qsn {
 

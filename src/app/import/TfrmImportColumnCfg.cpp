@@ -1,4 +1,4 @@
-#include "batch/TfrmImportColumnCfg.h"
+#include "import/TfrmImportColumnCfg.h"
 
 #include "ui_TfrmImportColumnCfg.h"
 

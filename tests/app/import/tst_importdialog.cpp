@@ -1,6 +1,6 @@
 #include "address/TfrmCheckMatchResult.h"
-#include "batch/TfrmImport.h"
-#include "batch/TfrmImportColumnCfg.h"
+#include "import/TfrmImport.h"
+#include "import/TfrmImportColumnCfg.h"
 #include "sheets/MatchRules.h"
 #include "records/Tfm_PersonManage.h"
 #include "storage/Database.h"

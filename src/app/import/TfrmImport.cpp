@@ -1,9 +1,9 @@
-#include "batch/TfrmImport.h"
+#include "import/TfrmImport.h"
 
 #include "ui_TfrmImport.h"
 
 #include "address/TfrmCheckMatchResult.h"
-#include "batch/TfrmImportColumnCfg.h"
+#include "import/TfrmImportColumnCfg.h"
 #include "common/Prompter.h"
 #include "common/UrlOpener.h"
 #include "dict/Commands.h"

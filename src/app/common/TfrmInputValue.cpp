@@ -1,4 +1,4 @@
-#include "shell/TfrmInputValue.h"
+#include "common/TfrmInputValue.h"
 
 #include "ui_TfrmInputValue.h"
 

@@ -1,4 +1,4 @@
-#include "online/WebView.h"
+#include "shell/WebView.h"
 
 #include "common/ServiceSite.h"
 #include "common/UrlOpener.h"

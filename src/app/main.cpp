@@ -60,8 +60,9 @@ int main(int argc, char* argv[])
 
     // Every page the program prints goes through the one print service; the main window tells it the locked
     // printer and the options.
+    qsn::AppServices services;
     qsn::PrintService printing;
-    qsn::Tfm_Main mainWindow;
+    qsn::Tfm_Main mainWindow(services);
     QObject::connect(&mainWindow, &qsn::Tfm_Main::lockedPrinterChanged, &printing, &qsn::PrintService::setLockedPrinter);
     QObject::connect(&mainWindow, &qsn::Tfm_Main::optionsChanged, &printing,
                      [&printing](const qsn::SystemOptions& o) { printing.setAskPrinterEveryTime(o.showPrinterDialog); });

@@ -49,7 +49,8 @@ class TstLogin : public QObject
     // A main window started with the password option on, shown and locked.
     struct Locked
     {
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w{wServices};
         QWidget* panel = nullptr;
         QLineEdit* user = nullptr;
         QLineEdit* password = nullptr;
@@ -58,7 +59,7 @@ class TstLogin : public QObject
         {
             if (!w.startUp())
                 return;
-            w.setConfigByname("进入系统需验证", "YES");
+            w.services().setConfigByname("进入系统需验证", "YES");
             w.LoadSysParam();
             w.resize(1000, 700);
             w.show();
@@ -154,7 +155,8 @@ private Q_SLOTS:
     {
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         auto change = [&](const QString& oldPw, const QString& new1, const QString& new2) {
             TfrmModifyPassword dlg;
@@ -207,7 +209,8 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QPointer<AskingDocument> doc;
         w.setDocumentFactory([&doc](Tfm_Main*) { return doc = new AskingDocument; });
         QVERIFY(w.startUp());

@@ -52,7 +52,8 @@ private Q_SLOTS:
     {
         TestHome home(TestHome::Db::None);
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(!w.startUp());
         QVERIFY(w.terminating());
         QVERIFY(w.dataFileMissing());
@@ -75,7 +76,8 @@ private Q_SLOTS:
         f.write("not a database at all, just text");
         f.close();
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(!w.startUp());
         QVERIFY(w.terminating());
         QCOMPARE(prompter.messages.size(), 1);
@@ -87,7 +89,8 @@ private Q_SLOTS:
         TestHome home;
         setSite(home, "http://www.qsn-test.cn/");
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         QVERIFY(!w.terminating());
         QVERIFY(prompter.messages.isEmpty());
@@ -126,7 +129,8 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(home.databaseFile(), zipDir.path() + "/data/epdata.ini"));
         AppRoot::setPath(zipDir.path());
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(!w.startUp());
         QVERIFY(w.terminating());
         QCOMPARE(prompter.messages.size(), 1);
@@ -138,10 +142,11 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         prompter.answer(true);
-        Tfm_Main w;
-        QVERIFY(!w.alert("text", "", true));
+        AppServices wServices;
+        Tfm_Main w(wServices);
+        QVERIFY(!w.services().alert("text", "", true));
         QVERIFY(prompter.messages.isEmpty() && prompter.questions.isEmpty());
-        QVERIFY(w.alert("继续？", "确认", true));
+        QVERIFY(w.services().alert("继续？", "确认", true));
         QCOMPARE(prompter.questions.size(), 1);
     }
 
@@ -149,7 +154,8 @@ private Q_SLOTS:
     {
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         QAction* opt = w.action("optShowPrinterDialog");
         prompter.answer(false);
@@ -157,24 +163,25 @@ private Q_SLOTS:
         QCOMPARE(prompter.questions.size(), 1);
         QVERIFY(prompter.questions.first().startsWith(QStringLiteral("确定要取消打印前的确认窗口吗？")));
         QVERIFY(opt->isChecked());
-        QCOMPARE(w.getConfigByname("ShowPrinterDialog"), QString());
+        QCOMPARE(w.services().getConfigByname("ShowPrinterDialog"), QString());
         prompter.answer(true);
         opt->trigger();
         QVERIFY(!opt->isChecked());
-        QCOMPARE(w.getConfigByname("ShowPrinterDialog"), QString("NO"));
+        QCOMPARE(w.services().getConfigByname("ShowPrinterDialog"), QString("NO"));
         opt->trigger(); // turning it on asks nothing
         QCOMPARE(prompter.questions.size(), 2);
         QVERIFY(opt->isChecked());
-        QCOMPARE(w.getConfigByname("ShowPrinterDialog"), QString("YES"));
+        QCOMPARE(w.services().getConfigByname("ShowPrinterDialog"), QString("YES"));
         w.action("optUseDefaultSender")->trigger();
         QVERIFY(!w.useDefaultSender());
-        QCOMPARE(w.getConfigByname("启用默认寄件人"), QString("NO"));
+        QCOMPARE(w.services().getConfigByname("启用默认寄件人"), QString("NO"));
     }
 
     void timerWrapsAndProbesOnce()
     {
         TestHome home;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         int probes = 0;
         w.setProbeRunner([&] { ++probes; });
@@ -196,7 +203,8 @@ private Q_SLOTS:
     {
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         w.action("actFillKDD")->trigger();
         QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
@@ -211,9 +219,10 @@ private Q_SLOTS:
     {
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
-        w.setConfigByname("进入系统需验证", "YES");
+        w.services().setConfigByname("进入系统需验证", "YES");
         w.LoadSysParam();
         w.resize(1000, 700);
         w.show();
@@ -236,7 +245,8 @@ private Q_SLOTS:
     {
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         for (const char* name : {"actHistory", "tbSender", "tbReceiver", "actPersonManage", "actTemplateManage",
                                  "tbTemplates", "actMoveXY", "actPrinterSetup", "tbPrinter", "actCheckUpdate"}) {
@@ -263,18 +273,19 @@ private Q_SLOTS:
     {
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         auto* printers = w.findChild<QComboBox*>("cbPrinters");
         printers->clear();
         printers->addItems({"Office-LaserJet", "KDD-Epson-630K"});
         w.setDefaultPrinter();
         QCOMPARE(w.lockedPrinter(), QString()); // none locked yet
-        w.setConfigByname("defaultprinter", "kdd-epson-630k");
+        w.services().setConfigByname("defaultprinter", "kdd-epson-630k");
         w.setDefaultPrinter();
         QCOMPARE(w.lockedPrinter(), QStringLiteral("KDD-Epson-630K"));
         QCOMPARE(printers->currentText(), QStringLiteral("KDD-Epson-630K"));
-        w.setConfigByname("defaultprinter", "gone");
+        w.services().setConfigByname("defaultprinter", "gone");
         w.setDefaultPrinter();
         QCOMPARE(w.lockedPrinter(), QString());
         // The hint about locking a printer points at a command that is not there yet, so it is not given.
@@ -300,8 +311,9 @@ private Q_SLOTS:
         TestHome home;
         setSite(home, "www.qsn-test.cn");
         RecordingUrlOpener opener;
-        Tfm_Main w;
-        QVERIFY(w.BrowseURL(url));
+        AppServices wServices;
+        Tfm_Main w(wServices);
+        QVERIFY(w.services().openUrl(url));
         QCOMPARE(opener.opened.size(), 1);
         QCOMPARE(opener.opened.first().toString(), opened);
     }
@@ -311,8 +323,9 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         RecordingUrlOpener opener;
-        Tfm_Main w;
-        QVERIFY(!w.BrowseURL("http://anything.example/"));
+        AppServices wServices;
+        Tfm_Main w(wServices);
+        QVERIFY(!w.services().openUrl("http://anything.example/"));
         QVERIFY(opener.opened.isEmpty());
         QVERIFY(prompter.anyMessageContains(QStringLiteral("尚未设置青隼服务网站地址")));
     }
@@ -322,7 +335,8 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         RecordingLauncher launcher;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         w.action("actCalculator")->trigger();
         QCOMPARE(prompter.messages, QStringList{QStringLiteral("系统计算器调用失败！")});
@@ -338,25 +352,26 @@ private Q_SLOTS:
     void formFaceNeverExceedsTheScreen()
     {
         TestHome home;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         QWidget form;
         form.setObjectName("TfrmTest");
-        IniFile* ini = w.settings().userIniFile();
+        IniFile* ini = w.services().settings().userIniFile();
         QVERIFY(ini);
         ini->writeInteger("TFRMTEST", "FormWidth", 100000);
         ini->writeInteger("TFRMTEST", "FormHeight", 350);
-        w.FormFaceLoad(&form);
+        w.services().restorePlace(&form);
         QVERIFY(form.width() <= form.screen()->geometry().width());
         QCOMPARE(form.height(), 350);
         form.resize(640, 480);
-        w.FormFaceSave(&form);
+        w.services().savePlace(&form);
         QCOMPARE(IniFile(home.file("Config.ini")).readInteger("TfrmTest", "FormWidth", 0), 640);
         QWidget big;
         big.setObjectName("TfrmTest");
         big.setWindowState(Qt::WindowMaximized);
         const QSize before = big.size();
-        w.FormFaceLoad(&big);
+        w.services().restorePlace(&big);
         QCOMPARE(big.size(), before);
         QVERIFY(big.windowState() & Qt::WindowMaximized);
     }
@@ -364,7 +379,8 @@ private Q_SLOTS:
     void dialogsComeBackAtTheirSizeAndPlace()
     {
         TestHome home;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         {
             TfrmFaceProbe dlg;
@@ -384,14 +400,15 @@ private Q_SLOTS:
         box.setObjectName("someBox");
         box.show();
         box.hide();
-        QVERIFY(!w.settings().userIniFile()->sections().contains("SOMEBOX", Qt::CaseInsensitive));
+        QVERIFY(!w.services().settings().userIniFile()->sections().contains("SOMEBOX", Qt::CaseInsensitive));
     }
 
     void savePersonBindsItsValues()
     {
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         int edited = -1;
         w.setPersonEditor([&](int id) { edited = id; });
@@ -417,20 +434,21 @@ private Q_SLOTS:
     {
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         for (int i = 0; i < 3; ++i)
             QVERIFY(runSql(Database::connection(), "INSERT INTO dataKDDTable (收件单位) VALUES ('x')").ok());
         prompter.answerInput(QString("AB0099CD"));
-        QCOMPARE(w.setGrowKDDNO({1, 2, 3}, "", "dataKDDTable"), 3);
+        QCOMPARE(w.services().assignWaybillNumbers({1, 2, 3}, "", "dataKDDTable"), 3);
         QCOMPARE(scalar(Database::connection(), "SELECT group_concat(快递单号, ',') FROM dataKDDTable").value().toString(),
                  QString("AB0099CD,AB0100CD,AB0101CD"));
         QCOMPARE(prompter.inputTitles.last(), QStringLiteral("连录自然顺序单号"));
         prompter.answerInput(QString(25, QLatin1Char('9')));
-        QCOMPARE(w.setGrowKDDNO({2}, "", "dataKDDTable"), 0);
+        QCOMPARE(w.services().assignWaybillNumbers({2}, "", "dataKDDTable"), 0);
         QCOMPARE(prompter.messages.last(), QStringLiteral("快递单号不能超过24个数字或字母"));
         prompter.answerInput(QString("KD'7"));
-        QCOMPARE(w.setGrowKDDNO({2}, "", "dataKDDTable"), 1);
+        QCOMPARE(w.services().assignWaybillNumbers({2}, "", "dataKDDTable"), 1);
         QCOMPARE(scalar(Database::connection(), "SELECT 快递单号 FROM dataKDDTable WHERE 流水号=2").value().toString(),
                  QString("KD'7"));
     }

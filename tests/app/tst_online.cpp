@@ -96,7 +96,8 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         RecordingUrlOpener opener;
         prompter.answer(true);
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         installOnlineCommands(w);
         QAction* entry = w.action("actCheckUpdate");
@@ -118,7 +119,8 @@ private Q_SLOTS:
     void releaseNotes()
     {
         TestHome home;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         installOnlineCommands(w);
         QStringList shown;
@@ -144,7 +146,8 @@ private Q_SLOTS:
         QVERIFY(site.start());
         site.route("/service/update/findnewversion.asp", 200, "<response><error>busy</error></response>");
         ScriptedPrompter prompter;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         checkForNewVersion(&w, false);
         QVERIFY(site.requests.isEmpty());
@@ -167,7 +170,8 @@ private Q_SLOTS:
         page.body = "<html><head><title>templates</title></head><body><input id='selects' value=''></body></html>";
         page.contentType = "text/html; charset=utf-8";
         site.route("/service/template/search.asp", page);
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         {
             TfrmCheckTypeMng offline(&w);
@@ -213,7 +217,8 @@ private Q_SLOTS:
         page.contentType = "text/html; charset=utf-8";
         site.route("/service.asp", page);
         setSite(home, site.url());
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         installOnlineCommands(w);
         w.show();

@@ -157,7 +157,8 @@ private Q_SLOTS:
             if (form->isVisible())
                 form->findChild<QPushButton*>("BitBtn4")->click();
         });
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QCOMPARE(w.startUp(), starts);
         QCOMPARE(w.terminating(), !starts);
         QCOMPARE(storedVersion(home.databaseFile()), starts ? QStringLiteral("10.0.17") : version);

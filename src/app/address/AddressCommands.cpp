@@ -64,7 +64,7 @@ void installAddressCommands(Tfm_Main& mainWindow)
     main->setCommandHandler(QStringLiteral("actAreaManage"), [main] {
         TfrmAreaManage dialog(main);
         dialog.setSitePageOpener([main](const QString& path) {
-            main->BrowseURL(ServiceSite::page(path).toString(), main->getProductInfoUrlParam());
+            main->services().openUrl(ServiceSite::page(path).toString(), main->services().productInfoUrlParam());
         });
         dialog.exec();
     });
@@ -74,8 +74,8 @@ void installAddressCommands(Tfm_Main& mainWindow)
         dialog.exec();
     });
     main->setCommandHandler(QStringLiteral("actPostcode"), [main] {
-        main->BrowseURL(ServiceSite::page(QStringLiteral("/help/postcode.asp")).toString(),
-                        main->getProductInfoUrlParam());
+        main->services().openUrl(ServiceSite::page(QStringLiteral("/help/postcode.asp")).toString(),
+                        main->services().productInfoUrlParam());
     });
 }
 

@@ -118,10 +118,10 @@ TfrmMutiPrint::TfrmMutiPrint(WaybillDocument* waybillForm, Tfm_Main* mainWindow,
             ui->cbField->setCurrentIndex(i);
     });
     // Printed waybills go to the history unless the user turns that off; the choice is remembered.
-    ui->ckSaveToHistory->setChecked(!m_main || m_main->getConfigByname(kSaveToHistoryKey).trimmed() != QLatin1String("NO"));
+    ui->ckSaveToHistory->setChecked(!m_main || m_main->services().getConfigByname(kSaveToHistoryKey).trimmed() != QLatin1String("NO"));
     connect(ui->ckSaveToHistory, &QCheckBox::toggled, this, [this](bool on) {
         if (m_main)
-            m_main->setConfigByname(kSaveToHistoryKey, on ? QStringLiteral("YES") : QStringLiteral("NO"));
+            m_main->services().setConfigByname(kSaveToHistoryKey, on ? QStringLiteral("YES") : QStringLiteral("NO"));
     });
     connect(ui->btToExcel, &QPushButton::clicked, this, &TfrmMutiPrint::exportList);
     connect(ui->btFirst, &QPushButton::clicked, this, [this] {
@@ -214,10 +214,10 @@ void TfrmMutiPrint::buildMenus()
     action(m_popup, QStringLiteral("nRefresh"), tr("刷新"), [this] { ALoadGridData(currentGroup()); });
     action(m_popup, QStringLiteral("nRemmberColConfig"), tr("记住列宽"), [this] {
         if (m_main)
-            GridColsWidthSave(*m_main, ui->DBGrid1, kSection);
+            GridColsWidthSave(m_main->services(), ui->DBGrid1, kSection);
     });
     action(m_popup, QStringLiteral("nColumnConfig"), tr("显示列设置"), [this] {
-        if (m_main && GridColsConfigration(*m_main, ui->DBGrid1, kSection, ReceiverListStore::columns()))
+        if (m_main && GridColsConfigration(m_main->services(), ui->DBGrid1, kSection, ReceiverListStore::columns()))
             ALoadGridData(currentGroup());
     });
 }
@@ -234,7 +234,7 @@ QStringList TfrmMutiPrint::storedColumns() const
 {
     if (!m_main)
         return {};
-    const QString order = GridColsWidthLoad(*m_main, ui->DBGrid1, kSection, false).trimmed();
+    const QString order = GridColsWidthLoad(m_main->services(), ui->DBGrid1, kSection, false).trimmed();
     if (order.isEmpty() || order == QLatin1String("*"))
         return {};
     return order.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -284,7 +284,7 @@ bool TfrmMutiPrint::ALoadGridData(const QString& group)
     }
     m_loading = false;
     if (m_main)
-        GridColsWidthLoad(*m_main, ui->DBGrid1, kSection, true);
+        GridColsWidthLoad(m_main->services(), ui->DBGrid1, kSection, true);
     ui->DBGrid1->setColumnHidden(0, false);
 
     m_panels[3]->setText(QString::number(m_rows.size()));
@@ -896,7 +896,7 @@ void TfrmMutiPrint::clearAll()
 void TfrmMutiPrint::exportList()
 {
     if (m_main)
-        ExportGrid2Excel(*m_main, ui->DBGrid1, tr("批量打印导出Excel"));
+        ExportGrid2Excel(m_main->services(), ui->DBGrid1, tr("批量打印导出Excel"));
 }
 
 // ------------------------------------------------------------------ printing
@@ -1188,7 +1188,7 @@ bool TfrmMutiPrint::eventFilter(QObject* watched, QEvent* event)
 void TfrmMutiPrint::closeEvent(QCloseEvent* event)
 {
     if (m_main)
-        GridColsWidthSave(*m_main, ui->DBGrid1, kSection);
+        GridColsWidthSave(m_main->services(), ui->DBGrid1, kSection);
     hide();
     event->ignore();
 }

@@ -7,7 +7,7 @@
 #include "sheets/CsvWriter.h"
 #include "sheets/GridSettings.h"
 #include "sheets/TableFileWriter.h"
-#include "shell/Tfm_Main.h"
+#include "common/AppServices.h"
 
 #include "ui_TfrmExportExcel.h"
 #include "ui_TfrmGridConfig.h"
@@ -31,32 +31,32 @@ QString gridField(const QAbstractItemModel* model, int column)
     return model ? model->headerData(column, Qt::Horizontal).toString() : QString();
 }
 
-void GridColsWidthSave(Tfm_Main& main, QTableView* grid, const QString& section, const QString& extraField)
+void GridColsWidthSave(AppServices& services, QTableView* grid, const QString& section, const QString& extraField)
 {
     if (!grid || !grid->model())
         return;
     if (section.trimmed().isEmpty()) {
-        main.alert(QObject::tr("保存表格列宽异常！"), QObject::tr("提示"));
+        services.alert(QObject::tr("保存表格列宽异常！"), QObject::tr("提示"));
         return;
     }
-    IniFile* ini = main.settings().userIniFile();
+    IniFile* ini = services.settings().userIniFile();
     if (!ini)
         return;
     QList<GridSettings::Column> columns;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         columns.append({gridField(grid->model(), c), grid->columnWidth(c), grid->isColumnHidden(c)});
     GridSettings::save(*ini, section, grid->objectName(), columns, extraField);
-    if (Status s = main.settings().flushUserIniFile(); !s.ok())
-        main.alert(QObject::tr("保存配置失败！") + s.error(), QObject::tr("错误"));
+    if (Status s = services.settings().flushUserIniFile(); !s.ok())
+        services.alert(QObject::tr("保存配置失败！") + s.error(), QObject::tr("错误"));
 }
 
-QString GridColsWidthLoad(Tfm_Main& main, QTableView* grid, const QString& section, bool apply)
+QString GridColsWidthLoad(AppServices& services, QTableView* grid, const QString& section, bool apply)
 {
     if (section.trimmed().isEmpty()) {
-        main.alert(QObject::tr("获取表格列宽异常！"), QObject::tr("提示"));
+        services.alert(QObject::tr("获取表格列宽异常！"), QObject::tr("提示"));
         return QStringLiteral("*");
     }
-    IniFile* ini = main.settings().userIniFile();
+    IniFile* ini = services.settings().userIniFile();
     if (!ini || !grid)
         return QStringLiteral("*");
     const QString order = GridSettings::fieldOrder(*ini, section, grid->objectName());
@@ -80,20 +80,20 @@ QString GridColsWidthLoad(Tfm_Main& main, QTableView* grid, const QString& secti
     return order;
 }
 
-bool GridColsConfigration(Tfm_Main& main, QTableView* grid, const QString& section, const QStringList& tableFields)
+bool GridColsConfigration(AppServices& services, QTableView* grid, const QString& section, const QStringList& tableFields)
 {
     if (!grid || !grid->model())
         return false;
-    TfrmGridConfig dlg(grid, tableFields, &main);
+    TfrmGridConfig dlg(grid, tableFields, grid->window());
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    GridColsWidthSave(main, grid, section, dlg.extraField());
+    GridColsWidthSave(services, grid, section, dlg.extraField());
     return true;
 }
 
-void ExportGrid2Excel(Tfm_Main& main, QTableView* grid, const QString& title)
+void ExportGrid2Excel(AppServices& services, QTableView* grid, const QString& title)
 {
-    TfrmExportExcel dlg(&main, grid, title, &main);
+    TfrmExportExcel dlg(&services, grid, title, grid->window());
     dlg.exec();
 }
 
@@ -160,9 +160,9 @@ void TfrmGridConfig::btSaveSetClick()
 
 // ---------------------------------------------------------------- export dialog
 
-TfrmExportExcel::TfrmExportExcel(Tfm_Main* main, QTableView* grid, const QString& title, QWidget* parent,
+TfrmExportExcel::TfrmExportExcel(AppServices* services, QTableView* grid, const QString& title, QWidget* parent,
                                  ExportRows rows)
-    : QDialog(parent), ui(new Ui::TfrmExportExcel), m_main(main), m_grid(grid), m_title(title), m_rows(std::move(rows))
+    : QDialog(parent), ui(new Ui::TfrmExportExcel), m_main(services), m_grid(grid), m_title(title), m_rows(std::move(rows))
 {
     ui->setupUi(this);
     setWindowTitle(tr("青隼软件-导出-") + title);
@@ -295,7 +295,7 @@ bool TfrmExportExcel::btStartClick()
                                                 tr("文件路径:") + file);
     p.message(done, tr("提示"));
     if (m_main)
-        m_main->BrowseLocalFile(file);
+        m_main->openLocalFile(file);
     accept();
     return true;
 }

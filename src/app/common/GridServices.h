@@ -18,7 +18,7 @@ class TfrmExportExcel;
 
 namespace qsn {
 
-class Tfm_Main;
+class AppServices;
 
 // The services every list window uses on its grid: remembered widths and field order, the column dialog, export.
 
@@ -26,13 +26,13 @@ class Tfm_Main;
 QString gridField(const QAbstractItemModel* model, int column);
 
 // Stores the widths and the field order of the grid in the user settings file (section upper-cased).
-void GridColsWidthSave(Tfm_Main& main, QTableView* grid, const QString& section, const QString& extraField = {});
+void GridColsWidthSave(AppServices& services, QTableView* grid, const QString& section, const QString& extraField = {});
 // The stored field order ("*" when none); with apply, the stored widths are applied and hidden columns hidden.
-QString GridColsWidthLoad(Tfm_Main& main, QTableView* grid, const QString& section, bool apply);
+QString GridColsWidthLoad(AppServices& services, QTableView* grid, const QString& section, bool apply);
 // The column dialog for the grid; true when the settings were saved (the caller runs its query again).
-bool GridColsConfigration(Tfm_Main& main, QTableView* grid, const QString& section, const QStringList& tableFields);
+bool GridColsConfigration(AppServices& services, QTableView* grid, const QString& section, const QStringList& tableFields);
 // The export dialog for the grid's visible columns and all its rows.
-void ExportGrid2Excel(Tfm_Main& main, QTableView* grid, const QString& title);
+void ExportGrid2Excel(AppServices& services, QTableView* grid, const QString& title);
 
 // Shows and hides the columns of a grid.
 class TfrmGridConfig final : public QDialog
@@ -70,7 +70,7 @@ class TfrmExportExcel final : public QDialog
     Q_OBJECT
 public:
     // Without a walk in rows, the rows are the grid's: its visible columns, every row its model holds.
-    TfrmExportExcel(Tfm_Main* main, QTableView* grid, const QString& title, QWidget* parent = nullptr,
+    TfrmExportExcel(AppServices* services, QTableView* grid, const QString& title, QWidget* parent = nullptr,
                     ExportRows rows = {});
     ~TfrmExportExcel() override;
     // Asks for the file (suggested path, ".csv" or ".xlsx") and gives an empty path when cancelled.
@@ -82,7 +82,7 @@ public:
 
 private:
     Ui::TfrmExportExcel* ui;
-    Tfm_Main* m_main;
+    AppServices* m_main;
     QTableView* m_grid;
     QString m_title;
     ExportRows m_rows;

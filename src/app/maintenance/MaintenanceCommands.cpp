@@ -21,7 +21,7 @@ int CountTableAllRows(Tfm_Main& mainWindow, const QString& table)
 {
     auto rows = DatabaseMaintenance::countTableAllRows(table);
     if (!rows) {
-        mainWindow.alert(tr("计算表格总数失败:") + table + QLatin1Char('-') + rows.error(), tr("错误"));
+        mainWindow.services().alert(tr("计算表格总数失败:") + table + QLatin1Char('-') + rows.error(), tr("错误"));
         return 0;
     }
     return rows.value();
@@ -37,36 +37,36 @@ bool mRepairDBClick(Tfm_Main& mainWindow, bool fromMenu)
     }
     if (fromMenu) {
         if (result.ok()) {
-            mainWindow.alert(tr("恭喜,压缩修复成功~"), tr("提示"));
+            mainWindow.services().alert(tr("恭喜,压缩修复成功~"), tr("提示"));
         } else {
             const QString reason = !result.compaction ? result.compaction.error() : result.reopen.error();
-            mainWindow.alert(tr("很遗憾,压缩修复失败了，请重启软件后再试~") + QStringLiteral("\r\r") + reason,
+            mainWindow.services().alert(tr("很遗憾,压缩修复失败了，请重启软件后再试~") + QStringLiteral("\r\r") + reason,
                              tr("错误"));
         }
     } else if (!result.reopen) {
-        mainWindow.alert(result.reopen.error(), tr("错误"));
+        mainWindow.services().alert(result.reopen.error(), tr("错误"));
     }
     return result.ok();
 }
 
 void mClearBuffersClick(Tfm_Main& mainWindow)
 {
-    if (!mainWindow.alert(tr("清理缓存将删除失效的模板、打印项目和字典内容，以及不再使用的模板图片和下载的模板文件，"
+    if (!mainWindow.services().alert(tr("清理缓存将删除失效的模板、打印项目和字典内容，以及不再使用的模板图片和下载的模板文件，"
                              "各模板的布局文件将在下次使用时重建。\r\r确定要清理吗？"),
                           tr("清理缓存文件"), true))
         return;
     auto rows = DatabaseMaintenance::clearStaleRows();
     if (!rows)
-        mainWindow.alert(tr("清除软件缓存失败！") + QStringLiteral("\r") + rows.error(), tr("错误"));
+        mainWindow.services().alert(tr("清除软件缓存失败！") + QStringLiteral("\r") + rows.error(), tr("错误"));
     // Pictures and archives are independent of the rows; failures here leave files behind and nothing else.
     (void)DatabaseMaintenance::clearUnusedPictures(AppRoot::imageFolder());
     (void)DatabaseMaintenance::clearDownloadedPackages(AppRoot::tempFolder());
     if (!rows)
         return;
     if (!mainWindow.documentWindow()) {
-        mainWindow.alert(tr("缓存清除成功！"), tr("提示"));
+        mainWindow.services().alert(tr("缓存清除成功！"), tr("提示"));
     } else {
-        mainWindow.alert(tr("缓存清除需要关闭开单界面重新打开！"), tr("提示"));
+        mainWindow.services().alert(tr("缓存清除需要关闭开单界面重新打开！"), tr("提示"));
         mainWindow.closeAllDocuments();
     }
 }

@@ -68,7 +68,7 @@ void runProbe(Tfm_Main* main)
                 }
             }
             if (WebView* view = main->onlineView())
-                view->load(ServiceSite::page(QStringLiteral("/service.asp"), main->getProductInfoUrlParam()));
+                view->load(ServiceSite::page(QStringLiteral("/service.asp"), main->services().productInfoUrlParam()));
             online = online && main->onlineView();
         }
         main->setOnline(online);
@@ -126,7 +126,7 @@ void installOnlineCommands(Tfm_Main& mainWindow)
         notes.setObjectName(QStringLiteral("TfrmShowList"));
         notes.setWindowTitle(QStringLiteral("软件改进日志"));
         notes.setLines(ReleaseNotes::all());
-        notes.setUrlHandler([main](const QString& url) { main->BrowseURL(url); });
+        notes.setUrlHandler([main](const QString& url) { main->services().openUrl(url); });
         notes.exec();
     });
 }

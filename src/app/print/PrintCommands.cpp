@@ -33,14 +33,14 @@ void openCalibration(Tfm_Main& main, PrintService& printing, int typeId, const Q
 
 void openPrinterParam(Tfm_Main& main, PrintService& printing, const QString& printer)
 {
-    TfrmPrinterParam dialog(main.config(), printing.printerNames(), &main);
+    TfrmPrinterParam dialog(main.services().config(), printing.printerNames(), &main);
     dialog.setSurfaceFactory(printerOpener(printing));
     if (!printer.isEmpty())
         dialog.selectPrinter(printer);
     dialog.setVersionText(getVersionText(2));
     dialog.setPrinterLocked([&main](const QString&) { main.setDefaultPrinter(); });
     dialog.setPageOpener([&main](const QString& path, const QString& query) {
-        main.BrowseURL(ServiceSite::page(path).toString(), query);
+        main.services().openUrl(ServiceSite::page(path).toString(), query);
     });
     dialog.setPrinterSetup([&printing, &dialog](PrintSurface& surface) {
         return printing.showPrinterDialog(surface, &dialog);

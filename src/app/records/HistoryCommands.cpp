@@ -13,8 +13,8 @@ bool openSavedWaybill(Tfm_Main& main, const QString& typeDescribe, int id)
 {
     WaybillDocument* form = main.currentDocument();
     if (main.documentWindow() && !form) {
-        if (!main.alert(QObject::tr("自动关闭已打开的单据吗？"), QObject::tr("查看历史单据"), true)) {
-            main.alert(QObject::tr("请先关闭正在编辑的单据模块！"), QObject::tr("提示"));
+        if (!main.services().alert(QObject::tr("自动关闭已打开的单据吗？"), QObject::tr("查看历史单据"), true)) {
+            main.services().alert(QObject::tr("请先关闭正在编辑的单据模块！"), QObject::tr("提示"));
             return false;
         }
         if (!main.closeAllDocuments())

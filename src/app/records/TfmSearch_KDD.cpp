@@ -155,11 +155,11 @@ TfmSearch_KDD::TfmSearch_KDD(Tfm_Main* mainWindow, QWidget* parent)
     connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { m_menu->popup(ui->DBGrid1->viewport()->mapToGlobal(p)); });
 
-    const QString dbl = m_main ? m_main->getINIConfigByname(QStringLiteral("KDDView_DBLOPEN")).trimmed() : QString();
+    const QString dbl = m_main ? m_main->services().getINIConfigByname(QStringLiteral("KDDView_DBLOPEN")).trimmed() : QString();
     ui->ckDBLClick->setChecked(dbl.isEmpty() || dbl == QLatin1String("1"));
     connect(ui->ckDBLClick, &QCheckBox::toggled, this, [this](bool on) {
         if (m_main)
-            m_main->setINIConfigByname(QStringLiteral("KDDView_DBLOPEN"), on ? QStringLiteral("1") : QStringLiteral("0"));
+            m_main->services().setINIConfigByname(QStringLiteral("KDDView_DBLOPEN"), on ? QStringLiteral("1") : QStringLiteral("0"));
     });
 
 
@@ -200,10 +200,10 @@ void TfmSearch_KDD::buildMenu()
         const QModelIndex cur = ui->DBGrid1->currentIndex();
         if (!cur.isValid() || !m_main)
             return;
-        m_main->BrowseURL(ServiceSite::page(QStringLiteral("/help/kddsearch.asp")).toString(),
+        m_main->services().openUrl(ServiceSite::page(QStringLiteral("/help/kddsearch.asp")).toString(),
                           QStringLiteral("typekey=") + QString::fromUtf8(QUrl::toPercentEncoding(valueOfRow(cur.row(), QStringLiteral("票据标题")))) +
                               QStringLiteral("&kddno=") + QString::fromUtf8(QUrl::toPercentEncoding(valueOfRow(cur.row(), QStringLiteral("快递单号")))) +
-                              QLatin1Char('&') + m_main->getProductInfoUrlParam());
+                              QLatin1Char('&') + m_main->services().productInfoUrlParam());
     });
     if (!ServiceSite::isConfigured()) {
         online->setEnabled(false);
@@ -226,10 +226,10 @@ void TfmSearch_KDD::buildMenu()
     add(QStringLiteral("nRefresh"), tr("刷新"), [this] { refresh(); });
     add(QStringLiteral("nRemeberWidth"), tr("【记住表格列宽】"), [this] {
         if (m_main)
-            GridColsWidthSave(*m_main, ui->DBGrid1, objectName());
+            GridColsWidthSave(m_main->services(), ui->DBGrid1, objectName());
     });
     add(QStringLiteral("nHideShowColumn"), tr("【显示/隐藏数据列】"), [this] {
-        if (m_main && GridColsConfigration(*m_main, ui->DBGrid1, objectName(), HistoryQuery::columnNames()))
+        if (m_main && GridColsConfigration(m_main->services(), ui->DBGrid1, objectName(), HistoryQuery::columnNames()))
             refresh();
     });
 }
@@ -300,7 +300,7 @@ void TfmSearch_KDD::runQuery(bool force)
     ui->edtSQLQur->setText(statement);
     m_model->setQuery(std::move(rows.value()));
     if (m_main)
-        GridColsWidthLoad(*m_main, ui->DBGrid1, objectName(), true);
+        GridColsWidthLoad(m_main->services(), ui->DBGrid1, objectName(), true);
     showTotals();
 }
 
@@ -410,7 +410,7 @@ void TfmSearch_KDD::fieldChosen()
 
 QStringList TfmSearch_KDD::listColumns() const
 {
-    const QString order = m_main ? GridColsWidthLoad(*m_main, ui->DBGrid1, objectName(), false) : QStringLiteral("*");
+    const QString order = m_main ? GridColsWidthLoad(m_main->services(), ui->DBGrid1, objectName(), false) : QStringLiteral("*");
     if (order == QLatin1String("*")) {
         // Until the user orders the columns: who the parcel went to first, then the waybill, then the rest.
         static const QStringList first = {
@@ -488,7 +488,7 @@ void TfmSearch_KDD::inputNumbers()
         return;
     const QModelIndex cur = ui->DBGrid1->currentIndex();
     const QString suggested = cur.isValid() ? valueOfRow(cur.row(), QStringLiteral("快递单号")) : QString();
-    if (m_main->setGrowKDDNO(ids, suggested, QStringLiteral("dataKDDTable")) > 0)
+    if (m_main->services().assignWaybillNumbers(ids, suggested, QStringLiteral("dataKDDTable")) > 0)
         refresh();
 }
 
@@ -614,7 +614,7 @@ bool TfmSearch_KDD::exportListed()
     rows.walk = [this, filter, columns = rows.titles](const std::function<bool(const QStringList&)>& row) {
         return m_query.walk(filter, columns, row);
     };
-    TfrmExportExcel dlg(m_main, ui->DBGrid1,
+    TfrmExportExcel dlg(m_main ? &m_main->services() : nullptr, ui->DBGrid1,
                         tr("快递单历史开票") + Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd")), this,
                         std::move(rows));
     dlg.setObjectName(QStringLiteral("TfrmExportExcel"));

@@ -1,5 +1,6 @@
 #include "shell/Tfm_Main.h"
 
+#include "common/AppServices.h"
 #include "common/WaybillDocument.h"
 
 #include "shell/WebView.h"
@@ -94,7 +95,8 @@ struct Tfm_Main::Command
     bool checkable = false;
 };
 
-Tfm_Main::Tfm_Main(QWidget* parent) : QMainWindow(parent)
+Tfm_Main::Tfm_Main(AppServices& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services), m_config(services.config()), m_settings(services.settings())
 {
     setObjectName(QStringLiteral("Tfm_Main"));
     buildUi();
@@ -390,7 +392,7 @@ void Tfm_Main::setDocumentCommand(const QString& name, std::function<void(Waybil
     setCommandHandler(name, [this, handler, messageWithoutDocument] {
         WaybillDocument* document = currentDocument();
         if (!document && !messageWithoutDocument.isEmpty()) {
-            alert(messageWithoutDocument, tr("提示"));
+            m_services.alert(messageWithoutDocument, tr("提示"));
             return;
         }
         handler(document);
@@ -445,7 +447,7 @@ void Tfm_Main::runCommand(const QString& name)
     else if (name == QLatin1String("actRestart"))
         restartProgram();
     else if (name == QLatin1String("actOpenFolder"))
-        BrowseLocalFile(getRunPath());
+        m_services.openLocalFile(AppRoot::path());
     else if (name == QLatin1String("actLockScreen"))
         lockScreen();
     else if (name == QLatin1String("actCalculator"))
@@ -483,7 +485,7 @@ bool Tfm_Main::startUp()
         m_dataFileMissing = false;
     } else {
         m_dataFileMissing = true;
-        alert(tr("数据库打开失败,原因可能如下:\r\r  1.数据库文件是否存在(请核对)-") + QDir::toNativeSeparators(dbFile) +
+        m_services.alert(tr("数据库打开失败,原因可能如下:\r\r  1.数据库文件是否存在(请核对)-") + QDir::toNativeSeparators(dbFile) +
                   QStringLiteral("\r\r") + tr("  2.可能单独移动了软件的运行文件，请保持软件的完整性；") +
                   QStringLiteral("\r\r") + tr("  3.如果是首次安装运行软件，可能没有整体解压，请重新整体解压软件文件夹；") +
                   QStringLiteral("\r\r") + kSupportLine,
@@ -504,10 +506,10 @@ bool Tfm_Main::startUp()
     auto c2 = c1 ? Database::open(AppRoot::databaseFile(), Database::auxConnection) : c1;
     if (!c1 || !c2) {
         const QString error = c1 ? c2.error() : c1.error();
-        alert(tr("数据库打开失败，运行中止~") + QStringLiteral("\r\r") + error, tr("错误"));
+        m_services.alert(tr("数据库打开失败，运行中止~") + QStringLiteral("\r\r") + error, tr("错误"));
         if (auto repair = m_handlers.value(QStringLiteral("repairDatabaseSilently")))
             repair();
-        LogApp(QStringLiteral("ERROR_APPDataOpen"), error);
+        m_services.log(QStringLiteral("ERROR_APPDataOpen"), error);
         TeminateApp(QStringLiteral("Error DataFile Open!"));
         return false;
     }
@@ -520,15 +522,15 @@ bool Tfm_Main::startUp()
     m_versionMedium = getVersionText(3);
     m_versionFull = getVersionText(4);
     if (m_versionFull.isEmpty() || m_versionFull == QLatin1String("0.0.0.0"))
-        alert(tr("获取青隼软件版本号失败"), tr("错误"));
+        m_services.alert(tr("获取青隼软件版本号失败"), tr("错误"));
 
     LoadSysParam();
     fillOnlineLabel();
 
     bool badRunPath = false;
-    const QString runPath = getRunPath();
+    const QString runPath = AppRoot::path();
     if (runPath.contains(QLatin1Char('$')) || runPath.contains(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
-        alert(tr("运行路径错误,请不要从压缩包中直接运行软件，这样运行设置无法保存，建议：\r\r  1、整个压缩包文件夹解压到非系统盘"
+        m_services.alert(tr("运行路径错误,请不要从压缩包中直接运行软件，这样运行设置无法保存，建议：\r\r  1、整个压缩包文件夹解压到非系统盘"
                  "（例如： D:\\青隼快递打印），再进入解压后的文件夹运行；\r  2、不明之处，请及时咨询青隼或访问青隼的官方网站寻求帮助！") +
                   QStringLiteral("\r") + kSupportLine,
               tr("错误"));
@@ -585,10 +587,10 @@ void Tfm_Main::setDefaultPrinter()
 {
     if (m_terminating)
         return;
-    const QString stored = getConfigByname(ConfigKey::defaultPrinter).trimmed();
+    const QString stored = m_services.getConfigByname(ConfigKey::defaultPrinter).trimmed();
     // The hint names the command that locks a printer; it is only given once that command is there.
     if (stored.isEmpty() && m_cbPrinters->count() > 1 && isCommandBuilt(QStringLiteral("actLockPrinter")))
-        alert(tr("没有设置默认的票据打印机！请选择菜单\"打印设置->锁定/匹配票据打印机\"进行设置。"), tr("提示"));
+        m_services.alert(tr("没有设置默认的票据打印机！请选择菜单\"打印设置->锁定/匹配票据打印机\"进行设置。"), tr("提示"));
     m_lockedPrinter.clear();
     for (int i = 0; !stored.isEmpty() && i < m_cbPrinters->count(); ++i) {
         if (m_cbPrinters->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) {
@@ -654,7 +656,7 @@ void Tfm_Main::toggleOption(const QString& actionName, const QString& key)
         return m_options.autoCheckVersion;
     }();
     if (actionName == QLatin1String("optShowPrinterDialog") && wasOn) {
-        if (!alert(tr("确定要取消打印前的确认窗口吗？\r\r取消后将会直接把打印任务发送到默认打印机，并且采用打印机默认纸张！"),
+        if (!m_services.alert(tr("确定要取消打印前的确认窗口吗？\r\r取消后将会直接把打印任务发送到默认打印机，并且采用打印机默认纸张！"),
                    tr("提示"), true)) {
             LoadSysParam();
             return;
@@ -743,108 +745,14 @@ void Tfm_Main::placeLoginPanel()
 
 // ---------------------------------------------------------------- services
 
-QString Tfm_Main::getRunPath() const
-{
-    return AppRoot::path();
-}
-
-bool Tfm_Main::alert(const QString& text, const QString& caption, bool askYesNo)
-{
-    if (caption.isEmpty())
-        return false;
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (askYesNo)
-        return Prompter::instance().ask(shown, caption);
-    Prompter::instance().message(shown, caption, Prompter::Icon::Information);
-    return false;
-}
-
-QString Tfm_Main::giveMeAnValue(const QString& title, const QString& tip, const QString& returnType,
-                                const QString& defaultValue)
-{
-    return Prompter::instance().input(title, tip, returnType, defaultValue).value_or(QString());
-}
 
 
-bool Tfm_Main::BrowseLocalFile(const QString& path, const QString& parameters)
-{
-    UrlOpener* opener = UrlOpener::instance();
-    if (!opener)
-        return false;
-    QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(path));
-    if (!parameters.isEmpty())
-        url.setQuery(parameters);
-    return opener->open(url);
-}
 
-bool Tfm_Main::BrowseURL(const QString& url, const QString& parameters)
-{
-    if (!ServiceSite::isConfigured()) {
-        alert(ServiceSite::notConfiguredMessage(), tr("提示"));
-        return false;
-    }
-    QString text = url.trimmed();
-    if (!parameters.isEmpty())
-        text += (text.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + parameters;
-    QUrl target(text);
-    if (!ServiceSite::isTrustedUrl(target, ServiceSite::host(), ServiceSite::trustedHosts()))
-        target = ServiceSite::page(QStringLiteral("/?help=errorurl"));
-    UrlOpener* opener = UrlOpener::instance();
-    return opener && opener->open(target);
-}
 
-QString Tfm_Main::getProductInfoUrlParam() const
-{
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("pname"), QString::fromLatin1(version::productCode));
-    q.addQueryItem(QStringLiteral("ver"), m_versionFull.isEmpty() ? getVersionText(4) : m_versionFull);
-    q.addQueryItem(QStringLiteral("os"), QStringLiteral("linux"));
-    q.addQueryItem(QStringLiteral("qt"), QString::fromLatin1(qVersion()));
-    return q.toString(QUrl::FullyEncoded);
-}
 
-void Tfm_Main::FormFaceLoad(QWidget* form)
-{
-    if (!form || form->windowState() != Qt::WindowNoState)
-        return;
-    IniFile* ini = m_settings.userIniFile();
-    if (!ini)
-        return;
-    const QString section = form->objectName().toUpper();
-    int w = ini->readInteger(section, QStringLiteral("FormWidth"), form->width());
-    int h = ini->readInteger(section, QStringLiteral("FormHeight"), form->height());
-    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        w = qMin(w, screen->geometry().width());
-        h = qMin(h, screen->geometry().height());
-    }
-    form->resize(qMax(w, form->minimumWidth()), qMax(h, form->minimumHeight()));
-    // The place on the screen, when it was saved and the whole window still fits there.
-    const int left = ini->readInteger(section, QStringLiteral("FormLeft"), INT_MIN);
-    const int top = ini->readInteger(section, QStringLiteral("FormTop"), INT_MIN);
-    if (screen && form->isWindow() && left != INT_MIN && top != INT_MIN &&
-        screen->availableGeometry().contains(QRect(QPoint(left, top), form->size())))
-        form->move(left, top);
-}
 
-void Tfm_Main::FormFaceSave(QWidget* form)
-{
-    if (!form || form->windowState() != Qt::WindowNoState)
-        return;
-    IniFile* ini = m_settings.userIniFile();
-    if (!ini)
-        return;
-    const QString section = form->objectName().toUpper();
-    ini->writeInteger(section, QStringLiteral("FormWidth"), form->width());
-    ini->writeInteger(section, QStringLiteral("FormHeight"), form->height());
-    if (form->isWindow()) {
-        ini->writeInteger(section, QStringLiteral("FormLeft"), form->x());
-        ini->writeInteger(section, QStringLiteral("FormTop"), form->y());
-    }
-    (void)m_settings.flushUserIniFile();
-}
+
+
 
 bool Tfm_Main::remembersFace(const QObject* object) const
 {
@@ -865,33 +773,22 @@ void Tfm_Main::TeminateApp(const QString& reason)
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void Tfm_Main::LogApp(const QString& key, const QString& message)
-{
-    const int day = (m_startDate.isValid() ? m_startDate : Clock::instance().now().date()).day();
-    (void)m_settings.logApp(key, message, day);
-}
 
-void Tfm_Main::setINIConfigByname(const QString& name, const QString& value)
-{
-    const Status s = m_settings.setINIConfigByname(name, value);
-    if (!s.ok())
-        alert(tr("写入配置文件失败：") + s.error(), tr("错误"));
-}
 
 void Tfm_Main::savePerson(const QString& kind, const PersonEntry& p)
 {
     if (p.name.isEmpty() && p.contact.isEmpty()) {
-        alert(kind + tr("单位和联系人不能同时为空！"), tr("提示"));
+        m_services.alert(kind + tr("单位和联系人不能同时为空！"), tr("提示"));
         return;
     }
     PersonTable table;
     auto existing = table.findByNameAndContact(p.name, p.contact);
     if (!existing) {
-        alert(kind + tr("保存失败，不可预知的异常！") + QStringLiteral("\r") + existing.error(), tr("错误"));
+        m_services.alert(kind + tr("保存失败，不可预知的异常！") + QStringLiteral("\r") + existing.error(), tr("错误"));
         return;
     }
     if (existing.value() > 0) {
-        alert(QStringLiteral("\"") + p.name + QLatin1Char(' ') + p.contact + QStringLiteral("\"") + tr("已经存在!") +
+        m_services.alert(QStringLiteral("\"") + p.name + QLatin1Char(' ') + p.contact + QStringLiteral("\"") + tr("已经存在!") +
                   QStringLiteral("\r") + tr("请修改后再保存，如果想复制一条请点击【多头单位】按钮再修改！"),
               tr("提示"));
         if (m_personEditor)
@@ -902,57 +799,11 @@ void Tfm_Main::savePerson(const QString& kind, const PersonEntry& p)
     row.unitType = kind == QStringLiteral("收件人") ? QStringLiteral("收件单位") : QStringLiteral("发件单位");
     auto inserted = table.insert(row);
     if (inserted)
-        alert(kind + tr("资料保存成功！"), tr("提示"));
+        m_services.alert(kind + tr("资料保存成功！"), tr("提示"));
     else
-        alert(kind + tr("保存失败，不可预知的异常！") + QStringLiteral("\r") + inserted.error(), tr("错误"));
+        m_services.alert(kind + tr("保存失败，不可预知的异常！") + QStringLiteral("\r") + inserted.error(), tr("错误"));
 }
 
-int Tfm_Main::setGrowKDDNO(const QList<int>& ids, const QString& suggested, const QString& table)
-{
-    if (ids.isEmpty())
-        return 0;
-    WaybillStore store;
-    if (ids.size() == 1) {
-        const QString number = Prompter::instance()
-                                   .input(tr("补录单号"), tr("请输入或扫描快递面单的快递单号:"), QString(), suggested)
-                                   .value_or(QString())
-                                   .trimmed();
-        if (number.isEmpty())
-            return 0;
-        if (number.size() >= 25) {
-            alert(tr("快递单号不能超过24个数字或字母"), tr("提示"));
-            return 0;
-        }
-        const Status written = store.setNumber(table, ids.first(), number);
-        if (!written.ok()) {
-            alert(tr("补录单号失败：") + written.error(), tr("错误"));
-            return 0;
-        }
-        return 1;
-    }
-    const QString first = Prompter::instance()
-                              .input(tr("连录自然顺序单号"), tr("请输入或扫描第1条的快递单号(首尾可含字母):"), QString(), suggested)
-                              .value_or(QString())
-                              .trimmed();
-    if (first.isEmpty())
-        return 0;
-    const QStringList numbers = numberSeries(first, int(ids.size()));
-    if (numbers.isEmpty()) {
-        alert(tr("快递单号中没有数字，无法连续编号！"), tr("提示"));
-        return 0;
-    }
-    const WaybillStore::SeriesResult result = store.setNumbers(table, ids, numbers, [](int done) {
-        if (done % 10 == 0)
-            QCoreApplication::processEvents();
-    });
-    if (!result.ok()) {
-        alert(tr("连录单号失败，共写入 %1 个单号。").arg(result.written) + QStringLiteral("\r") + result.error,
-              tr("错误"));
-        return result.written;
-    }
-    alert(tr("连录单号成功，共连录 %1 个单号。连录后可以导出到Excel备查。").arg(result.written), tr("提示"));
-    return result.written;
-}
 
 // ---------------------------------------------------------------- commands
 
@@ -969,11 +820,11 @@ void Tfm_Main::openWaybillForm()
     if (m_panelLogin->isVisible())
         return;
     if (documentWindow()) {
-        alert(tr("请先关闭打开的单据！"), tr("提示"));
+        m_services.alert(tr("请先关闭打开的单据！"), tr("提示"));
         return;
     }
     if (m_dataFileMissing) {
-        alert(tr("数据库无法访问~请检查是否存在文件：") + QDir::toNativeSeparators(AppRoot::databaseFile()), tr("提示"));
+        m_services.alert(tr("数据库无法访问~请检查是否存在文件：") + QDir::toNativeSeparators(AppRoot::databaseFile()), tr("提示"));
         return;
     }
     QWidget* form = nullptr;
@@ -1028,7 +879,7 @@ void Tfm_Main::forwardToDocument(const QString& buttonName, const QString& messa
     QMdiSubWindow* doc = documentWindow();
     QAbstractButton* button = doc && doc->widget() ? doc->widget()->findChild<QAbstractButton*>(buttonName) : nullptr;
     if (!button) {
-        alert(messageWithoutDocument, tr("提示"));
+        m_services.alert(messageWithoutDocument, tr("提示"));
         return;
     }
     button->click();
@@ -1061,7 +912,7 @@ void Tfm_Main::refreshFromPopup()
 
 void Tfm_Main::quitWithConfirmation()
 {
-    if (!alert(tr("真的要退出本系统吗？"), tr("确认"), true))
+    if (!m_services.alert(tr("真的要退出本系统吗？"), tr("确认"), true))
         return;
     if (!close())
         return;
@@ -1070,7 +921,7 @@ void Tfm_Main::quitWithConfirmation()
 
 void Tfm_Main::restartProgram()
 {
-    if (!alert(tr("确定要重开软件吗?"), tr("重启软件"), true))
+    if (!m_services.alert(tr("确定要重开软件吗?"), tr("重启软件"), true))
         return;
     if (!closeAllDocuments())
         return;
@@ -1091,7 +942,7 @@ void Tfm_Main::lockScreen()
         if (ProcessLauncher::instance().startDetached(program, args))
             return;
     }
-    alert(tr("锁定电脑屏幕失败！"), tr("错误"));
+    m_services.alert(tr("锁定电脑屏幕失败！"), tr("错误"));
 }
 
 void Tfm_Main::startCalculator()
@@ -1101,19 +952,19 @@ void Tfm_Main::startCalculator()
         if (ProcessLauncher::instance().startDetached(program, {}))
             return;
     }
-    alert(tr("系统计算器调用失败！"), tr("错误"));
+    m_services.alert(tr("系统计算器调用失败！"), tr("错误"));
 }
 
 void Tfm_Main::showHelp()
 {
-    const QStringList docs = listFiles(getRunPath(), QStringLiteral("*.doc"));
+    const QStringList docs = listFiles(AppRoot::path(), QStringLiteral("*.doc"));
     for (const QString& d : docs) {
         if (d.contains(QStringLiteral("手册"))) {
-            BrowseLocalFile(getRunPath() + d);
+            m_services.openLocalFile(AppRoot::path() + d);
             return;
         }
     }
-    BrowseURL(ServiceSite::page(QStringLiteral("/help.asp"), QStringLiteral("rail=handbook&product=") +
+    m_services.openUrl(ServiceSite::page(QStringLiteral("/help.asp"), QStringLiteral("rail=handbook&product=") +
                                                                  QString::fromLatin1(version::productCode) +
                                                                  QStringLiteral("&version=") + m_versionMedium)
                   .toString());
@@ -1192,7 +1043,7 @@ void Tfm_Main::showFirstUseGuide()
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowTitle(tr("首次使用"));
     dlg->setLines(lines);
-    dlg->setUrlHandler([this](const QString& url) { BrowseURL(url); });
+    dlg->setUrlHandler([this](const QString& url) { m_services.openUrl(url); });
     dlg->open();
 }
 
@@ -1207,7 +1058,7 @@ void Tfm_Main::closeEvent(QCloseEvent* event)
     }
     if (m_options.autoCheckVersion && !m_dataFileMissing && Rng::inRange(1, 25) == 13 && m_versionCheck)
         m_versionCheck();
-    FormFaceSave(this);
+    m_services.savePlace(this);
     if (auto closeCoins = m_handlers.value(QStringLiteral("closeCurrencyForm")))
         closeCoins();
     Database::close(Database::mainConnection);
@@ -1231,9 +1082,9 @@ bool Tfm_Main::eventFilter(QObject* watched, QEvent* event)
         auto* form = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::Show && !form->property("qsnFaceLoaded").toBool()) {
             form->setProperty("qsnFaceLoaded", true);
-            FormFaceLoad(form);
+            m_services.restorePlace(form);
         } else if (event->type() == QEvent::Hide) {
-            FormFaceSave(form);
+            m_services.savePlace(form);
         }
     }
     if (watched == m_mdi->viewport() && event->type() == QEvent::Resize)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AppServices.h"
 #include "storage/ConfigStore.h"
 #include "storage/PersonTable.h"
 #include "storage/ProgramSettings.h"
@@ -40,7 +41,7 @@ class Tfm_Main final : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit Tfm_Main(QWidget* parent = nullptr);
+    explicit Tfm_Main(AppServices& services, QWidget* parent = nullptr);
     ~Tfm_Main() override;
 
     // The start-up sequence. Returns false when the program must end (the reason was shown and logged).
@@ -71,33 +72,13 @@ public:
 
 
     // ---- services
-    QString getRunPath() const;
-    bool alert(const QString& text, const QString& caption, bool askYesNo = false);
-    // The value typed into the value-input dialog; empty when cancelled.
-    QString giveMeAnValue(const QString& title, const QString& tip, const QString& returnType,
-                          const QString& defaultValue);
-    bool BrowseLocalFile(const QString& path, const QString& parameters = {});
-    bool BrowseURL(const QString& url, const QString& parameters = {});
-    QString getProductInfoUrlParam() const;
-    void FormFaceLoad(QWidget* form);
-    void FormFaceSave(QWidget* form);
-    void TeminateApp(const QString& reason);
-    void LogApp(const QString& key, const QString& message);
+    // What the program's windows share; the command installers hand it to the windows they open.
+    AppServices& services() const { return m_services; }
     // Adds a sender or receiver (kind "收件人" or another) to the address book, unless one of that name and contact
     // exists (its editor opens then); says how it went.
     void savePerson(const QString& kind, const PersonEntry& entry);
-    // Asks for a waybill number (one record) or the first of a series (several records) and writes them into the
-    // records of the table (dataKDDTable by 流水号, ReceiverList by ID). Returns how many numbers were written.
-    int setGrowKDDNO(const QList<int>& ids, const QString& suggested, const QString& table);
-
-    QString getConfigByname(const QString& name) const { return m_config.getConfigByname(name); }
-    void setConfigByname(const QString& name, const QString& value) { m_config.setConfigByname(name, value); }
-    QString getTempString(const QString& name) const { return m_config.getTempString(name); }
-    void setTempString(const QString& name, const QString& value) { m_config.setTempString(name, value); }
-    QString getINIConfigByname(const QString& name) const { return m_settings.getINIConfigByname(name); }
-    void setINIConfigByname(const QString& name, const QString& value);
-    ConfigStore& config() { return m_config; }
-    ProgramSettings& settings() { return m_settings; }
+    void TeminateApp(const QString& reason);
+    // Reads the options again and shows them in the option menu.
     void LoadSysParam();
 
     // ---- commands
@@ -191,8 +172,9 @@ private:
     void refreshFromPopup();
     void forwardToDocument(const QString& buttonName, const QString& messageWithoutDocument);
 
-    ConfigStore m_config;
-    ProgramSettings m_settings;
+    AppServices& m_services;
+    ConfigStore& m_config;
+    ProgramSettings& m_settings;
     SystemOptions m_options;
     bool m_dataFileMissing = false;
     bool m_terminating = false;

@@ -600,7 +600,7 @@ void TfrmCheckTypeMng::showOnlinePage()
                                });
         QString query = QStringLiteral("version=") + getVersionText(4) + QStringLiteral("&productcode=QSN_KDD");
         if (m_main)
-            query += QLatin1Char('&') + m_main->getProductInfoUrlParam();
+            query += QLatin1Char('&') + m_main->services().productInfoUrlParam();
         m_web->load(ServiceSite::page(QStringLiteral("/service/template/search.asp"), query));
     }
 }

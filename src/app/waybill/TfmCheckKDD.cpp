@@ -1513,8 +1513,8 @@ void TfmCheckKDD::showPreview()
     connect(preview, &TfrmPrintPreview::printRequested, this, &TfmCheckKDD::printbuttonClick);
     if (m_main) {
         // The preview opens at the size it had when it was last closed.
-        m_main->FormFaceLoad(preview);
-        connect(preview, &QDialog::finished, this, [this, preview] { m_main->FormFaceSave(preview); });
+        m_main->services().restorePlace(preview);
+        connect(preview, &QDialog::finished, this, [this, preview] { m_main->services().savePlace(preview); });
     }
     preview->open();
 }

@@ -25,6 +25,7 @@ class TstAddressMenu : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<Tfm_Main> m_main;
 
     void setServiceSite()
@@ -39,7 +40,8 @@ private Q_SLOTS:
     {
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_main = std::make_unique<Tfm_Main>();
+        m_services = std::make_unique<AppServices>();
+        m_main = std::make_unique<Tfm_Main>(*m_services);
         installAddressCommands(*m_main);
         QVERIFY(m_main->startUp());
         m_prompter->messages.clear();

@@ -96,12 +96,13 @@ private Q_SLOTS:
         FontMap::install();
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main mainWindow;
+        AppServices mainWindowServices;
+        Tfm_Main mainWindow(mainWindowServices);
         PrintService printing;
         qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
-        mainWindow.setConfigByname("ShowPrinterDialog", "NO");
-        mainWindow.setConfigByname("启用默认寄件人", "NO");
+        mainWindow.services().setConfigByname("ShowPrinterDialog", "NO");
+        mainWindow.services().setConfigByname("启用默认寄件人", "NO");
         mainWindow.LoadSysParam();
         QVERIFY(ReceiverListStore().removeAll().ok());
 
@@ -109,7 +110,7 @@ private Q_SLOTS:
         const QString orders = home.file("orders.xlsx");
         writeOrders(orders);
         prompter.answer(true); // no duplicate test: go on
-        auto imported = importOrders(orders, QStringLiteral("今日订单"), mainWindow.config(), prompter);
+        auto imported = importOrders(orders, QStringLiteral("今日订单"), mainWindow.services().config(), prompter);
         QVERIFY2(imported.ok(), qPrintable(imported.error()));
         QCOMPARE(imported.value().imported, kOrders);
 

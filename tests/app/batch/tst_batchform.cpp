@@ -47,6 +47,7 @@ class TstBatchForm : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<Tfm_Main> m_main;
     std::unique_ptr<PrintService> m_printing;
     std::unique_ptr<TfmCheckKDD> m_form;
@@ -80,13 +81,14 @@ private Q_SLOTS:
         Clock::install(&m_clock);
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_main = std::make_unique<Tfm_Main>();
+        m_services = std::make_unique<AppServices>();
+        m_main = std::make_unique<Tfm_Main>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         installBatchCommands(*m_main, *m_printing);
         QVERIFY(m_main->startUp());
-        m_main->setConfigByname("ShowPrinterDialog", "NO");
-        m_main->setConfigByname("启用默认寄件人", "NO");
+        m_main->services().setConfigByname("ShowPrinterDialog", "NO");
+        m_main->services().setConfigByname("启用默认寄件人", "NO");
         m_main->LoadSysParam();
         QVERIFY(ReceiverListStore().removeAll().ok());
         m_surface = RecordingSurface();
@@ -347,7 +349,7 @@ private Q_SLOTS:
     void printerDialogOpensInFrontOfTheBatchWindow()
     {
         add({{"全称", "甲"}});
-        m_main->setConfigByname("ShowPrinterDialog", "YES");
+        m_main->services().setConfigByname("ShowPrinterDialog", "YES");
         m_main->LoadSysParam();
         TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->show();

@@ -99,12 +99,13 @@ private Q_SLOTS:
         FontMap::install();
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main mainWindow;
+        AppServices mainWindowServices;
+        Tfm_Main mainWindow(mainWindowServices);
         PrintService printing;
         qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
-        mainWindow.setConfigByname("ShowPrinterDialog", "NO");
-        mainWindow.setConfigByname("启用默认寄件人", "YES");
+        mainWindow.services().setConfigByname("ShowPrinterDialog", "NO");
+        mainWindow.services().setConfigByname("启用默认寄件人", "YES");
         mainWindow.LoadSysParam();
         QVERIFY(runSql(Database::connection(),
                        "INSERT INTO ckPersonalInfoTable (全称, 联系人, 手机, 省, 市, 镇区, 地址, 单位类型, 分组) VALUES "
@@ -116,7 +117,7 @@ private Q_SLOTS:
         const QString orders = home.file("orders.xlsx");
         QVERIFY(writeOrders(orders));
         prompter.answer(true); // no duplicate test: go on
-        auto imported = importOrders(orders, QStringLiteral("今日订单"), mainWindow.config(), prompter);
+        auto imported = importOrders(orders, QStringLiteral("今日订单"), mainWindow.services().config(), prompter);
         QVERIFY2(imported.ok(), qPrintable(imported.error()));
         QCOMPARE(imported.value().imported, kOrders);
 

@@ -44,6 +44,7 @@ class TstCatalogueCommands : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<Tfm_Main> m_main;
 
     // Stale rows and pictures for the clean-up.
@@ -64,7 +65,8 @@ private Q_SLOTS:
     {
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_main = std::make_unique<Tfm_Main>();
+        m_services = std::make_unique<AppServices>();
+        m_main = std::make_unique<Tfm_Main>(*m_services);
         installCatalogueCommands(*m_main);
         QVERIFY(m_main->startUp());
         m_prompter->messages.clear();
@@ -135,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->messages, QStringList{"恭喜,压缩修复成功~"});
         QVERIFY(usable(Database::mainConnection));
         QVERIFY(usable(Database::auxConnection));
-        QCOMPARE(m_main->getConfigByname("version"), QStringLiteral("10.0.17"));
+        QCOMPARE(m_main->services().getConfigByname("version"), QStringLiteral("10.0.17"));
     }
 
     void repairFailsWhileAnotherProgramWrites()

@@ -76,7 +76,8 @@ private Q_SLOTS:
         QVERIFY(site.configure(home.path()));
         ScriptedPrompter prompter;
         RecordingUrlOpener opener;
-        Tfm_Main w;
+        AppServices wServices;
+        Tfm_Main w(wServices);
         QVERIFY(w.startUp());
         installOnlineCommands(w);
 

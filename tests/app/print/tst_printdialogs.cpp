@@ -519,7 +519,8 @@ private Q_SLOTS:
     void waybillButtonOpensTheOffsetOfItsBillType()
     {
         ScriptedPrompter prompter;
-        Tfm_Main main;
+        AppServices mainServices;
+        Tfm_Main main(mainServices);
         PrintService printing;
         qsn::test::followMainWindow(printing, main);
         QVERIFY(main.startUp());

@@ -40,6 +40,7 @@ class TstHistory : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<Tfm_Main> m_main;
     std::unique_ptr<PrintService> m_printing;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
@@ -86,7 +87,8 @@ private Q_SLOTS:
         Clock::install(&m_clock);
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_main = std::make_unique<Tfm_Main>();
+        m_services = std::make_unique<AppServices>();
+        m_main = std::make_unique<Tfm_Main>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());

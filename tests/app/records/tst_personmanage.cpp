@@ -443,7 +443,8 @@ private Q_SLOTS:
     // With the main window the address book exports its visible columns and remembers its column widths.
     void exportsAndRemembersItsGrid()
     {
-        Tfm_Main main;
+        AppServices mainServices;
+        Tfm_Main main(mainServices);
         QVERIFY(main.startUp());
         Tfm_PersonManage book(&main);
         book.show();
@@ -525,7 +526,8 @@ private Q_SLOTS:
     {
         m_dlg.reset();
         Database::close(Database::mainConnection);
-        Tfm_Main main;
+        AppServices mainServices;
+        Tfm_Main main(mainServices);
         QVERIFY(main.startUp());
         for (const char* name : {"actPersonManage", "tbSender", "tbReceiver"})
             QVERIFY2(!main.action(name)->isEnabled(), name);

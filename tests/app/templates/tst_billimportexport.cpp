@@ -215,7 +215,8 @@ private Q_SLOTS:
     {
         Database::close(Database::mainConnection);
         ScriptedPrompter prompter;
-        Tfm_Main main;
+        AppServices mainServices;
+        Tfm_Main main(mainServices);
         QVERIFY(main.startUp());
         QVERIFY(!main.action("actTemplateImport")->isEnabled());
         PrintService printing;

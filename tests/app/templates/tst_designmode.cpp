@@ -71,6 +71,7 @@ class TstDesignMode : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<Tfm_Main> m_main;
     std::unique_ptr<PrintService> m_printing;
 
@@ -79,7 +80,8 @@ private Q_SLOTS:
     {
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_main = std::make_unique<Tfm_Main>();
+        m_services = std::make_unique<AppServices>();
+        m_main = std::make_unique<Tfm_Main>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
@@ -127,7 +129,7 @@ private Q_SLOTS:
             QCOMPARE(place("ZDBZ").mid(4), (QVariantList{0, 0}));
             d.close();
         }
-        m_main->setConfigByname("ShowPrinterDialog", "NO");
+        m_main->services().setConfigByname("ShowPrinterDialog", "NO");
         m_main->LoadSysParam();
         TfmCheckKDD form(m_main.get(), *m_printing);
         QVERIFY(!form.field("zdBz")->isVisibleTo(form.templatePanel()));

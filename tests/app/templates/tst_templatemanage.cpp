@@ -46,6 +46,7 @@ class TstTemplateManage : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<Tfm_Main> m_main;
     std::unique_ptr<PrintService> m_printing;
 
@@ -56,7 +57,8 @@ private Q_SLOTS:
     {
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_main = std::make_unique<Tfm_Main>();
+        m_services = std::make_unique<AppServices>();
+        m_main = std::make_unique<Tfm_Main>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());

@@ -67,11 +67,12 @@ private Q_SLOTS:
         FontMap::install();
         TestHome home;
         ScriptedPrompter prompter;
-        Tfm_Main mainWindow;
+        AppServices mainWindowServices;
+        Tfm_Main mainWindow(mainWindowServices);
         PrintService printing;
         qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
-        mainWindow.setConfigByname("ShowPrinterDialog", "NO");
+        mainWindow.services().setConfigByname("ShowPrinterDialog", "NO");
         mainWindow.LoadSysParam();
         TfmCheckKDD form(&mainWindow, printing);
         QCOMPARE(form.currentTypeId(), 1401);

@@ -48,6 +48,7 @@ class TstWaybillForm : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<Tfm_Main> m_main;
     std::unique_ptr<PrintService> m_printing;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
@@ -78,13 +79,14 @@ private Q_SLOTS:
         Clock::install(&m_clock);
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_main = std::make_unique<Tfm_Main>();
+        m_services = std::make_unique<AppServices>();
+        m_main = std::make_unique<Tfm_Main>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
-        m_main->setConfigByname("ShowPrinterDialog", "NO");
+        m_main->services().setConfigByname("ShowPrinterDialog", "NO");
         // The default sender has tests of its own; here the form opens without asking for one.
-        m_main->setConfigByname("启用默认寄件人", "NO");
+        m_main->services().setConfigByname("启用默认寄件人", "NO");
         m_main->LoadSysParam();
     }
     void cleanup()
@@ -336,7 +338,7 @@ private Q_SLOTS:
     {
         RecordingSurface* surface = nullptr;
         auto form = openForm(&surface);
-        m_main->setConfigByname("ShowPrinterDialog", "YES");
+        m_main->services().setConfigByname("ShowPrinterDialog", "YES");
         m_main->LoadSysParam();
         m_printing->setPrinterDialog([](PrintSurface&, const BillPrintData&, QWidget*) { return false; }); // the user cancels
         type(*form, "zdSKR", QStringLiteral("海天贸易"));

@@ -110,6 +110,7 @@ private Q_SLOTS:
         QVERIFY(!l.w.terminating());
         QCOMPARE(l.w.mdiArea()->subWindowList().size(), 1); // the waybill form opens as at an unlocked start
         QCOMPARE(UserStore().account().value().lastLogin, QStringLiteral("2026-12-13 08:05:09"));
+        QCOMPARE(l.wServices.currentUser(), UserStore().account().value().userName); // the windows know who works
         Clock::install(nullptr);
     }
 

@@ -107,7 +107,7 @@ void LoginPanel::btLoginClick()
     const QString now = Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (Status s = users.recordLogin(now); !s.ok())
         prompter.message(tr("数 据 库 查 询 失 败！"), tr("错误"), Prompter::Icon::Error);
-    Q_EMIT loggedIn();
+    Q_EMIT loggedIn(m_leUserName->text().trimmed());
 }
 
 } // namespace qsn

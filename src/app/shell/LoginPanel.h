@@ -24,8 +24,8 @@ public:
     int pressCount() const { return m_presses; }
 
 Q_SIGNALS:
-    // The password was right: the window unlocks.
-    void loggedIn();
+    // The password was right: the window unlocks for that user.
+    void loggedIn(const QString& user);
     // 退出, or the third wrong password.
     void exitRequested();
 

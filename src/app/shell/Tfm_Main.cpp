@@ -187,7 +187,10 @@ void Tfm_Main::buildUi()
 
     // Login panel; it covers the window while a password is required.
     m_panelLogin = new LoginPanel(this);
-    connect(m_panelLogin, &LoginPanel::loggedIn, this, &Tfm_Main::unlockAfterLogin);
+    connect(m_panelLogin, &LoginPanel::loggedIn, this, [this](const QString& user) {
+        m_services.setCurrentUser(user);
+        unlockAfterLogin();
+    });
     connect(m_panelLogin, &LoginPanel::exitRequested, this, [this] {
         // Nothing was typed behind the panel: close without questions.
         close();

@@ -3,8 +3,9 @@
 
 Each folder of src/app stands on a floor. A file may include files of its own folder and of folders on lower floors
 only: no include runs from a lower floor to a higher one, and folders on one floor do not include each other (so no
-circle between files of different folders can form). Prints every include that breaks this and exits 1; prints the
-floors and exits 0 when all is well.
+circle between files of different folders can form). Only the print service (print/PrintService.cpp) makes a print
+engine or a device to print on. Prints every place that breaks this and exits 1; prints the floors and exits 0 when
+all is well.
 
     tools/app_layers.py [SOURCE_ROOT]
 """
@@ -25,6 +26,11 @@ FLOORS = [
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# A print engine or a print device made: a local, a member initialised in place, make_unique or new.
+MAKES_DEVICE = re.compile(
+    r'\bPrintEngine\s+\w+\s*[({]|\b(?:PrinterSurface|PdfSurface)\s+\w+\s*[({]|'
+    r'make_unique<\s*(?:PrintEngine|PrinterSurface|PdfSurface)\s*>|\bnew\s+(?:PrintEngine|PrinterSurface|PdfSurface)\b')
+PRINT_SERVICE = "print/PrintService.cpp"
 
 
 def floor_of(folder):
@@ -50,6 +56,10 @@ def main():
             path = os.path.join(app, folder, name)
             with open(path, encoding="utf-8") as f:
                 text = f.read()
+            if f"{folder}/{name}" != PRINT_SERVICE:
+                for line_no, line in enumerate(text.splitlines(), 1):
+                    if MAKES_DEVICE.search(line):
+                        faults.append(f"src/app/{folder}/{name}:{line_no}: makes a print engine or device; ask the print service")
             for target in INCLUDE.findall(text):
                 other = target.split("/")[0]
                 if "/" not in target or other == folder or not os.path.isfile(os.path.join(app, target)):
@@ -66,7 +76,7 @@ def main():
         return 1
     for level in reversed(range(len(FLOORS))):
         print(f"floor {level + 1}: " + ", ".join(FLOORS[level]))
-    print("no include runs up or sideways")
+    print("no include runs up or sideways; only the print service makes print engines and devices")
     return 0
 
 

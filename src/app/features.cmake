@@ -2,8 +2,8 @@
 set(QSN_APP_FEATURE_SOURCES
     dict/Commands.cpp
     dict/DictionaryCombo.cpp
-    dict/Tfm_DMConfig.cpp
-    dict/TfrmCom.cpp
+    dict/DictionaryManager.cpp
+    dict/CurrencyDialog.cpp
     maintenance/MaintenanceCommands.cpp
 )
 # Libraries those sources need besides the ones qsn_app links already.
@@ -20,19 +20,19 @@ cmake_language(DEFER CALL qsn_link_app_features)
 # The address area: region manager, recognition form and the result check dialog.
 list(APPEND QSN_APP_FEATURE_SOURCES
     address/AddressCommands.cpp
-    address/TfrmAreaManage.cpp
-    address/TfrmCheckMatchResult.cpp
-    address/TfrmMatchAddr.cpp
+    address/RegionManagerDialog.cpp
+    address/MatchResultDialog.cpp
+    address/RecognitionWindow.cpp
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_regions qsn_online)
 
 # The address book: its window, the entry editor and the main window's commands for them.
 list(APPEND QSN_APP_FEATURE_SOURCES
     records/RecordsCommands.cpp
-    records/Tfm_PersonManage.cpp
-    records/Tfm_PersonManage.ui
-    records/Tfrm_PersonInfo.cpp
-    records/Tfrm_PersonInfo.ui
+    records/AddressBookWindow.cpp
+    records/AddressBookWindow.ui
+    records/PersonEditorDialog.cpp
+    records/PersonEditorDialog.ui
 )
 
 # Batch printing: the receiver list and the repeat dialog.
@@ -40,49 +40,49 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     batch/BatchCommands.cpp
     batch/ContactReviewDialog.cpp
     batch/ContactReviewDialog.ui
-    batch/TfrmMutiPrint.cpp
-    batch/TfrmMutiPrint.ui
-    batch/TfrmMutiPrintF.cpp
-    batch/TfrmMutiPrintF.ui
+    batch/BatchPrintWindow.cpp
+    batch/BatchPrintWindow.ui
+    batch/RepeatPrintDialog.cpp
+    batch/RepeatPrintDialog.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_batch)
 # The spreadsheet import: the import dialog, its rule editor and the entry point the lists call.
 list(APPEND QSN_APP_FEATURE_SOURCES
     import/ImportDialogs.cpp
-    import/TfrmImport.cpp
-    import/TfrmImport.ui
-    import/TfrmImportColumnCfg.cpp
-    import/TfrmImportColumnCfg.ui
+    import/SpreadsheetImportDialog.cpp
+    import/SpreadsheetImportDialog.ui
+    import/ImportRulesDialog.cpp
+    import/ImportRulesDialog.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_sheetimport)
 
 # Template management.
 list(APPEND QSN_APP_FEATURE_SOURCES
-    templates/TfrmCheckTypeMng.cpp
-    templates/TfrmCheckTypeMng.ui
-    templates/TfmCheckDesign.cpp
-    templates/TfmCheckDesign.ui
+    templates/TemplateManagerDialog.cpp
+    templates/TemplateManagerDialog.ui
+    templates/DesignModeDialog.cpp
+    templates/DesignModeDialog.ui
     templates/DesignerCanvas.cpp
-    templates/TfmTemplateDesigner.cpp
-    templates/TfmTemplateDesigner.ui
+    templates/TemplateDesigner.cpp
+    templates/TemplateDesigner.ui
 )
 
 # Template packages: the import form and the main window's import commands.
 list(APPEND QSN_APP_FEATURE_SOURCES
     templates/TemplateCommands.cpp
-    templates/TfrmBillImportExport.cpp
-    templates/TfrmBillImportExport.ui
+    templates/TemplateImportDialog.cpp
+    templates/TemplateImportDialog.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_templates)
 # Print offsets and paper: the offset dialog, the printer dialog, the calibration and their menu commands.
 list(APPEND QSN_APP_FEATURE_SOURCES
     print/PrintCommands.cpp
-    print/TfrmCalibrate.cpp
-    print/TfrmCalibrate.ui
-    print/TfrmPrintOffset.cpp
-    print/TfrmPrintOffset.ui
-    print/TfrmPrinterParam.cpp
-    print/TfrmPrinterParam.ui
+    print/CalibrationDialog.cpp
+    print/CalibrationDialog.ui
+    print/PrintOffsetDialog.cpp
+    print/PrintOffsetDialog.ui
+    print/PrinterSettingsDialog.cpp
+    print/PrinterSettingsDialog.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_online)
 # Online services: the service probe and the site's page in the online panel, the version check.
@@ -93,7 +93,7 @@ list(APPEND QSN_APP_FEATURE_SOURCES
 list(APPEND QSN_APP_FEATURE_LIBS qsn_online)
 # Template download: the download form over the site's template list and archives.
 list(APPEND QSN_APP_FEATURE_SOURCES
-    online/TfrmDownloadZip.cpp
-    online/TfrmDownloadZip.ui
+    online/TemplateDownloadDialog.cpp
+    online/TemplateDownloadDialog.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_template_download)

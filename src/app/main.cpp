@@ -7,10 +7,10 @@
 #include "records/HistoryCommands.h"
 #include "records/RecordsCommands.h"
 #include "shell/AppStart.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "templates/TemplateCommands.h"
-#include "templates/TfmCheckDesign.h"
-#include "waybill/TfmCheckKDD.h"
+#include "templates/DesignModeDialog.h"
+#include "waybill/WaybillForm.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -62,9 +62,9 @@ int main(int argc, char* argv[])
     // printer and the options.
     qsn::AppServices services;
     qsn::PrintService printing;
-    qsn::Tfm_Main mainWindow(services);
-    QObject::connect(&mainWindow, &qsn::Tfm_Main::lockedPrinterChanged, &printing, &qsn::PrintService::setLockedPrinter);
-    QObject::connect(&mainWindow, &qsn::Tfm_Main::optionsChanged, &printing,
+    qsn::MainWindow mainWindow(services);
+    QObject::connect(&mainWindow, &qsn::MainWindow::lockedPrinterChanged, &printing, &qsn::PrintService::setLockedPrinter);
+    QObject::connect(&mainWindow, &qsn::MainWindow::optionsChanged, &printing,
                      [&printing](const qsn::SystemOptions& o) { printing.setAskPrinterEveryTime(o.showPrinterDialog); });
     qsn::installCatalogueCommands(mainWindow);
     qsn::installHistoryCommands(mainWindow);
@@ -77,8 +77,8 @@ int main(int argc, char* argv[])
     mainWindow.setDictionaryManager([&mainWindow](const QString& name, const QString& scope) {
         qsn::gotoDictManage(&mainWindow, scope, name);
     });
-    mainWindow.setDocumentFactory([&printing](qsn::Tfm_Main* main) -> QWidget* {
-        auto* form = new qsn::TfmCheckKDD(main, printing);
+    mainWindow.setDocumentFactory([&printing](qsn::MainWindow* main) -> QWidget* {
+        auto* form = new qsn::WaybillForm(main, printing);
         if (form->currentTypeId() > 0)
             return form;
         delete form; // no waybill type at all: the form closes again

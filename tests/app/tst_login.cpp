@@ -1,7 +1,7 @@
 #include "common/Clock.h"
 #include "records/UserStore.h"
-#include "shell/Tfm_Main.h"
-#include "shell/TfrmModifyPassword.h"
+#include "shell/MainWindow.h"
+#include "shell/PasswordDialog.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
@@ -50,7 +50,7 @@ class TstLogin : public QObject
     struct Locked
     {
         AppServices wServices;
-        Tfm_Main w{wServices};
+        MainWindow w{wServices};
         QWidget* panel = nullptr;
         QLineEdit* user = nullptr;
         QLineEdit* password = nullptr;
@@ -157,10 +157,10 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         auto change = [&](const QString& oldPw, const QString& new1, const QString& new2) {
-            TfrmModifyPassword dlg;
+            PasswordDialog dlg;
             dlg.show();
             QTest::keyClicks(dlg.findChild<QLineEdit*>("LabeledEdit1"), oldPw);
             QTest::keyClicks(dlg.findChild<QLineEdit*>("lePassword1"), new1);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(UserStore().checkPassword("a1").value());
 
         // The same dialog closes after the third wrong old password.
-        TfrmModifyPassword dlg;
+        PasswordDialog dlg;
         dlg.show();
         auto* old = dlg.findChild<QLineEdit*>("LabeledEdit1");
         for (int i = 0; i < 3; ++i) {
@@ -211,9 +211,9 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QPointer<AskingDocument> doc;
-        w.setDocumentFactory([&doc](Tfm_Main*) { return doc = new AskingDocument; });
+        w.setDocumentFactory([&doc](MainWindow*) { return doc = new AskingDocument; });
         QVERIFY(w.startUp());
         w.show();
         w.openWaybillForm();

@@ -1,7 +1,7 @@
 #include "common/AppRoot.h"
 #include "common/ServiceSite.h"
 #include "shell/WebView.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/RecordingSeams.h"
 #include "support/ScriptedPrompter.h"
@@ -53,7 +53,7 @@ private Q_SLOTS:
         TestHome home(TestHome::Db::None);
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(!w.startUp());
         QVERIFY(w.terminating());
         QVERIFY(w.dataFileMissing());
@@ -77,7 +77,7 @@ private Q_SLOTS:
         f.close();
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(!w.startUp());
         QVERIFY(w.terminating());
         QCOMPARE(prompter.messages.size(), 1);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         setSite(home, "http://www.qsn-test.cn/");
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         QVERIFY(!w.terminating());
         QVERIFY(prompter.messages.isEmpty());
@@ -130,7 +130,7 @@ private Q_SLOTS:
         AppRoot::setPath(zipDir.path());
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(!w.startUp());
         QVERIFY(w.terminating());
         QCOMPARE(prompter.messages.size(), 1);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         prompter.answer(true);
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(!w.services().alert("text", "", true));
         QVERIFY(prompter.messages.isEmpty() && prompter.questions.isEmpty());
         QVERIFY(w.services().alert("继续？", "确认", true));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         QAction* opt = w.action("optShowPrinterDialog");
         prompter.answer(false);
@@ -181,7 +181,7 @@ private Q_SLOTS:
     {
         TestHome home;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         int probes = 0;
         w.setProbeRunner([&] { ++probes; });
@@ -204,7 +204,7 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         w.action("actFillKDD")->trigger();
         QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
@@ -220,7 +220,7 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         w.services().setConfigByname("进入系统需验证", "YES");
         w.LoadSysParam();
@@ -246,7 +246,7 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         for (const char* name : {"actHistory", "tbSender", "tbReceiver", "actPersonManage", "actTemplateManage",
                                  "tbTemplates", "actMoveXY", "actPrinterSetup", "tbPrinter", "actCheckUpdate"}) {
@@ -274,7 +274,7 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         auto* printers = w.findChild<QComboBox*>("cbPrinters");
         printers->clear();
@@ -312,7 +312,7 @@ private Q_SLOTS:
         setSite(home, "www.qsn-test.cn");
         RecordingUrlOpener opener;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.services().openUrl(url));
         QCOMPARE(opener.opened.size(), 1);
         QCOMPARE(opener.opened.first().toString(), opened);
@@ -324,7 +324,7 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         RecordingUrlOpener opener;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(!w.services().openUrl("http://anything.example/"));
         QVERIFY(opener.opened.isEmpty());
         QVERIFY(prompter.anyMessageContains(QStringLiteral("尚未设置青隼服务网站地址")));
@@ -336,7 +336,7 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         RecordingLauncher launcher;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         w.action("actCalculator")->trigger();
         QCOMPARE(prompter.messages, QStringList{QStringLiteral("系统计算器调用失败！")});
@@ -353,7 +353,7 @@ private Q_SLOTS:
     {
         TestHome home;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         QWidget form;
         form.setObjectName("TfrmTest");
@@ -380,7 +380,7 @@ private Q_SLOTS:
     {
         TestHome home;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         {
             TfrmFaceProbe dlg;
@@ -408,7 +408,7 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         int edited = -1;
         w.setPersonEditor([&](int id) { edited = id; });
@@ -435,7 +435,7 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         for (int i = 0; i < 3; ++i)
             QVERIFY(runSql(Database::connection(), "INSERT INTO dataKDDTable (收件单位) VALUES ('x')").ok());
@@ -455,7 +455,7 @@ private Q_SLOTS:
 
     void firstUseGuideLines()
     {
-        const QStringList lines = Tfm_Main::firstUseGuideLines();
+        const QStringList lines = MainWindow::firstUseGuideLines();
         QCOMPARE(lines.size(), 50);
         QCOMPARE(lines.at(1), QStringLiteral("===========【第一次使用软件】分三步走==========="));
         QVERIFY(lines.at(33).startsWith('\t'));

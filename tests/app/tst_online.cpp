@@ -3,12 +3,12 @@
 #include "online/OnlineCommands.h"
 #include "shell/WebView.h"
 #include "online/VersionCheck.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingSeams.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "templates/TfrmCheckTypeMng.h"
+#include "templates/TemplateManagerDialog.h"
 
 #include <QAction>
 #include <QFrame>
@@ -97,7 +97,7 @@ private Q_SLOTS:
         RecordingUrlOpener opener;
         prompter.answer(true);
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         installOnlineCommands(w);
         QAction* entry = w.action("actCheckUpdate");
@@ -120,7 +120,7 @@ private Q_SLOTS:
     {
         TestHome home;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         installOnlineCommands(w);
         QStringList shown;
@@ -147,7 +147,7 @@ private Q_SLOTS:
         site.route("/service/update/findnewversion.asp", 200, "<response><error>busy</error></response>");
         ScriptedPrompter prompter;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         checkForNewVersion(&w, false);
         QVERIFY(site.requests.isEmpty());
@@ -171,17 +171,17 @@ private Q_SLOTS:
         page.contentType = "text/html; charset=utf-8";
         site.route("/service/template/search.asp", page);
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         {
-            TfrmCheckTypeMng offline(&w);
+            TemplateManagerDialog offline(&w);
             auto* tabs = offline.findChild<QTabWidget*>("PageControl1");
             tabs->setCurrentWidget(offline.findChild<QWidget*>("tsWebTemplates"));
             QVERIFY(!offline.onlinePage());
             QCOMPARE(offline.findChild<QLabel*>("lbWebOffline")->text(), ServiceSite::notConfiguredMessage());
         }
         setSite(home, site.url());
-        TfrmCheckTypeMng manager(&w);
+        TemplateManagerDialog manager(&w);
         manager.show();
         auto* tabs = manager.findChild<QTabWidget*>("PageControl1");
         tabs->setCurrentWidget(manager.findChild<QWidget*>("tsWebTemplates"));
@@ -218,7 +218,7 @@ private Q_SLOTS:
         site.route("/service.asp", page);
         setSite(home, site.url());
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         installOnlineCommands(w);
         w.show();

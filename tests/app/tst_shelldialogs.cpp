@@ -1,5 +1,5 @@
-#include "common/TfrmInputValue.h"
-#include "shell/TfrmShowList.h"
+#include "common/ValueInputDialog.h"
+#include "shell/TextListDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,9 +16,9 @@ class TstShellDialogs : public QObject
 private Q_SLOTS:
     void integerInputTakesDigitsOnly()
     {
-        TfrmInputValue dlg("重复打印", "请输入份数", " int ", "", nullptr);
+        ValueInputDialog dlg("重复打印", "请输入份数", " int ", "", nullptr);
         dlg.show();
-        QCOMPARE(dlg.kind(), TfrmInputValue::Kind::Integer);
+        QCOMPARE(dlg.kind(), ValueInputDialog::Kind::Integer);
         auto* edit = dlg.findChild<QComboBox*>("edtValue")->lineEdit();
         QTest::keyClicks(edit, "1a2-3");
         QCOMPARE(edit->text(), QString("123"));
@@ -35,7 +35,7 @@ private Q_SLOTS:
 
     void floatInputTakesOneDot()
     {
-        TfrmInputValue dlg("", "", "DOUBLE", "", nullptr);
+        ValueInputDialog dlg("", "", "DOUBLE", "", nullptr);
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("用户输入"));
         QCOMPARE(dlg.findChild<QLabel*>("lbTip")->text(), QStringLiteral("请输入:"));
@@ -47,7 +47,7 @@ private Q_SLOTS:
 
     void emptyAnswerIsRefusedAndCancelGivesNothing()
     {
-        TfrmInputValue dlg("备注", "请输入备注", "TEXT", "  ", nullptr);
+        ValueInputDialog dlg("备注", "请输入备注", "TEXT", "  ", nullptr);
         dlg.show();
         dlg.findChild<QPushButton*>("btOK")->click();
         QVERIFY(dlg.isVisible());
@@ -61,7 +61,7 @@ private Q_SLOTS:
 
     void showListFontStaysWithinBoundsAndOpensAddresses()
     {
-        TfrmShowList dlg;
+        TextListDialog dlg;
         QStringList opened;
         dlg.setUrlHandler([&](const QString& u) { opened << u; });
         dlg.setLines({"第一行", "官网: http://www.qsn-test.cn/help  ", "最后"});

@@ -1,8 +1,8 @@
-#include "upgrade/TfrmUp2NewVersion.h"
+#include "upgrade/UpgradeDialog.h"
 #include "upgrade/UpgradeStart.h"
 
 #include "common/IniFile.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 
 #include "support/OldDatabase.h"
 #include "support/ScriptedPrompter.h"
@@ -48,10 +48,10 @@ QString storedVersion(const QString& path)
 }
 
 // Runs work on the upgrade window once it is shown modally.
-void whenShown(std::function<void(TfrmUp2NewVersion*)> work)
+void whenShown(std::function<void(UpgradeDialog*)> work)
 {
     QTimer::singleShot(0, [work] {
-        auto* form = qobject_cast<TfrmUp2NewVersion*>(QApplication::activeModalWidget());
+        auto* form = qobject_cast<UpgradeDialog*>(QApplication::activeModalWidget());
         QVERIFY(form);
         work(form);
     });
@@ -70,7 +70,7 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         bool regionManagerAsked = false;
         bool checked = false;
-        whenShown([&](TfrmUp2NewVersion* form) {
+        whenShown([&](UpgradeDialog* form) {
             QCOMPARE(form->findChild<QLabel*>("lbTitle")->text(), QStringLiteral("9.3.5升级新版本"));
             QVERIFY(form->findChild<QLabel*>("Label4")->text().contains(QStringLiteral("epdata-9.3.5-")));
             auto* notes = form->findChild<QListWidget*>("ListBox1");
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(qsn::test::makeOldDatabase(home.databaseFile(), QStringLiteral("9.25")));
         const QByteArray sum = checksum(home.databaseFile());
         ScriptedPrompter prompter;
-        whenShown([&](TfrmUp2NewVersion* form) {
+        whenShown([&](UpgradeDialog* form) {
             form->findChild<QPushButton*>("btEnvTest")->click();
             form->findChild<QPushButton*>("btStartUpdate")->click();
             QVERIFY(form->isVisible());
@@ -151,14 +151,14 @@ private Q_SLOTS:
         TestHome home;
         QVERIFY(qsn::test::makeOldDatabase(home.databaseFile(), version));
         ScriptedPrompter prompter;
-        whenShown([](TfrmUp2NewVersion* form) {
+        whenShown([](UpgradeDialog* form) {
             form->findChild<QPushButton*>("btEnvTest")->click();
             form->findChild<QPushButton*>("btStartUpdate")->click();
             if (form->isVisible())
                 form->findChild<QPushButton*>("BitBtn4")->click();
         });
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QCOMPARE(w.startUp(), starts);
         QCOMPARE(w.terminating(), !starts);
         QCOMPARE(storedVersion(home.databaseFile()), starts ? QStringLiteral("10.0.17") : version);

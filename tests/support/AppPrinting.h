@@ -1,15 +1,15 @@
 #pragma once
 
 #include "print/PrintService.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 
 namespace qsn::test {
 
 // Lets a print service follow a main window's locked printer and options, as the program does.
-inline void followMainWindow(PrintService& printing, Tfm_Main& main)
+inline void followMainWindow(PrintService& printing, MainWindow& main)
 {
-    QObject::connect(&main, &Tfm_Main::lockedPrinterChanged, &printing, &PrintService::setLockedPrinter);
-    QObject::connect(&main, &Tfm_Main::optionsChanged, &printing,
+    QObject::connect(&main, &MainWindow::lockedPrinterChanged, &printing, &PrintService::setLockedPrinter);
+    QObject::connect(&main, &MainWindow::optionsChanged, &printing,
                      [&printing](const SystemOptions& o) { printing.setAskPrinterEveryTime(o.showPrinterDialog); });
     printing.setLockedPrinter(main.lockedPrinter());
     printing.setAskPrinterEveryTime(main.options().showPrinterDialog);

@@ -1,9 +1,9 @@
 #include "address/AddressCommands.h"
 
 #include "address/RegionStore.h"
-#include "address/TfrmAreaManage.h"
+#include "address/RegionManagerDialog.h"
 #include "common/ServiceSite.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -12,15 +12,15 @@ namespace qsn {
 
 namespace {
 
-QPointer<TfrmMatchAddr>& formSlot()
+QPointer<RecognitionWindow>& formSlot()
 {
-    static QPointer<TfrmMatchAddr> form;
+    static QPointer<RecognitionWindow> form;
     return form;
 }
 
-TfrmMatchAddr& prepared(bool batch, std::function<void(const MatchHandOver&)> handOver)
+RecognitionWindow& prepared(bool batch, std::function<void(const MatchHandOver&)> handOver)
 {
-    TfrmMatchAddr& form = matchAddrForm();
+    RecognitionWindow& form = matchAddrForm();
     form.setBatchMode(batch);
     if (auto* remark = form.findChild<QPlainTextEdit*>(QStringLiteral("edtRemark")))
         remark->clear();
@@ -30,11 +30,11 @@ TfrmMatchAddr& prepared(bool batch, std::function<void(const MatchHandOver&)> ha
 
 } // namespace
 
-TfrmMatchAddr& matchAddrForm()
+RecognitionWindow& matchAddrForm()
 {
-    QPointer<TfrmMatchAddr>& form = formSlot();
+    QPointer<RecognitionWindow>& form = formSlot();
     if (!form)
-        form = new TfrmMatchAddr;
+        form = new RecognitionWindow;
     return *form;
 }
 
@@ -50,19 +50,19 @@ bool openMatchAddrForBatch(std::function<void(const MatchHandOver&)> handOver)
 
 bool quickMatchAddr(MatchTarget target, std::function<void(const MatchHandOver&)> handOver)
 {
-    TfrmMatchAddr& form = matchAddrForm();
+    RecognitionWindow& form = matchAddrForm();
     form.setHandOver(std::move(handOver));
     return form.quickPaste(target);
 }
 
-void installAddressCommands(Tfm_Main& mainWindow)
+void installAddressCommands(MainWindow& mainWindow)
 {
-    Tfm_Main* main = &mainWindow;
-    QPointer<TfrmMatchAddr>& form = formSlot();
+    MainWindow* main = &mainWindow;
+    QPointer<RecognitionWindow>& form = formSlot();
     if (!form)
-        form = new TfrmMatchAddr(main);
+        form = new RecognitionWindow(main);
     main->setCommandHandler(QStringLiteral("actAreaManage"), [main] {
-        TfrmAreaManage dialog(main);
+        RegionManagerDialog dialog(main);
         dialog.setSitePageOpener([main](const QString& path) {
             main->services().openUrl(ServiceSite::page(path).toString(), main->services().productInfoUrlParam());
         });
@@ -70,7 +70,7 @@ void installAddressCommands(Tfm_Main& mainWindow)
     });
     // A town list asked for while the table lacks its town column offers the upgrade; a yes opens the manager.
     RegionStore::setTownColumnUpgrade([main] {
-        TfrmAreaManage dialog(main);
+        RegionManagerDialog dialog(main);
         dialog.exec();
     });
     main->setCommandHandler(QStringLiteral("actPostcode"), [main] {

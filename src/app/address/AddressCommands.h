@@ -1,19 +1,19 @@
 #pragma once
 
-#include "address/TfrmMatchAddr.h"
+#include "address/RecognitionWindow.h"
 
 #include <functional>
 
 namespace qsn {
 
-class Tfm_Main;
+class MainWindow;
 
 // Connects the region manager (actAreaManage, 省市代码设置) and the postcode lookup (actPostcode, 邮政编码查询) to
 // the main window's menu, and creates the recognition form, which lives until the program ends.
-void installAddressCommands(Tfm_Main& mainWindow);
+void installAddressCommands(MainWindow& mainWindow);
 
 // The recognition form (created on first use when installAddressCommands has not created it).
-TfrmMatchAddr& matchAddrForm();
+RecognitionWindow& matchAddrForm();
 
 // For the waybill form: opens the recognition form for a receiver or sender (batch mode off, the remark box
 // cleared); handOver receives what the user hands over. True when something was handed over.

@@ -1,28 +1,28 @@
 #include "batch/BatchCommands.h"
 
-#include "batch/TfrmMutiPrint.h"
-#include "batch/TfrmMutiPrintF.h"
+#include "batch/BatchPrintWindow.h"
+#include "batch/RepeatPrintDialog.h"
 #include "common/WaybillDocument.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 
 namespace qsn {
 
-TfrmMutiPrint* batchWindowOf(WaybillDocument& form, Tfm_Main* mainWindow, PrintService& printing)
+BatchPrintWindow* batchWindowOf(WaybillDocument& form, MainWindow* mainWindow, PrintService& printing)
 {
-    if (auto* existing = form.findChild<TfrmMutiPrint*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* existing = form.findChild<BatchPrintWindow*>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
-    return new TfrmMutiPrint(&form, mainWindow, printing, &form);
+    return new BatchPrintWindow(&form, mainWindow, printing, &form);
 }
 
-void installBatchCommands(Tfm_Main& mainWindow, PrintService& printing)
+void installBatchCommands(MainWindow& mainWindow, PrintService& printing)
 {
-    Tfm_Main* main = &mainWindow;
+    MainWindow* main = &mainWindow;
     main->setDocumentCommand(
         QStringLiteral("actPrintBatch"),
         [main, &printing](WaybillDocument* form) {
             if (!form)
                 return;
-            TfrmMutiPrint* batch = batchWindowOf(*form, main, printing);
+            BatchPrintWindow* batch = batchWindowOf(*form, main, printing);
             batch->show();
             batch->raise();
             batch->activateWindow();
@@ -33,7 +33,7 @@ void installBatchCommands(Tfm_Main& mainWindow, PrintService& printing)
         [&printing](WaybillDocument* form) {
             if (!form)
                 return;
-            TfrmMutiPrintF dialog(form, printing, form);
+            RepeatPrintDialog dialog(form, printing, form);
             dialog.exec();
         },
         QObject::tr("还没有填开单据呢，打印什么呢？"));

@@ -9,8 +9,8 @@
 #include "sheets/TableFileWriter.h"
 #include "common/AppServices.h"
 
-#include "ui_TfrmExportExcel.h"
-#include "ui_TfrmGridConfig.h"
+#include "ui_ExportDialog.h"
+#include "ui_GridColumnsDialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,7 +84,7 @@ bool GridColsConfigration(AppServices& services, QTableView* grid, const QString
 {
     if (!grid || !grid->model())
         return false;
-    TfrmGridConfig dlg(grid, tableFields, grid->window());
+    GridColumnsDialog dlg(grid, tableFields, grid->window());
     if (dlg.exec() != QDialog::Accepted)
         return false;
     GridColsWidthSave(services, grid, section, dlg.extraField());
@@ -93,14 +93,14 @@ bool GridColsConfigration(AppServices& services, QTableView* grid, const QString
 
 void ExportGrid2Excel(AppServices& services, QTableView* grid, const QString& title)
 {
-    TfrmExportExcel dlg(&services, grid, title, grid->window());
+    ExportDialog dlg(&services, grid, title, grid->window());
     dlg.exec();
 }
 
 // ---------------------------------------------------------------- column dialog
 
-TfrmGridConfig::TfrmGridConfig(QTableView* grid, const QStringList& tableFields, QWidget* parent)
-    : QDialog(parent), ui(new Ui::TfrmGridConfig), m_grid(grid)
+GridColumnsDialog::GridColumnsDialog(QTableView* grid, const QStringList& tableFields, QWidget* parent)
+    : QDialog(parent), ui(new Ui::GridColumnsDialog), m_grid(grid)
 {
     ui->setupUi(this);
     QStringList present;
@@ -115,16 +115,16 @@ TfrmGridConfig::TfrmGridConfig(QTableView* grid, const QStringList& tableFields,
     }
     connect(ui->goHidden, &QPushButton::clicked, this, [this] { move(true); });
     connect(ui->goShowing, &QPushButton::clicked, this, [this] { move(false); });
-    connect(ui->btSaveSet, &QPushButton::clicked, this, &TfrmGridConfig::btSaveSetClick);
+    connect(ui->btSaveSet, &QPushButton::clicked, this, &GridColumnsDialog::btSaveSetClick);
     connect(ui->btCloseSet, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfrmGridConfig::~TfrmGridConfig()
+GridColumnsDialog::~GridColumnsDialog()
 {
     delete ui;
 }
 
-void TfrmGridConfig::move(bool toHidden)
+void GridColumnsDialog::move(bool toHidden)
 {
     QListWidget* from = toHidden ? ui->lstShow : ui->lstHide;
     QListWidget* to = toHidden ? ui->lstHide : ui->lstShow;
@@ -134,7 +134,7 @@ void TfrmGridConfig::move(bool toHidden)
     }
 }
 
-void TfrmGridConfig::btSaveSetClick()
+void GridColumnsDialog::btSaveSetClick()
 {
     QStringList shown;
     for (int i = 0; i < ui->lstShow->count(); ++i)
@@ -160,9 +160,9 @@ void TfrmGridConfig::btSaveSetClick()
 
 // ---------------------------------------------------------------- export dialog
 
-TfrmExportExcel::TfrmExportExcel(AppServices* services, QTableView* grid, const QString& title, QWidget* parent,
+ExportDialog::ExportDialog(AppServices* services, QTableView* grid, const QString& title, QWidget* parent,
                                  ExportRows rows)
-    : QDialog(parent), ui(new Ui::TfrmExportExcel), m_main(services), m_grid(grid), m_title(title), m_rows(std::move(rows))
+    : QDialog(parent), ui(new Ui::ExportDialog), m_main(services), m_grid(grid), m_title(title), m_rows(std::move(rows))
 {
     ui->setupUi(this);
     setWindowTitle(tr("青隼软件-导出-") + title);
@@ -199,7 +199,7 @@ TfrmExportExcel::TfrmExportExcel(AppServices* services, QTableView* grid, const 
     m_chooseFile = [this](const QString& suggested, bool xlsx) {
         return QFileDialog::getSaveFileName(this, tr("导出"), suggested, xlsx ? tr("Excel 工作簿 (*.xlsx)") : tr("CSV 文件 (*.csv)"));
     };
-    connect(ui->btStart, &QPushButton::clicked, this, &TfrmExportExcel::btStartClick);
+    connect(ui->btStart, &QPushButton::clicked, this, &ExportDialog::btStartClick);
     connect(ui->btAbort, &QPushButton::clicked, this, [this] {
         m_abort = true;
         if (!m_running)
@@ -208,12 +208,12 @@ TfrmExportExcel::TfrmExportExcel(AppServices* services, QTableView* grid, const 
     connect(ui->btClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfrmExportExcel::~TfrmExportExcel()
+ExportDialog::~ExportDialog()
 {
     delete ui;
 }
 
-bool TfrmExportExcel::btStartClick()
+bool ExportDialog::btStartClick()
 {
     Prompter& p = Prompter::instance();
     if (!m_rows.walk) {

@@ -12,8 +12,8 @@ class QTableView;
 class QAbstractItemModel;
 
 namespace Ui {
-class TfrmGridConfig;
-class TfrmExportExcel;
+class GridColumnsDialog;
+class ExportDialog;
 }
 
 namespace qsn {
@@ -35,12 +35,12 @@ bool GridColsConfigration(AppServices& services, QTableView* grid, const QString
 void ExportGrid2Excel(AppServices& services, QTableView* grid, const QString& title);
 
 // Shows and hides the columns of a grid.
-class TfrmGridConfig final : public QDialog
+class GridColumnsDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmGridConfig(QTableView* grid, const QStringList& tableFields, QWidget* parent = nullptr);
-    ~TfrmGridConfig() override;
+    GridColumnsDialog(QTableView* grid, const QStringList& tableFields, QWidget* parent = nullptr);
+    ~GridColumnsDialog() override;
     // The last shown field that is not a grid column yet (to be added to the query), after saving.
     QString extraField() const { return m_extra; }
 
@@ -48,7 +48,7 @@ private:
     void move(bool toHidden);
     void btSaveSetClick();
 
-    Ui::TfrmGridConfig* ui;
+    Ui::GridColumnsDialog* ui;
     QTableView* m_grid;
     QString m_extra;
 };
@@ -65,14 +65,14 @@ struct ExportRows
 // Writes the visible columns of a grid's rows to a CSV file or an .xlsx workbook, row by row, with progress and
 // abort. By default the rows are those the grid's model holds; a window whose list is larger than what its grid has
 // fetched gives its own walk (the history reads its query again as a stream).
-class TfrmExportExcel final : public QDialog
+class ExportDialog final : public QDialog
 {
     Q_OBJECT
 public:
     // Without a walk in rows, the rows are the grid's: its visible columns, every row its model holds.
-    TfrmExportExcel(AppServices* services, QTableView* grid, const QString& title, QWidget* parent = nullptr,
+    ExportDialog(AppServices* services, QTableView* grid, const QString& title, QWidget* parent = nullptr,
                     ExportRows rows = {});
-    ~TfrmExportExcel() override;
+    ~ExportDialog() override;
     // Asks for the file (suggested path, ".csv" or ".xlsx") and gives an empty path when cancelled.
     void setFileChooser(std::function<QString(const QString& suggested, bool xlsx)> chooser)
     {
@@ -81,7 +81,7 @@ public:
     bool btStartClick();
 
 private:
-    Ui::TfrmExportExcel* ui;
+    Ui::ExportDialog* ui;
     AppServices* m_main;
     QTableView* m_grid;
     QString m_title;

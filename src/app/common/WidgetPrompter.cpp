@@ -1,6 +1,6 @@
 #include "common/WidgetPrompter.h"
 
-#include "common/TfrmInputValue.h"
+#include "common/ValueInputDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -43,7 +43,7 @@ Prompter::Answer WidgetPrompter::askYesNoCancel(const QString& text, const QStri
 std::optional<QString> WidgetPrompter::input(const QString& title, const QString& tip, const QString& returnType,
                                              const QString& defaultValue)
 {
-    TfrmInputValue dlg(title, tip, returnType, defaultValue, QApplication::activeWindow());
+    ValueInputDialog dlg(title, tip, returnType, defaultValue, QApplication::activeWindow());
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.value();

@@ -1,9 +1,9 @@
 #include "dict/Commands.h"
 
-#include "dict/Tfm_DMConfig.h"
-#include "dict/TfrmCom.h"
+#include "dict/DictionaryManager.h"
+#include "dict/CurrencyDialog.h"
 #include "maintenance/MaintenanceCommands.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/DictionaryStore.h"
 
 #include <QPointer>
@@ -11,9 +11,9 @@
 namespace qsn {
 
 namespace {
-QPointer<TfrmCom>& currencyForm()
+QPointer<CurrencyDialog>& currencyForm()
 {
-    static QPointer<TfrmCom> form;
+    static QPointer<CurrencyDialog> form;
     return form;
 }
 } // namespace
@@ -25,29 +25,29 @@ QStringList loadDMListByName(const QString& name, const QString& typeIds)
 
 void gotoDictManage(QWidget* parent, const QString& typeId, const QString& name)
 {
-    Tfm_DMConfig::gotoDictManage(parent, typeId, name);
+    DictionaryManager::gotoDictManage(parent, typeId, name);
 }
 
-void installCatalogueCommands(Tfm_Main& mainWindow)
+void installCatalogueCommands(MainWindow& mainWindow)
 {
-    Tfm_Main* main = &mainWindow;
+    MainWindow* main = &mainWindow;
     main->setCommandHandler(QStringLiteral("actDictManage"), [main] {
-        Tfm_DMConfig dlg(main);
+        DictionaryManager dlg(main);
         dlg.exec();
     });
     main->setCommandHandler(QStringLiteral("actCoins"), [main] {
-        QPointer<TfrmCom>& form = currencyForm();
+        QPointer<CurrencyDialog>& form = currencyForm();
         if (form) {
             form->raise();
             return;
         }
         // One dialog at a time; closing it closes its connection.
-        TfrmCom dialog(main);
+        CurrencyDialog dialog(main);
         form = &dialog;
         dialog.exec();
     });
     main->setCommandHandler(QStringLiteral("closeCurrencyForm"), [] {
-        if (QPointer<TfrmCom>& form = currencyForm())
+        if (QPointer<CurrencyDialog>& form = currencyForm())
             form->close();
     });
     main->setCommandHandler(QStringLiteral("actRepairDb"), [main] { mRepairDBClick(*main, true); });

@@ -7,12 +7,12 @@ class QWidget;
 
 namespace qsn {
 
-class Tfm_Main;
+class MainWindow;
 
 // Connects the dictionary, currency and database maintenance commands to the main window's menu entries:
 // actDictManage, actCoins, actRepairDb, actClearBuffers, and the handlers repairDatabaseSilently (start-up, when
 // the database cannot be opened) and closeCurrencyForm (the main window closing).
-void installCatalogueCommands(Tfm_Main& mainWindow);
+void installCatalogueCommands(MainWindow& mainWindow);
 
 // The main window's dictionary services for the forms.
 // Values of a dictionary for the bill types "5,0" (a bill type's own values first).

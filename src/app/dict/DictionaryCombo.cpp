@@ -1,6 +1,6 @@
 #include "dict/DictionaryCombo.h"
 
-#include "dict/Tfm_DMConfig.h"
+#include "dict/DictionaryManager.h"
 #include "storage/DictionaryStore.h"
 
 #include <QComboBox>
@@ -34,7 +34,7 @@ DictionaryCombo::DictionaryCombo(QComboBox* combo, Options options)
     : QObject(combo), m_combo(combo), m_options(std::move(options)), m_lastText(combo->currentText())
 {
     m_opener = [this](const QString& scope, const QString& name) {
-        Tfm_DMConfig::gotoDictManage(m_combo ? m_combo->window() : nullptr, scope, name);
+        DictionaryManager::gotoDictManage(m_combo ? m_combo->window() : nullptr, scope, name);
     };
     connect(combo, &QComboBox::activated, this, &DictionaryCombo::entryActivated);
     // The field keeps the last real value; the edit entry never stays in it.

@@ -1,13 +1,13 @@
 #include "import/ImportDialogs.h"
 
-#include "import/TfrmImport.h"
-#include "import/TfrmImportColumnCfg.h"
+#include "import/SpreadsheetImportDialog.h"
+#include "import/ImportRulesDialog.h"
 
 namespace qsn {
 
 int openImportDialog(QWidget* parent, ImportTarget target, const QString& presetGroup, const QString& connectionName)
 {
-    TfrmImport dialog(target, parent, connectionName);
+    SpreadsheetImportDialog dialog(target, parent, connectionName);
     if (target == ImportTarget::Receivers) {
         dialog.setPresetGroup(presetGroup);
         dialog.setJudgeRepeated(false);
@@ -20,7 +20,7 @@ int openImportDialog(QWidget* parent, ImportTarget target, const QString& preset
 
 void openImportRuleEditor(QWidget* parent, const QString& connectionName)
 {
-    TfrmImportColumnCfg editor(parent, connectionName);
+    ImportRulesDialog editor(parent, connectionName);
     editor.exec();
 }
 

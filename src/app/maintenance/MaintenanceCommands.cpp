@@ -1,7 +1,7 @@
 #include "maintenance/MaintenanceCommands.h"
 
 #include "common/AppRoot.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/DatabaseMaintenance.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ QString tr(const char* text)
 }
 } // namespace
 
-int CountTableAllRows(Tfm_Main& mainWindow, const QString& table)
+int CountTableAllRows(MainWindow& mainWindow, const QString& table)
 {
     auto rows = DatabaseMaintenance::countTableAllRows(table);
     if (!rows) {
@@ -27,7 +27,7 @@ int CountTableAllRows(Tfm_Main& mainWindow, const QString& table)
     return rows.value();
 }
 
-bool mRepairDBClick(Tfm_Main& mainWindow, bool fromMenu)
+bool mRepairDBClick(MainWindow& mainWindow, bool fromMenu)
 {
     RepairResult result;
     {
@@ -49,7 +49,7 @@ bool mRepairDBClick(Tfm_Main& mainWindow, bool fromMenu)
     return result.ok();
 }
 
-void mClearBuffersClick(Tfm_Main& mainWindow)
+void mClearBuffersClick(MainWindow& mainWindow)
 {
     if (!mainWindow.services().alert(tr("清理缓存将删除失效的模板、打印项目和字典内容，以及不再使用的模板图片和下载的模板文件，"
                              "各模板的布局文件将在下次使用时重建。\r\r确定要清理吗？"),

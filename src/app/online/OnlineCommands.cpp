@@ -7,8 +7,8 @@
 #include "online/ServiceProbe.h"
 #include "online/VersionCheck.h"
 #include "shell/WebView.h"
-#include "shell/Tfm_Main.h"
-#include "shell/TfrmShowList.h"
+#include "shell/MainWindow.h"
+#include "shell/TextListDialog.h"
 #include "upgrade/ReleaseNotes.h"
 
 #include <QAction>
@@ -20,7 +20,7 @@ namespace qsn {
 
 namespace {
 
-void answerVersion(Tfm_Main* main, const VersionAnswer& a, bool fromMenu)
+void answerVersion(MainWindow* main, const VersionAnswer& a, bool fromMenu)
 {
     Prompter& prompter = Prompter::instance();
     if (a.result == 0) {
@@ -47,7 +47,7 @@ void answerVersion(Tfm_Main* main, const VersionAnswer& a, bool fromMenu)
     Q_UNUSED(main);
 }
 
-void runProbe(Tfm_Main* main)
+void runProbe(MainWindow* main)
 {
     if (!ServiceSite::isConfigured()) {
         main->setOnline(false);
@@ -78,7 +78,7 @@ void runProbe(Tfm_Main* main)
 
 } // namespace
 
-void checkForNewVersion(Tfm_Main* main, bool fromMenu)
+void checkForNewVersion(MainWindow* main, bool fromMenu)
 {
     if (!ServiceSite::isConfigured()) {
         if (fromMenu)
@@ -115,14 +115,14 @@ void checkForNewVersion(Tfm_Main* main, bool fromMenu)
     answerVersion(main, answer, false);
 }
 
-void installOnlineCommands(Tfm_Main& mainWindow)
+void installOnlineCommands(MainWindow& mainWindow)
 {
-    Tfm_Main* main = &mainWindow;
+    MainWindow* main = &mainWindow;
     main->setProbeRunner([main] { runProbe(main); });
     main->setVersionCheck([main] { checkForNewVersion(main, false); });
     main->setCommandHandler(QStringLiteral("actCheckUpdate"), [main] { checkForNewVersion(main, true); });
     main->setCommandHandler(QStringLiteral("actChangeLog"), [main] {
-        TfrmShowList notes(main);
+        TextListDialog notes(main);
         notes.setObjectName(QStringLiteral("TfrmShowList"));
         notes.setWindowTitle(QStringLiteral("软件改进日志"));
         notes.setLines(ReleaseNotes::all());

@@ -4,10 +4,10 @@
 #include "common/ServiceSite.h"
 #include "common/TextUtil.h"
 #include "print/PrintService.h"
-#include "print/TfrmCalibrate.h"
-#include "print/TfrmPrintOffset.h"
-#include "print/TfrmPrinterParam.h"
-#include "shell/Tfm_Main.h"
+#include "print/CalibrationDialog.h"
+#include "print/PrintOffsetDialog.h"
+#include "print/PrinterSettingsDialog.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 
@@ -23,17 +23,17 @@ auto printerOpener(PrintService& printing)
 
 } // namespace
 
-void openCalibration(Tfm_Main& main, PrintService& printing, int typeId, const QString& printer)
+void openCalibration(MainWindow& main, PrintService& printing, int typeId, const QString& printer)
 {
-    TfrmCalibrate dialog(typeId > 0 ? typeId : main.currentBillTypeId(), printing.printerNames(),
+    CalibrationDialog dialog(typeId > 0 ? typeId : main.currentBillTypeId(), printing.printerNames(),
                          printer.isEmpty() ? printing.lockedPrinter() : printer, &main);
     dialog.setSurfaceFactory(printerOpener(printing));
     dialog.exec();
 }
 
-void openPrinterParam(Tfm_Main& main, PrintService& printing, const QString& printer)
+void openPrinterParam(MainWindow& main, PrintService& printing, const QString& printer)
 {
-    TfrmPrinterParam dialog(main.services().config(), printing.printerNames(), &main);
+    PrinterSettingsDialog dialog(main.services().config(), printing.printerNames(), &main);
     dialog.setSurfaceFactory(printerOpener(printing));
     if (!printer.isEmpty())
         dialog.selectPrinter(printer);
@@ -51,10 +51,10 @@ void openPrinterParam(Tfm_Main& main, PrintService& printing, const QString& pri
     dialog.exec();
 }
 
-void openPrintOffset(Tfm_Main& main, PrintService& printing, int typeId, bool paperSize,
+void openPrintOffset(MainWindow& main, PrintService& printing, int typeId, bool paperSize,
                      const std::function<void(int)>& openDesignMode)
 {
-    TfrmPrintOffset dialog(typeId > 0 ? typeId : main.currentBillTypeId(), &main);
+    PrintOffsetDialog dialog(typeId > 0 ? typeId : main.currentBillTypeId(), &main);
     dialog.setPrinter(printing.lockedPrinter());
     dialog.setPrinterDialog([&main, &printing] { openPrinterParam(main, printing, printing.lockedPrinter()); });
     dialog.setCalibration([&main, &printing](int id) { openCalibration(main, printing, id, printing.lockedPrinter()); });
@@ -65,7 +65,7 @@ void openPrintOffset(Tfm_Main& main, PrintService& printing, int typeId, bool pa
     dialog.exec();
 }
 
-void installPrintCommands(Tfm_Main& main, PrintService& printing, std::function<void(int typeId)> openDesignMode)
+void installPrintCommands(MainWindow& main, PrintService& printing, std::function<void(int typeId)> openDesignMode)
 {
     main.setCommandHandler(QStringLiteral("actMoveXY"), [&main, &printing, openDesignMode] {
         // The waybill form passes its bill type in the command's data; the menu uses the current one.

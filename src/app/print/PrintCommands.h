@@ -7,17 +7,17 @@
 namespace qsn {
 
 class PrintService;
-class Tfm_Main;
+class MainWindow;
 
 // The commands of the menu "打印设置": the whole-page offset dialog, the printer dialog, the printer setup and the
 // paper size (which the bill type carries to the printer itself). openDesignMode opens the entry-form design mode
 // for a bill type (the offset dialog's 【打印项目设置】).
-void installPrintCommands(Tfm_Main& mainWindow, PrintService& printing, std::function<void(int typeId)> openDesignMode);
+void installPrintCommands(MainWindow& mainWindow, PrintService& printing, std::function<void(int typeId)> openDesignMode);
 
 // Opens the offset dialog for a bill type (0 or less: the one of the waybill form in front).
-void openPrintOffset(Tfm_Main& mainWindow, PrintService& printing, int typeId, bool paperSize = false,
+void openPrintOffset(MainWindow& mainWindow, PrintService& printing, int typeId, bool paperSize = false,
                      const std::function<void(int)>& openDesignMode = {});
-void openPrinterParam(Tfm_Main& mainWindow, PrintService& printing, const QString& printer = {});
-void openCalibration(Tfm_Main& mainWindow, PrintService& printing, int typeId, const QString& printer);
+void openPrinterParam(MainWindow& mainWindow, PrintService& printing, const QString& printer = {});
+void openCalibration(MainWindow& mainWindow, PrintService& printing, int typeId, const QString& printer);
 
 } // namespace qsn

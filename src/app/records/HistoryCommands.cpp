@@ -1,7 +1,7 @@
 #include "records/HistoryCommands.h"
 
-#include "records/TfmSearch_KDD.h"
-#include "shell/Tfm_Main.h"
+#include "records/HistoryWindow.h"
+#include "shell/MainWindow.h"
 #include "common/WaybillDocument.h"
 
 #include <QMdiSubWindow>
@@ -9,7 +9,7 @@
 
 namespace qsn {
 
-bool openSavedWaybill(Tfm_Main& main, const QString& typeDescribe, int id)
+bool openSavedWaybill(MainWindow& main, const QString& typeDescribe, int id)
 {
     WaybillDocument* form = main.currentDocument();
     if (main.documentWindow() && !form) {
@@ -32,18 +32,18 @@ bool openSavedWaybill(Tfm_Main& main, const QString& typeDescribe, int id)
     return true;
 }
 
-void installHistoryCommands(Tfm_Main& mainWindow)
+void installHistoryCommands(MainWindow& mainWindow)
 {
-    Tfm_Main* main = &mainWindow;
+    MainWindow* main = &mainWindow;
     main->setCommandHandler(QStringLiteral("actHistory"), [main] {
         // One history form at a time.
-        static QPointer<TfmSearch_KDD> open;
+        static QPointer<HistoryWindow> open;
         if (open) {
             open->raise();
             open->activateWindow();
             return;
         }
-        TfmSearch_KDD form(main, main);
+        HistoryWindow form(main, main);
         open = &form;
         form.setWaybillOpener([main](const QString& type, int id) { return openSavedWaybill(*main, type, id); });
         form.exec();

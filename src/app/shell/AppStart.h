@@ -4,7 +4,7 @@
 
 namespace qsn {
 
-class Tfm_Main;
+class MainWindow;
 
 // Program entry steps shared by the desktop program and the start-up benchmark.
 namespace AppStart {

@@ -3,19 +3,19 @@
 #include "common/BillTypeEvents.h"
 #include "common/Prompter.h"
 #include "common/WaybillDocument.h"
-#include "shell/Tfm_Main.h"
-#include "templates/TfmCheckDesign.h"
-#include "templates/TfmTemplateDesigner.h"
-#include "templates/TfrmBillImportExport.h"
-#include "templates/TfrmCheckTypeMng.h"
+#include "shell/MainWindow.h"
+#include "templates/DesignModeDialog.h"
+#include "templates/TemplateDesigner.h"
+#include "templates/TemplateImportDialog.h"
+#include "templates/TemplateManagerDialog.h"
 
 #include <QAction>
 
 namespace qsn {
 
-void installTemplateCommands(Tfm_Main& mainWindow, PrintService& printing)
+void installTemplateCommands(MainWindow& mainWindow, PrintService& printing)
 {
-    Tfm_Main* main = &mainWindow;
+    MainWindow* main = &mainWindow;
     const auto importTemplates = [main] {
         openTemplateImport(main, [] { Q_EMIT BillTypeEvents::instance().billTypesChanged(); });
     };

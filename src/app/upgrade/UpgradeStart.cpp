@@ -4,7 +4,7 @@
 #include "common/Prompter.h"
 #include "storage/Database.h"
 #include "upgrade/DatabaseUpgrade.h"
-#include "upgrade/TfrmUp2NewVersion.h"
+#include "upgrade/UpgradeDialog.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -57,7 +57,7 @@ std::optional<QString> runUpdateFunctions(QWidget* parent, const std::function<v
 
     bool failed = false;
     {
-        TfrmUp2NewVersion form(stored, kConnection, parent);
+        UpgradeDialog form(stored, kConnection, parent);
         if (!backupPath.isEmpty())
             form.setBackupPath(backupPath);
         form.setRegionSyncOpener(regionSyncOpener);

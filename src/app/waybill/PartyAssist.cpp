@@ -8,8 +8,8 @@
 #include "records/PersonStore.h"
 #include "records/RecordsCommands.h"
 #include "records/TPerson.h"
-#include "shell/Tfm_Main.h"
-#include "waybill/TfmCheckKDD.h"
+#include "shell/MainWindow.h"
+#include "waybill/WaybillForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,11 +29,11 @@ namespace {
 class Filling
 {
 public:
-    explicit Filling(TfmCheckKDD& form) : m_form(form), m_was(form.isFilling()) { m_form.setFilling(true); }
+    explicit Filling(WaybillForm& form) : m_form(form), m_was(form.isFilling()) { m_form.setFilling(true); }
     ~Filling() { m_form.setFilling(m_was); }
 
 private:
-    TfmCheckKDD& m_form;
+    WaybillForm& m_form;
     bool m_was;
 };
 
@@ -65,7 +65,7 @@ const PartyAssist::Names& PartyAssist::names(Party party)
     return party == Party::Sender ? sender : receiver;
 }
 
-PartyAssist::PartyAssist(TfmCheckKDD& form) : QObject(&form), m_form(form)
+PartyAssist::PartyAssist(WaybillForm& form) : QObject(&form), m_form(form)
 {
     setObjectName(QStringLiteral("PartyAssist"));
     QWidget* panel = m_form.templatePanel();
@@ -208,7 +208,7 @@ QStringList PartyAssist::senderValues() const
 
 void PartyAssist::defaultSenderChanged()
 {
-    Tfm_Main* main = m_form.mainWindow();
+    MainWindow* main = m_form.mainWindow();
     if (!main || main->terminating() || !main->useDefaultSender())
         return;
     const QStringList now = senderValues();
@@ -268,7 +268,7 @@ void PartyAssist::layoutApplied()
 
 void PartyAssist::formOpened(bool openedByUser)
 {
-    Tfm_Main* main = m_form.mainWindow();
+    MainWindow* main = m_form.mainWindow();
     if (!main || main->terminating() || !main->useDefaultSender() || !openedByUser)
         return;
     if (loadDefaultOutter())
@@ -278,13 +278,13 @@ void PartyAssist::formOpened(bool openedByUser)
                "\"启用默认寄件人\"选项!"),
             tr("调入默认寄件人")))
         return;
-    openPersonManage(main, Tfm_PersonManage::SenderTab);
+    openPersonManage(main, AddressBookWindow::SenderTab);
     loadDefaultOutter();
 }
 
 bool PartyAssist::loadDefaultOutter()
 {
-    Tfm_Main* main = m_form.mainWindow();
+    MainWindow* main = m_form.mainWindow();
     if (!main || main->terminating() || !main->useDefaultSender())
         return false;
     const auto found = PersonStore().defaultSender();
@@ -358,7 +358,7 @@ void PartyAssist::companyTyped(Party party)
     if (m_form.isFilling())
         return;
     const QString name = m_form.fieldText(names(party).company).trimmed();
-    if (name.isEmpty() || (party == Party::Receiver && name == TfmCheckKDD::receiverPrompt))
+    if (name.isEmpty() || (party == Party::Receiver && name == WaybillForm::receiverPrompt))
         return;
     const auto found = PartyLookup().byCompanyName(name);
     if (!found || !found.value())
@@ -470,7 +470,7 @@ void PartyAssist::openCompanyOverlay(Party party)
         }
     }
     QString text = m_form.fieldText(names(party).company);
-    if (party == Party::Receiver && text == TfmCheckKDD::receiverPrompt)
+    if (party == Party::Receiver && text == WaybillForm::receiverPrompt)
         text.clear();
     box->setGeometry(field->geometry());
     box->blockSignals(true);

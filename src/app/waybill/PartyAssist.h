@@ -10,7 +10,7 @@ class QWidget;
 
 namespace qsn {
 
-class TfmCheckKDD;
+class WaybillForm;
 struct TPerson;
 
 // The help the waybill form gives while its sender and receiver are entered: the default sender, picking a party
@@ -23,7 +23,7 @@ class PartyAssist final : public QObject
 public:
     enum class Party { Sender, Receiver };
 
-    explicit PartyAssist(TfmCheckKDD& form);
+    explicit PartyAssist(WaybillForm& form);
     ~PartyAssist() override;
 
     // What the form does once it is open: with the option 启用默认寄件人 the default sender is filled in; opened by
@@ -82,7 +82,7 @@ private:
     // The address book changed its default sender: a sender block still as the old default filled it takes the new.
     void defaultSenderChanged();
 
-    TfmCheckKDD& m_form;
+    WaybillForm& m_form;
     QPushButton* m_shpHKR = nullptr;
     QPushButton* m_shpskr = nullptr;
     QComboBox* m_cbHKR = nullptr;

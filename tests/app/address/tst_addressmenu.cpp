@@ -1,8 +1,8 @@
 #include "address/AddressCommands.h"
 
-#include "address/TfrmAreaManage.h"
+#include "address/RegionManagerDialog.h"
 #include "common/AppRoot.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/RecordingSeams.h"
 #include "support/ScriptedPrompter.h"
@@ -26,7 +26,7 @@ class TstAddressMenu : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<MainWindow> m_main;
 
     void setServiceSite()
     {
@@ -41,7 +41,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_services = std::make_unique<AppServices>();
-        m_main = std::make_unique<Tfm_Main>(*m_services);
+        m_main = std::make_unique<MainWindow>(*m_services);
         installAddressCommands(*m_main);
         QVERIFY(m_main->startUp());
         m_prompter->messages.clear();
@@ -76,7 +76,7 @@ private Q_SLOTS:
     {
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<TfrmAreaManage*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<RegionManagerDialog*>(QApplication::activeModalWidget());
             seen = dialog != nullptr;
             if (dialog)
                 dialog->reject();
@@ -87,7 +87,7 @@ private Q_SLOTS:
 
     void recognitionFormHandsOverAndQuickPaste()
     {
-        TfrmMatchAddr& form = matchAddrForm();
+        RecognitionWindow& form = matchAddrForm();
         QCOMPARE(form.parent(), m_main.get());
         form.setPasteOnShow(false);
         form.findChild<QPlainTextEdit*>(u"memoFrom"_s)

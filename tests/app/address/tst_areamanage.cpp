@@ -1,4 +1,4 @@
-#include "address/TfrmAreaManage.h"
+#include "address/RegionManagerDialog.h"
 
 #include "common/AppRoot.h"
 #include "storage/Database.h"
@@ -69,7 +69,7 @@ class TstAreaManage : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<TfrmAreaManage> m_form;
+    std::unique_ptr<RegionManagerDialog> m_form;
     QListWidget* m_prov = nullptr;
     QListWidget* m_city = nullptr;
     QListWidget* m_town = nullptr;
@@ -92,7 +92,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         QVERIFY(Database::openMain().ok());
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_form = std::make_unique<TfrmAreaManage>();
+        m_form = std::make_unique<RegionManagerDialog>();
         m_form->show();
         m_prov = m_form->findChild<QListWidget*>(u"lstProv"_s);
         m_city = m_form->findChild<QListWidget*>(u"lstCity"_s);
@@ -339,7 +339,7 @@ private Q_SLOTS:
     {
         m_form.reset();
         QVERIFY(runSql(Database::connection(), u"ALTER TABLE DMTable2 DROP COLUMN 三级代码"_s).ok());
-        TfrmAreaManage form;
+        RegionManagerDialog form;
         QVERIFY(RegionStore().hasTownColumn());
         QVERIFY(form.findChild<QTimer*>(u"Timer1"_s)->isActive());
     }

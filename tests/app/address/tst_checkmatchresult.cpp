@@ -1,4 +1,4 @@
-#include "address/TfrmCheckMatchResult.h"
+#include "address/MatchResultDialog.h"
 
 #include "storage/Database.h"
 #include "support/TestHome.h"
@@ -49,13 +49,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, destination);
         QFETCH(QString, rating);
-        QCOMPARE(TfrmCheckMatchResult::rating(destination), rating);
+        QCOMPARE(MatchResultDialog::rating(destination), rating);
     }
 
     // A destination too short or too long to be trusted is marked yellow.
     void doubtfulRatingsAreYellow()
     {
-        TfrmCheckMatchResult dialog;
+        MatchResultDialog dialog;
         dialog.AddtoStringGrid(u"1"_s, u"湖南"_s, u"湖南"_s);
         dialog.AddtoStringGrid(u"2"_s, u"湖南 长沙市 岳麓区麓谷镇"_s, u"湖南省长沙市岳麓区麓谷镇"_s);
         for (int row : {0, 1})
@@ -66,7 +66,7 @@ private Q_SLOTS:
     {
         QVERIFY(runSql(Database::connection(), u"INSERT INTO ReceiverList (全称, 大头笔) VALUES ('甲', '')"_s).ok());
         const QString id = scalar(Database::connection(), u"SELECT max(ID) FROM ReceiverList"_s).value().toString();
-        QPointer<TfrmCheckMatchResult> dialog = new TfrmCheckMatchResult;
+        QPointer<MatchResultDialog> dialog = new MatchResultDialog;
         dialog->setWindowTitle(u"识别调整选中条目(3条)的大头笔"_s);
         dialog->AddtoStringGrid(id, u""_s, u"广东省深圳市南山区科技园1号"_s);
         dialog->AddtoStringGrid(u"900"_s, u"新疆维吾尔自治区 伊犁哈萨克自治州"_s, u"新疆伊宁市解放路"_s);
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(
             runSql(Database::connection(), u"INSERT INTO ReceiverList (全称, 大头笔) VALUES ('乙', '湖南')"_s).ok());
         const QString id = scalar(Database::connection(), u"SELECT max(ID) FROM ReceiverList"_s).value().toString();
-        auto* dialog = new TfrmCheckMatchResult;
+        auto* dialog = new MatchResultDialog;
         dialog->AddtoStringGrid(id, u"湖南"_s, u"湖南省长沙市岳麓区麓山南路"_s);
         dialog->show();
         dialog->editDestination(0);
@@ -143,7 +143,7 @@ private Q_SLOTS:
 
     void resetEmptiesTheGrid()
     {
-        TfrmCheckMatchResult* dialog = new TfrmCheckMatchResult;
+        MatchResultDialog* dialog = new MatchResultDialog;
         dialog->AddtoStringGrid(u"1"_s, u"湖南"_s, u"x"_s);
         dialog->reset();
         QCOMPARE(dialog->grid()->rowCount(), 0);

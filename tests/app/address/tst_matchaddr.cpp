@@ -1,4 +1,4 @@
-#include "address/TfrmMatchAddr.h"
+#include "address/RecognitionWindow.h"
 
 #include "common/AppRoot.h"
 #include "storage/Database.h"
@@ -41,7 +41,7 @@ class TstMatchAddr : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<TfrmMatchAddr> m_form;
+    std::unique_ptr<RecognitionWindow> m_form;
     QList<MatchHandOver> m_handed;
 
     QComboBox* box(const char* name) const { return m_form->findChild<QComboBox*>(QString::fromLatin1(name)); }
@@ -62,7 +62,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         QVERIFY(Database::openMain().ok());
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_form = std::make_unique<TfrmMatchAddr>();
+        m_form = std::make_unique<RecognitionWindow>();
         m_handed.clear();
         m_form->setHandOver([this](const MatchHandOver& h) { m_handed << h; });
     }
@@ -194,7 +194,7 @@ private Q_SLOTS:
     {
         m_form->setPasteOnShow(false);
         button("btExamples")->click();
-        QVERIFY(TfrmMatchAddr::sampleNumbers().contains(box("edtHandset")->currentText()));
+        QVERIFY(RecognitionWindow::sampleNumbers().contains(box("edtHandset")->currentText()));
         QVERIFY(m_form->handOver(MatchTarget::Receiver));
         QCOMPARE(m_handed.size(), 1);
         QVERIFY(m_prompter->anyMessageContains(u"只用来示范识别功能"_s));
@@ -315,7 +315,7 @@ private Q_SLOTS:
         server.route("/service/feedback/appfeedback.asp", 200,
                      u"<response><result>1</result><message>已收到，谢谢！</message></response>"_s.toUtf8());
         setServiceSite(server.url());
-        TfrmMatchAddr form;
+        RecognitionWindow form;
         form.findChild<QPlainTextEdit*>(u"memoFrom"_s)->setPlainText(u"这是一段识别失败的地址 长沙 某某路 (3号)"_s);
         m_prompter->answer(false);
         form.suggest();
@@ -358,7 +358,7 @@ private Q_SLOTS:
         server.route("/service/feedback/appfeedback.asp", 200, "<response><result>1</result></response>");
         if (configured)
             setServiceSite(server.url());
-        TfrmMatchAddr form;
+        RecognitionWindow form;
         form.findChild<QPlainTextEdit*>(u"memoFrom"_s)->setPlainText(text);
         m_prompter->answer(true);
         form.suggest();
@@ -375,7 +375,7 @@ private Q_SLOTS:
         server.route("/service/feedback/appfeedback.asp", 200,
                      u"<error><message>今日提交次数已满</message></error>"_s.toUtf8());
         setServiceSite(server.url());
-        TfrmMatchAddr form;
+        RecognitionWindow form;
         form.findChild<QPlainTextEdit*>(u"memoFrom"_s)->setPlainText(u"这是一段识别失败的地址 长沙 某某路"_s);
         m_prompter->answer(true);
         form.suggest();

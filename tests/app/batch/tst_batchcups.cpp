@@ -3,18 +3,18 @@
 // on every page, and the ink of the first page must land where the direct PDF puts it.
 // scripts/test starts CUPS with a PDF queue and names it in QSN_TEST_PRINTER; without it the test is skipped.
 
-#include "batch/TfrmMutiPrint.h"
+#include "batch/BatchPrintWindow.h"
 #include "print/FontMap.h"
 #include "print/PdfSurface.h"
 #include "printer/PrinterSurface.h"
 #include "records/ReceiverListStore.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/InkImage.h"
 #include "support/TestHome.h"
-#include "waybill/TfmCheckKDD.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 #include "batch/BatchCommands.h"
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices mainWindowServices;
-        Tfm_Main mainWindow(mainWindowServices);
+        MainWindow mainWindow(mainWindowServices);
         PrintService printing;
         qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
@@ -114,11 +114,11 @@ private Q_SLOTS:
         QVERIFY2(imported.ok(), qPrintable(imported.error()));
         QCOMPARE(imported.value().imported, kOrders);
 
-        TfmCheckKDD form(&mainWindow, printing);
+        WaybillForm form(&mainWindow, printing);
         printing.setPrinterAvailable([] { return true; });
         form.setFieldText("zdHKR", QStringLiteral("杭州青隼电子商务有限公司"));
         form.setFieldText("zdHKRLXR", QStringLiteral("王小明"));
-        TfrmMutiPrint* batch = batchWindowOf(form, &mainWindow, printing);
+        BatchPrintWindow* batch = batchWindowOf(form, &mainWindow, printing);
         batch->setProgressHook([](int, int) { return true; });
         batch->ALoadGridData(QStringLiteral("今日订单"));
         QCOMPARE(batch->listedCount(), kOrders);

@@ -1,13 +1,13 @@
-#include "batch/TfrmMutiPrint.h"
-#include "batch/TfrmMutiPrintF.h"
+#include "batch/BatchPrintWindow.h"
+#include "batch/RepeatPrintDialog.h"
 #include "common/Clock.h"
 #include "records/ReceiverListStore.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/TfmCheckKDD.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 #include "batch/BatchCommands.h"
 
@@ -48,9 +48,9 @@ class TstBatchForm : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<PrintService> m_printing;
-    std::unique_ptr<TfmCheckKDD> m_form;
+    std::unique_ptr<WaybillForm> m_form;
     RecordingSurface m_surface;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0))};
 
@@ -66,7 +66,7 @@ class TstBatchForm : public QObject
             qFatal("no child %s", name);
         return w;
     }
-    void selectRows(TfrmMutiPrint& batch, const QList<int>& rows)
+    void selectRows(BatchPrintWindow& batch, const QList<int>& rows)
     {
         auto* grid = child<QTableView>(&batch, "DBGrid1");
         grid->clearSelection();
@@ -82,7 +82,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_services = std::make_unique<AppServices>();
-        m_main = std::make_unique<Tfm_Main>(*m_services);
+        m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         installBatchCommands(*m_main, *m_printing);
@@ -92,7 +92,7 @@ private Q_SLOTS:
         m_main->LoadSysParam();
         QVERIFY(ReceiverListStore().removeAll().ok());
         m_surface = RecordingSurface();
-        m_form = std::make_unique<TfmCheckKDD>(m_main.get(), *m_printing);
+        m_form = std::make_unique<WaybillForm>(m_main.get(), *m_printing);
         m_printing->setPrinterAvailable([] { return true; });
         m_printing->setSurfaceFactory([this] { return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(m_surface)); });
     }
@@ -113,7 +113,7 @@ private Q_SLOTS:
         add({{"全称", "乙公司"}, {"联系人", "李四"}, {"批打分组", "早班"}});
         add({{"全称", "丙公司"}, {"联系人", "王五"}});
         child<QPushButton>(m_form.get(), "btMultiPrintS")->click();
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         QVERIFY(batch->isVisible());
         QCOMPARE(batch->listedCount(), 3);
         auto* groups = child<QComboBox>(batch, "cb_ListName");
@@ -142,7 +142,7 @@ private Q_SLOTS:
     // Receivers handed over from the address book each get the destination code of their own region.
     void addressBookEntriesGetTheirOwnCodes()
     {
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         const QList<QStringList> entries = {{"甲", "广东省", "广州市", "天河区"}, {"乙", "浙江省", "杭州市", "西湖区"}};
         for (const QStringList& e : entries) {
             child<QLineEdit>(batch, "edtName")->setText(e[0]);
@@ -161,7 +161,7 @@ private Q_SLOTS:
     {
         const qint64 a = add({{"内件说明", "书"}, {"批打分组", "G"}});
         const qint64 other = add({{"内件说明", "盘"}, {"批打分组", "H"}, {"备注", "留"}});
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         auto* groups = child<QComboBox>(batch, "cb_ListName");
         groups->setEditText("G");
         batch->ALoadGridData("G");
@@ -192,7 +192,7 @@ private Q_SLOTS:
         const qint64 b = add({{"全称", "b"}});
         const qint64 c = add({{"全称", "c"}});
         add({{"全称", "holder"}, {"快递单号", "1001"}});
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         selectRows(*batch, {0, 1, 2});
         m_prompter->answerInput(QStringLiteral("12a34")); // letters inside: asked again
         m_prompter->answerInput(QStringLiteral("1000"));
@@ -208,7 +208,7 @@ private Q_SLOTS:
     // A row typed into the grid reaches the list with its first cell, in the current group.
     void typedRowIsAdded()
     {
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         child<QComboBox>(batch, "cb_ListName")->setEditText("手工");
         child<QPushButton>(batch, "btFromWrite")->click();
         auto* grid = child<QTableView>(batch, "DBGrid1");
@@ -226,7 +226,7 @@ private Q_SLOTS:
     {
         add({{"全称", "a"}});
         add({{"全称", "b"}});
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         selectRows(*batch, {1});
         m_prompter->answer(false);
         batch->deleteSelected();
@@ -249,7 +249,7 @@ private Q_SLOTS:
                  {"备注", QStringLiteral("列表备注%1").arg(i)}});
         m_form->setFieldText("zdHKR", QStringLiteral("青隼寄件部"));
         m_form->setFieldText("zdBz", QStringLiteral("表单备注"));
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int, int) { return true; });
         child<QPushButton>(batch, "btStartPrintAll")->click();
         QCOMPARE(m_surface.calls, (QStringList{"begin", "newPage", "newPage", "newPage", "newPage", "end"}));
@@ -285,7 +285,7 @@ private Q_SLOTS:
     {
         for (int i = 1; i <= 5; ++i)
             add({{"全称", QStringLiteral("单位%1").arg(i)}});
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int done, int) { return done < 2; });
         child<QPushButton>(batch, "btStartPrintAll")->click();
         QCOMPARE(m_surface.calls, (QStringList{"begin", "newPage", "end"}));
@@ -317,7 +317,7 @@ private Q_SLOTS:
     {
         const qint64 a = add({{"全称", "在"}});
         const qint64 b = add({{"全称", "走"}});
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int, int) { return true; });
         QVERIFY(ReceiverListStore().remove({b}).ok());
         QVERIFY(batch->printRows({a, b}, "test"));
@@ -333,7 +333,7 @@ private Q_SLOTS:
         add({{"全称", "长"},
              {"地址", QStringLiteral("广东省深圳市南山区科技园南区高新南七道十八号海天大厦一千二百零一室转前台收发室再转三楼"
                                      "仓库东侧第二个门进去左手边第三张桌子交给张三李四王五赵六钱七孙八周九吴十郑十一冯十二陈十三")}});
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int, int) { return true; });
         m_prompter->answer(false);
         child<QPushButton>(batch, "btStartPrintAll")->click();
@@ -351,7 +351,7 @@ private Q_SLOTS:
         add({{"全称", "甲"}});
         m_main->services().setConfigByname("ShowPrinterDialog", "YES");
         m_main->LoadSysParam();
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->show();
         QWidget* parent = nullptr;
         bool progressFirst = true;
@@ -370,7 +370,7 @@ private Q_SLOTS:
     void savingToTheHistoryIsOnAndRemembered()
     {
         add({{"全称", "史上单位"}});
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         auto* save = child<QCheckBox>(batch, "ckSaveToHistory");
         QVERIFY(save->isChecked());
         batch->setProgressHook([](int, int) { return true; });
@@ -380,7 +380,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(save, Qt::LeftButton, {}, QPoint(4, save->height() / 2));
         QVERIFY(!save->isChecked());
-        TfrmMutiPrint again(m_form.get(), m_main.get(), *m_printing);
+        BatchPrintWindow again(m_form.get(), m_main.get(), *m_printing);
         QVERIFY(!child<QCheckBox>(&again, "ckSaveToHistory")->isChecked());
     }
 
@@ -395,7 +395,7 @@ private Q_SLOTS:
             if (i % 3 == 0)
                 flagged.insert(id);
         }
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->setProgressHook([](int, int) { return true; });
         m_prompter->answer(false);
         child<QPushButton>(batch, "btStartPrintAll")->click();
@@ -407,7 +407,7 @@ private Q_SLOTS:
     // Many contacts pasted at once become one row each, after the user has checked them.
     void pastedContactsBecomeRowsAfterReview()
     {
-        TfrmMutiPrint* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->show();
         QApplication::setActiveWindow(batch);
         QVERIFY(QTest::qWaitForWindowActive(batch));
@@ -440,7 +440,7 @@ private Q_SLOTS:
     void repeatPrintsOneDocument()
     {
         m_form->setFieldText("zdSKR", QStringLiteral("重复单位"));
-        TfrmMutiPrintF dialog(m_form.get(), *m_printing);
+        RepeatPrintDialog dialog(m_form.get(), *m_printing);
         auto* count = child<QSpinBox>(&dialog, "edtCount");
         count->setValue(0);
         QVERIFY(!dialog.btStartPrintClick());

@@ -3,20 +3,20 @@
 // history and exported to CSV; another program writes the history with the sqlite3 shell and the program finds it.
 
 #include "address/DestinationCode.h"
-#include "batch/TfrmMutiPrint.h"
+#include "batch/BatchPrintWindow.h"
 #include "common/AppRoot.h"
 #include "common/Clock.h"
 #include "print/FontMap.h"
 #include "print/PdfSurface.h"
 #include "records/HistoryQuery.h"
 #include "records/ReceiverListStore.h"
-#include "records/TfmSearch_KDD.h"
-#include "shell/Tfm_Main.h"
+#include "records/HistoryWindow.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/TfmCheckKDD.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 #include "batch/BatchCommands.h"
 
@@ -100,7 +100,7 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices mainWindowServices;
-        Tfm_Main mainWindow(mainWindowServices);
+        MainWindow mainWindow(mainWindowServices);
         PrintService printing;
         qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
@@ -122,12 +122,12 @@ private Q_SLOTS:
         QCOMPARE(imported.value().imported, kOrders);
 
         // One batch into a PDF, with the default sender the form fills in.
-        TfmCheckKDD form(&mainWindow, printing);
+        WaybillForm form(&mainWindow, printing);
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
         printing.setPrinterAvailable([] { return true; });
         const QString pdf = home.file("batch.pdf");
         printing.setSurfaceFactory([pdf] { return std::unique_ptr<PrintSurface>(new PdfSurface(pdf)); });
-        TfrmMutiPrint* batch = batchWindowOf(form, &mainWindow, printing);
+        BatchPrintWindow* batch = batchWindowOf(form, &mainWindow, printing);
         batch->setProgressHook([](int, int) { return true; });
         batch->ALoadGridData(QStringLiteral("今日订单"));
         QCOMPARE(batch->listedCount(), kOrders);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(HistoryQuery().summary(day).value().listed, qint64(kOrders));
 
         // Exported to CSV, the formula-looking remark opens as text.
-        TfmSearch_KDD history(&mainWindow);
+        HistoryWindow history(&mainWindow);
         history.setExportFileChooser([&](const QString&) { return home.file("day"); });
         QTimer::singleShot(0, [] {
             QWidget* dlg = QApplication::activeModalWidget();

@@ -1,7 +1,7 @@
 #include "common/AppRoot.h"
 #include "dict/Commands.h"
 #include "maintenance/MaintenanceCommands.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
@@ -45,7 +45,7 @@ class TstCatalogueCommands : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<MainWindow> m_main;
 
     // Stale rows and pictures for the clean-up.
     void makeStaleData()
@@ -66,7 +66,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_services = std::make_unique<AppServices>();
-        m_main = std::make_unique<Tfm_Main>(*m_services);
+        m_main = std::make_unique<MainWindow>(*m_services);
         installCatalogueCommands(*m_main);
         QVERIFY(m_main->startUp());
         m_prompter->messages.clear();

@@ -1,5 +1,5 @@
 #include "dict/DictionaryCombo.h"
-#include "dict/Tfm_DMConfig.h"
+#include "dict/DictionaryManager.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
@@ -47,12 +47,12 @@ class TstDMConfig : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<Tfm_DMConfig> m_dlg;
+    std::unique_ptr<DictionaryManager> m_dlg;
 
     // The manager shown (not modally) on a bill type with a dictionary to preselect.
-    Tfm_DMConfig& open(int typeId = 0, const QString& preselect = QString())
+    DictionaryManager& open(int typeId = 0, const QString& preselect = QString())
     {
-        m_dlg = std::make_unique<Tfm_DMConfig>();
+        m_dlg = std::make_unique<DictionaryManager>();
         m_dlg->setCurrentCheckTypeId(typeId);
         m_dlg->setPreselectName(preselect);
         m_dlg->show();
@@ -365,7 +365,7 @@ private Q_SLOTS:
         // The manager, driven as a user would: the new dictionary comes with one blank value, which is edited.
         dict.setOpener([&](const QString& scope, const QString& name) {
             opened << scope + "/" + name;
-            open(Tfm_DMConfig::typeIdFromText(scope), name);
+            open(DictionaryManager::typeIdFromText(scope), name);
             QCOMPARE(gridValues(), QStringList{" "});
             QTest::mouseClick(part<QPushButton>("Button2"), Qt::LeftButton);
             typeIntoEditor("杭州");

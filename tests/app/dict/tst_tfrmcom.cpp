@@ -1,4 +1,4 @@
-#include "dict/TfrmCom.h"
+#include "dict/CurrencyDialog.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
@@ -33,7 +33,7 @@ class TstTfrmCom : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<TfrmCom> m_dlg;
+    std::unique_ptr<CurrencyDialog> m_dlg;
 
     template <typename T> T* part(const char* name)
     {
@@ -63,14 +63,14 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         QVERIFY(Database::openMain().ok());
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_dlg = std::make_unique<TfrmCom>();
+        m_dlg = std::make_unique<CurrencyDialog>();
         m_dlg->show();
         QVERIFY(m_dlg->connected());
     }
     void cleanup()
     {
         m_dlg.reset();
-        QVERIFY(!QSqlDatabase::contains(TfrmCom::connectionName)); // closing closes its connection
+        QVERIFY(!QSqlDatabase::contains(CurrencyDialog::connectionName)); // closing closes its connection
         m_prompter.reset();
         Database::close(Database::mainConnection);
         m_home.reset();
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->captions.last(), QStringLiteral("失败"));
         QVERIFY(m_prompter->messages.last().startsWith(QStringLiteral("显示顺序上移失败！")));
         QVERIFY(m_prompter->messages.last().contains("coins"));
-        QVERIFY(Database::connection(TfrmCom::connectionName).isOpen());
+        QVERIFY(Database::connection(CurrencyDialog::connectionName).isOpen());
 
         // Once the table is back, the next command works on the same connection.
         QVERIFY(runSql(Database::connection(), "ALTER TABLE coins_away RENAME TO coins").ok());

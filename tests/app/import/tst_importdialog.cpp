@@ -1,8 +1,8 @@
-#include "address/TfrmCheckMatchResult.h"
-#include "import/TfrmImport.h"
-#include "import/TfrmImportColumnCfg.h"
+#include "address/MatchResultDialog.h"
+#include "import/SpreadsheetImportDialog.h"
+#include "import/ImportRulesDialog.h"
 #include "sheets/MatchRules.h"
-#include "records/Tfm_PersonManage.h"
+#include "records/AddressBookWindow.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
@@ -105,7 +105,7 @@ private Q_SLOTS:
     {
         ScriptedPrompter prompter;
         prompter.answer(true); // no duplicate criteria: allow duplicates
-        TfrmImport dialog(ImportTarget::Receivers);
+        SpreadsheetImportDialog dialog(ImportTarget::Receivers);
         dialog.setPresetGroup("批次A");
         dialog.setJudgeRepeated(false);
         dialog.show();
@@ -140,7 +140,7 @@ private Q_SLOTS:
         dialog.findChild<QComboBox*>("cbHead")->setEditText("服装");
 
         int checkedRows = -1;
-        whenModal<TfrmCheckMatchResult>(this, [&checkedRows](TfrmCheckMatchResult* check) {
+        whenModal<MatchResultDialog>(this, [&checkedRows](MatchResultDialog* check) {
             checkedRows = check->grid()->rowCount();
             check->close();
         });
@@ -166,12 +166,12 @@ private Q_SLOTS:
                                                "VALUES ('张三', '13800138000', '收件单位')")
                     .ok());
         ScriptedPrompter prompter;
-        Tfm_PersonManage book(nullptr);
+        AddressBookWindow book(nullptr);
         book.show();
         auto* importButton = book.findChild<QPushButton*>("btImprt");
         QVERIFY(importButton->isEnabled());
         bool judged = false;
-        whenModal<TfrmImport>(this, [&](TfrmImport* dialog) {
+        whenModal<SpreadsheetImportDialog>(this, [&](SpreadsheetImportDialog* dialog) {
             QVERIFY(dialog->findChild<QWidget*>("grpAddr")->isVisible());
             judged = dialog->findChild<QCheckBox*>("ckJudgeRepeated")->isChecked() &&
                      dialog->findChild<QCheckBox*>("ckContactor")->isChecked();
@@ -191,11 +191,11 @@ private Q_SLOTS:
     void ruleEditor()
     {
         ScriptedPrompter prompter;
-        TfrmImport dialog(ImportTarget::Receivers);
+        SpreadsheetImportDialog dialog(ImportTarget::Receivers);
         QVERIFY(dialog.openFile(m_orders));
         QCOMPARE(comboText(&dialog, "cbName"), QString(" "));
 
-        whenModal<TfrmImportColumnCfg>(this, [&](TfrmImportColumnCfg* editor) {
+        whenModal<ImportRulesDialog>(this, [&](ImportRulesDialog* editor) {
             auto* grid = editor->findChild<QTableView*>("DBGrid1");
             QCOMPARE(grid->model()->rowCount(), 39);
             editor->setCurrentRow(1);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.findChild<QPushButton*>("btMatchConfig"), Qt::LeftButton);
         QCOMPARE(comboText(&dialog, "cbName"), QString("列6:快递公司"));
 
-        whenModal<TfrmImportColumnCfg>(this, [](TfrmImportColumnCfg* editor) {
+        whenModal<ImportRulesDialog>(this, [](ImportRulesDialog* editor) {
             QTest::mouseClick(editor->findChild<QPushButton*>("btResetAll"), Qt::LeftButton);
         });
         QTest::mouseClick(dialog.findChild<QPushButton*>("btMatchConfig"), Qt::LeftButton);

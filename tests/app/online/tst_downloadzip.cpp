@@ -1,4 +1,4 @@
-#include "online/TfrmDownloadZip.h"
+#include "online/TemplateDownloadDialog.h"
 
 #include "common/ServiceSite.h"
 #include "model/TCheckType.h"
@@ -26,12 +26,12 @@ const QString kStandard = u"快递单（通用标准快递单）"_s;
 
 // Runs drive on the download form once openTemplateDownload shows it; a failed wait closes the form so that the
 // test does not hang.
-void whenShown(QObject* context, std::function<void(TfrmDownloadZip*)> drive)
+void whenShown(QObject* context, std::function<void(TemplateDownloadDialog*)> drive)
 {
     QTimer::singleShot(0, context, [drive] {
-        TfrmDownloadZip* form = nullptr;
+        TemplateDownloadDialog* form = nullptr;
         const bool shown = QTest::qWaitFor(
-            [&] { return (form = qobject_cast<TfrmDownloadZip*>(QApplication::activeModalWidget())); }, 5000);
+            [&] { return (form = qobject_cast<TemplateDownloadDialog*>(QApplication::activeModalWidget())); }, 5000);
         if (shown)
             drive(form);
     });
@@ -91,7 +91,7 @@ private Q_SLOTS:
         bool listButtonHidden = false;
         bool nextAfterList = true;
         QString caption;
-        whenShown(this, [&](TfrmDownloadZip* form) {
+        whenShown(this, [&](TemplateDownloadDialog* form) {
             caption = form->windowTitle();
             auto* down = child<QPushButton>(form, "btDownFile");
             auto* next = child<QPushButton>(form, "btNext");
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QString state;
         QColor color;
         bool nextEnabled = true;
-        whenShown(this, [&](TfrmDownloadZip* form) {
+        whenShown(this, [&](TemplateDownloadDialog* form) {
             auto* down = child<QPushButton>(form, "btDownFile");
             if (QTest::qWaitFor([&] { return down->isEnabled(); }, 10000)) {
                 down->click();
@@ -156,7 +156,7 @@ private Q_SLOTS:
         error.body = "<qingsun><error><message>no</message></error><urlfile>x</urlfile></qingsun>";
         m_site->setListAnswer(error);
         bool anyEnabled = true;
-        whenShown(this, [&](TfrmDownloadZip* form) {
+        whenShown(this, [&](TemplateDownloadDialog* form) {
             (void)QTest::qWaitFor([&] { return !m_prompter->messages.isEmpty(); }, 10000); // checked below
             anyEnabled =
                 child<QPushButton>(form, "btDownFile")->isEnabled() || child<QPushButton>(form, "btNext")->isEnabled();
@@ -180,7 +180,7 @@ private Q_SLOTS:
         const QStringList before = TCheckType::listTypeNames();
         QString progressText;
         QElapsedTimer sinceCancel;
-        whenShown(this, [&](TfrmDownloadZip* form) {
+        whenShown(this, [&](TemplateDownloadDialog* form) {
             auto* down = child<QPushButton>(form, "btDownFile");
             auto* message = child<QLabel>(form, "lbMessage");
             if (QTest::qWaitFor([&] { return down->isEnabled(); }, 10000)) {

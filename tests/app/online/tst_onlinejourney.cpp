@@ -1,14 +1,14 @@
 #include "model/TCheckType.h"
 #include "online/OnlineCommands.h"
 #include "shell/WebView.h"
-#include "online/TfrmDownloadZip.h"
-#include "shell/Tfm_Main.h"
+#include "online/TemplateDownloadDialog.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/RecordingSeams.h"
 #include "support/ScriptedPrompter.h"
 #include "support/StandInSite.h"
 #include "support/TestHome.h"
-#include "templates/TfrmCheckTypeMng.h"
+#include "templates/TemplateManagerDialog.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -77,7 +77,7 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         RecordingUrlOpener opener;
         AppServices wServices;
-        Tfm_Main w(wServices);
+        MainWindow w(wServices);
         QVERIFY(w.startUp());
         installOnlineCommands(w);
 
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(prompter.messages.first().startsWith("当前软件版本已经是最新的"));
 
         // The template centre: tick both, download and import.
-        TfrmCheckTypeMng manager(&w);
+        TemplateManagerDialog manager(&w);
         manager.show();
         manager.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(manager.findChild<QWidget*>("tsWebTemplates"));
         auto* view = static_cast<WebView*>(manager.onlinePage());
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QTimer driver;
         bool pressed = false;
         connect(&driver, &QTimer::timeout, this, [&] {
-            auto* form = qobject_cast<TfrmDownloadZip*>(QApplication::activeModalWidget());
+            auto* form = qobject_cast<TemplateDownloadDialog*>(QApplication::activeModalWidget());
             auto* down = form ? form->findChild<QPushButton*>("btDownFile") : nullptr;
             if (down && down->isEnabled() && !pressed) {
                 pressed = true;

@@ -9,16 +9,16 @@
 #include "print/RulerPage.h"
 #include "model/PaperLimits.h"
 #include "templates/DesignerStore.h"
-#include "print/TfrmCalibrate.h"
-#include "print/TfrmPrintOffset.h"
-#include "print/TfrmPrinterParam.h"
-#include "shell/Tfm_Main.h"
+#include "print/CalibrationDialog.h"
+#include "print/PrintOffsetDialog.h"
+#include "print/PrinterSettingsDialog.h"
+#include "shell/MainWindow.h"
 #include "storage/ConfigStore.h"
 #include "storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/TfmCheckKDD.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QAction>
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(runSql(Database::connection(),
                        "UPDATE CKTypeTable SET XMove = 5, YMove = 0, HVPrint = '' WHERE CheckTypeID = 1402")
                     .ok());
-        TfrmPrintOffset dialog(1402);
+        PrintOffsetDialog dialog(1402);
         QCOMPARE(child<QLabel>(&dialog, "lbTypeName")->text(), QStringLiteral("当前调整：快递单（通用经济快递单）"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("模板属性:快递单（通用经济快递单）-1402"));
         // An empty orientation is portrait.
@@ -165,7 +165,7 @@ private Q_SLOTS:
     void offsetSaveButtonStoresSizeAndOrientation()
     {
         ScriptedPrompter prompter;
-        TfrmPrintOffset dialog(1401);
+        PrintOffsetDialog dialog(1401);
         child<QSpinBox>(&dialog, "XMove")->setValue(-40);
         child<QSpinBox>(&dialog, "edtPWidth")->setValue(2410);
         child<QSpinBox>(&dialog, "edtPHeight")->setValue(1400);
@@ -194,7 +194,7 @@ private Q_SLOTS:
         writeFile(AppRoot::tempFolder() + "base-printers.xml", kLibrary);
         ConfigStore config;
         QVERIFY(config.setConfigByname("defaultprinter", "office-laser"));
-        TfrmPrinterParam dialog(config, {"QSN_PDF", "Office-Laser"});
+        PrinterSettingsDialog dialog(config, {"QSN_PDF", "Office-Laser"});
         QCOMPARE(child<QComboBox>(&dialog, "cb_YouPrinters")->currentText(), QString("Office-Laser"));
         child<QComboBox>(&dialog, "cb_YouPrinters")->setCurrentIndex(0);
         QString locked;
@@ -210,7 +210,7 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         writeFile(AppRoot::tempFolder() + "base-printers.xml", kLibrary);
         ConfigStore config;
-        TfrmPrinterParam dialog(config, {"QSN_PDF"});
+        PrinterSettingsDialog dialog(config, {"QSN_PDF"});
         auto* grid = child<QTableWidget>(&dialog, "StringGrid1");
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->columnCount(), 9);
@@ -237,7 +237,7 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         ConfigStore config;
         {
-            TfrmPrinterParam dialog(config, {"QSN_PDF"});
+            PrinterSettingsDialog dialog(config, {"QSN_PDF"});
             // Opening only names the missing library in the status bar; a search reports it.
             QVERIFY(prompter.messages.isEmpty());
             QVERIFY(child<QStatusBar>(&dialog, "StatusBar1")->currentMessage().contains("本地打印机参考数据源不存在"));
@@ -255,7 +255,7 @@ private Q_SLOTS:
         // With a site the missing library is offered for fetching (answered No here: the download seam is set
         // once the dialog exists, and the button fetches).
         prompter.answer(false);
-        auto* dialog = new TfrmPrinterParam(config, {"QSN_PDF"});
+        auto* dialog = new PrinterSettingsDialog(config, {"QSN_PDF"});
         QVERIFY(prompter.questions.isEmpty());
         QTest::mouseClick(child<QPushButton>(dialog, "btAllPrinter"), Qt::LeftButton);
         QCOMPARE(prompter.questions.size(), 1);
@@ -292,7 +292,7 @@ private Q_SLOTS:
     {
         ScriptedPrompter prompter;
         ConfigStore config;
-        TfrmPrinterParam dialog(config, {"QSN_PDF"});
+        PrinterSettingsDialog dialog(config, {"QSN_PDF"});
         const QString text = child<QLabel>(&dialog, "Label5")->text();
         QVERIFY2(!text.contains("0mm"), qPrintable(text));
         const RulerCross a = RulerPage::forPaper(2100, 2970, false).crosses().first();
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QFETCH(QString, height);
         QFETCH(bool, stored);
         ScriptedPrompter prompter;
-        TfrmPrintOffset dialog(1402);
+        PrintOffsetDialog dialog(1402);
         dialog.show();
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -355,14 +355,14 @@ private Q_SLOTS:
         ConfigStore config;
         QVERIFY(config.setConfigByname("defaultprinter", "QSN_PDF"));
         {
-            TfrmPrinterParam printers(config, {"QSN_PDF"});
+            PrinterSettingsDialog printers(config, {"QSN_PDF"});
             printers.selectCell(0, 1);
             prompter.answer(true);
             QTest::mouseClick(child<QPushButton>(&printers, "btApply2ALL"), Qt::LeftButton);
         }
         QCOMPARE(dbInt("SELECT XMove FROM CKTypeTable WHERE CheckTypeID = 1401"), -20);
 
-        TfrmPrintOffset dialog(1401);
+        PrintOffsetDialog dialog(1401);
         dialog.setPrinter("QSN_PDF");
         QTest::mouseClick(child<QToolButton>(&dialog, "UpDown1Up"), Qt::LeftButton);
         QCOMPARE(child<QLabel>(&dialog, "lbPrinterCorrection")->text().section(QChar(0xFF0C), 0, 1),
@@ -388,7 +388,7 @@ private Q_SLOTS:
                     .ok());
         ConfigStore config;
         QVERIFY(config.setConfigByname("defaultprinter", "QSN_PDF"));
-        TfrmPrinterParam dialog(config, {"QSN_PDF"});
+        PrinterSettingsDialog dialog(config, {"QSN_PDF"});
         dialog.selectCell(0, 1);
         auto* apply = child<QPushButton>(&dialog, "btApply2ALL");
 
@@ -423,7 +423,7 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         const QList<PositionedText> before = printWaybill("Office");
         QVERIFY(!before.isEmpty());
-        TfrmCalibrate dialog(1401, {"QSN_PDF", "Office"}, "office");
+        CalibrationDialog dialog(1401, {"QSN_PDF", "Office"}, "office");
         QCOMPARE(dialog.printer(), QString("Office"));
         child<QSpinBox>(&dialog, "edtOffsetX")->setValue(-16);
         child<QSpinBox>(&dialog, "edtOffsetY")->setValue(24);
@@ -468,7 +468,7 @@ private Q_SLOTS:
         RecordingSurface first;
         RecordingSurface second;
         RecordingSurface* next = &first;
-        TfrmCalibrate dialog(1401, {"Office"}, "Office");
+        CalibrationDialog dialog(1401, {"Office"}, "Office");
         dialog.setSurfaceFactory([&](const QString& queue) {
             next->queue = queue;
             return std::unique_ptr<PrintSurface>(new SurfaceProxy(*next));
@@ -520,20 +520,20 @@ private Q_SLOTS:
     {
         ScriptedPrompter prompter;
         AppServices mainServices;
-        Tfm_Main main(mainServices);
+        MainWindow main(mainServices);
         PrintService printing;
         qsn::test::followMainWindow(printing, main);
         QVERIFY(main.startUp());
         installPrintCommands(main, printing, {});
         for (const char* name : {"actMoveXY", "actLockPrinter", "actPrinterSetup", "actAddPaper"})
             QVERIFY2(main.action(name)->isEnabled(), name);
-        TfmCheckKDD form(&main, printing);
+        WaybillForm form(&main, printing);
         QVERIFY(form.currentTypeId() > 0);
         auto* button = child<QPushButton>(&form, "btMoveXY");
         QVERIFY(button->isEnabled());
         int shownFor = 0;
         QTimer::singleShot(0, [&] {
-            if (auto* d = qobject_cast<TfrmPrintOffset*>(QApplication::activeModalWidget())) {
+            if (auto* d = qobject_cast<PrintOffsetDialog*>(QApplication::activeModalWidget())) {
                 shownFor = d->typeId();
                 d->reject();
             }

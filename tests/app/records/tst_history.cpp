@@ -1,14 +1,14 @@
 #include "common/Clock.h"
 #include "records/HistoryCommands.h"
-#include "records/TfmSearch_KDD.h"
+#include "records/HistoryWindow.h"
 #include "records/WaybillStore.h"
 #include "common/IniFile.h"
 #include "sheets/XlsxWriter.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/TfmCheckKDD.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QAction>
@@ -41,7 +41,7 @@ class TstHistory : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<PrintService> m_printing;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
 
@@ -61,8 +61,8 @@ class TstHistory : public QObject
         }
         db.commit();
     }
-    static QString text(TfmSearch_KDD& f, const char* label) { return f.findChild<QLabel*>(label)->text(); }
-    static QList<int> listedIds(TfmSearch_KDD& f)
+    static QString text(HistoryWindow& f, const char* label) { return f.findChild<QLabel*>(label)->text(); }
+    static QList<int> listedIds(HistoryWindow& f)
     {
         QList<int> ids;
         QSqlQueryModel* m = f.model();
@@ -72,7 +72,7 @@ class TstHistory : public QObject
             ids << m->data(m->index(r, 0)).toInt();
         return ids;
     }
-    static void selectRows(TfmSearch_KDD& f, const QList<int>& rows)
+    static void selectRows(HistoryWindow& f, const QList<int>& rows)
     {
         auto* grid = f.findChild<QTableView*>("DBGrid1");
         grid->clearSelection();
@@ -88,7 +88,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_services = std::make_unique<AppServices>();
-        m_main = std::make_unique<Tfm_Main>(*m_services);
+        m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
@@ -106,7 +106,7 @@ private Q_SLOTS:
 
     void listsFiltersAndTotals()
     {
-        TfmSearch_KDD f(m_main.get());
+        HistoryWindow f(m_main.get());
         QCOMPARE(listedIds(f), (QList<int>{5, 4, 3, 2, 1}));
         QCOMPARE(text(f, "StatusPanel0"), QStringLiteral("当前列出[5]条"));
         QCOMPARE(text(f, "StatusPanel1"), QStringLiteral("系统共有[5]条"));
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(runSql(Database::connection(),
                        "INSERT INTO ckPersonalInfoTable (全称, 联系人, 助记码, 单位类型) VALUES ('张三', '张三', 'zs', '收件单位')")
                     .ok());
-        TfmSearch_KDD f(m_main.get());
+        HistoryWindow f(m_main.get());
         auto* filter = f.findChild<QLineEdit*>("filterSKR");
         filter->setText(" zs ");
         QTest::keyClick(filter, Qt::Key_Return);
@@ -149,7 +149,7 @@ private Q_SLOTS:
 
     void datePresetsAndReversedDates()
     {
-        TfmSearch_KDD f(m_main.get());
+        HistoryWindow f(m_main.get());
         auto* presets = f.findChild<QTreeWidget*>("ATreeView1");
         auto preset = [&](const QString& name) {
             QTreeWidgetItem* item = presets->findItems(name, Qt::MatchExactly).value(0);
@@ -179,7 +179,7 @@ private Q_SLOTS:
 
     void writeBacksFollowTheListNotTheClicks()
     {
-        TfmSearch_KDD f(m_main.get());
+        HistoryWindow f(m_main.get());
         selectRows(f, {3, 0, 2}); // ids 2, 5 and 3, clicked out of order
         QCOMPARE(f.selectedIds(false), (QList<int>{5, 3, 2}));
         m_prompter->answerInput(QStringLiteral("AB0099CD"));
@@ -211,7 +211,7 @@ private Q_SLOTS:
 
     void deletesAskForTheirWord()
     {
-        TfmSearch_KDD f(m_main.get());
+        HistoryWindow f(m_main.get());
         f.findChild<QLineEdit*>("filterSKR")->setText(QStringLiteral("张"));
         f.btQurClick();
         m_prompter->answerInput(QStringLiteral("NXMV"));
@@ -259,7 +259,7 @@ private Q_SLOTS:
     void exportsTheListedRows()
     {
         QFETCH(bool, xlsx);
-        TfmSearch_KDD f(m_main.get());
+        HistoryWindow f(m_main.get());
         QString chosen;
         f.setExportFileChooser([&](const QString& suggested) {
             chosen = suggested;
@@ -293,7 +293,7 @@ private Q_SLOTS:
     void columnsStayHiddenAndWidthsAreRemembered()
     {
         {
-            TfmSearch_KDD f(m_main.get());
+            HistoryWindow f(m_main.get());
             auto* grid = f.findChild<QTableView*>("DBGrid1");
             const int address = f.model()->record().indexOf("收件地址");
             whenModal("btSaveSet", [](QWidget* dlg) {
@@ -308,7 +308,7 @@ private Q_SLOTS:
         }
         const IniFile ini(m_home->file("Config.ini"));
         QCOMPARE(ini.readInteger("TFMSEARCH_KDD", "DBGRID1.W1", 0), 100); // wider than 500 is kept as 100
-        TfmSearch_KDD again(m_main.get());
+        HistoryWindow again(m_main.get());
         auto* grid = again.findChild<QTableView*>("DBGrid1");
         QVERIFY(grid->isColumnHidden(again.model()->record().indexOf("收件地址")));
         QCOMPARE(grid->columnWidth(1), 100);
@@ -317,16 +317,16 @@ private Q_SLOTS:
 
     void opensAWaybillInTheForm()
     {
-        m_main->setDocumentFactory([this](Tfm_Main* main) { return new TfmCheckKDD(main, *m_printing); });
+        m_main->setDocumentFactory([this](MainWindow* main) { return new WaybillForm(main, *m_printing); });
         m_main->show();
-        TfmSearch_KDD f(m_main.get());
+        HistoryWindow f(m_main.get());
         f.setWaybillOpener([this](const QString& type, int id) { return openSavedWaybill(*m_main, type, id); });
         f.show();
         auto* grid = f.findChild<QTableView*>("DBGrid1");
         grid->setCurrentIndex(grid->model()->index(1, 0)); // id 4
         QTest::mouseClick(f.findChild<QPushButton*>("btOpenView"), Qt::LeftButton);
         QVERIFY(!f.isVisible());
-        auto* form = qobject_cast<TfmCheckKDD*>(m_main->documentWindow()->widget());
+        auto* form = qobject_cast<WaybillForm*>(m_main->documentWindow()->widget());
         QVERIFY(form);
         QCOMPARE(form->recordId(), 4);
         QCOMPARE(form->fieldText("zdSKRLXR"), QStringLiteral("O'Brien"));
@@ -336,7 +336,7 @@ private Q_SLOTS:
     // 收件省 offers the provinces, and the receiver's columns come first, wide enough to read.
     void windowAsANewUserMeetsIt()
     {
-        TfmSearch_KDD f(m_main.get());
+        HistoryWindow f(m_main.get());
         f.show();
         QApplication::setActiveWindow(&f);
         QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -371,7 +371,7 @@ private Q_SLOTS:
         for (int i = 0; i < 1200; ++i)
             many.append({i % 300, QStringLiteral("客户%1").arg(i)});
         addWaybills(many);
-        TfmSearch_KDD f(m_main.get());
+        HistoryWindow f(m_main.get());
         QVERIFY(f.model()->rowCount() < 1205);
         QVERIFY(f.model()->canFetchMore());
         QCOMPARE(text(f, "StatusPanel0"), QStringLiteral("当前列出[1205]条"));

@@ -1,5 +1,5 @@
 #include "records/PersonStore.h"
-#include "records/Tfrm_PersonInfo.h"
+#include "records/PersonEditorDialog.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
@@ -27,7 +27,7 @@ class TstPersonInfo : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<Tfrm_PersonInfo> m_dlg;
+    std::unique_ptr<PersonEditorDialog> m_dlg;
 
     template <typename T> T* part(const char* name)
     {
@@ -46,7 +46,7 @@ class TstPersonInfo : public QObject
     }
     void newDialog()
     {
-        m_dlg = std::make_unique<Tfrm_PersonInfo>(nullptr);
+        m_dlg = std::make_unique<PersonEditorDialog>(nullptr);
         m_dlg->show();
     }
 

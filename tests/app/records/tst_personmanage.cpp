@@ -1,8 +1,8 @@
 #include "records/PersonStore.h"
 #include "records/RecordsCommands.h"
-#include "records/Tfm_PersonManage.h"
-#include "records/Tfrm_PersonInfo.h"
-#include "shell/Tfm_Main.h"
+#include "records/AddressBookWindow.h"
+#include "records/PersonEditorDialog.h"
+#include "shell/MainWindow.h"
 #include "common/GridServices.h"
 #include "sheets/XlsxWriter.h"
 #include "storage/Database.h"
@@ -107,7 +107,7 @@ class TstPersonManage : public QObject
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<Tfm_PersonManage> m_dlg;
+    std::unique_ptr<AddressBookWindow> m_dlg;
 
     template <typename T> T* part(const char* name)
     {
@@ -167,7 +167,7 @@ private Q_SLOTS:
         addRow("中通_快递", "丙", TPerson::receiver, "客户");
         addRow("中通X快递", "丁", TPerson::receiver);
         m_prompter = std::make_unique<ScriptedPrompter>();
-        m_dlg = std::make_unique<Tfm_PersonManage>(nullptr);
+        m_dlg = std::make_unique<AddressBookWindow>(nullptr);
         m_dlg->show();
     }
     void cleanup()
@@ -185,19 +185,19 @@ private Q_SLOTS:
         auto* group = part<QComboBox>("cb_Group");
         QCOMPARE(group->itemText(0), QStringLiteral("所有分组"));
         QVERIFY(group->findText("客户") > 0);
-        m_dlg->tabBar()->setCurrentIndex(Tfm_PersonManage::SenderTab);
+        m_dlg->tabBar()->setCurrentIndex(AddressBookWindow::SenderTab);
         QCOMPARE(listed(), QStringList{"安能"});
         QCOMPARE(part<QLineEdit>("edtZHType")->text(), TPerson::sender);
 
-        m_dlg->tabBar()->setCurrentIndex(Tfm_PersonManage::ReceiverTab);
+        m_dlg->tabBar()->setCurrentIndex(AddressBookWindow::ReceiverTab);
         group->setCurrentIndex(group->findText("客户"));
         Q_EMIT group->activated(group->currentIndex());
         QCOMPARE(listed(), (QStringList{"中通_快递", "百世 100%"}));
-        m_dlg->tabBar()->setCurrentIndex(Tfm_PersonManage::SenderTab);
+        m_dlg->tabBar()->setCurrentIndex(AddressBookWindow::SenderTab);
         QCOMPARE(group->currentText(), QStringLiteral("所有分组"));
         QCOMPARE(listed(), QStringList{"安能"});
         click("btQurAll");
-        QCOMPARE(m_dlg->tab(), Tfm_PersonManage::AllTab);
+        QCOMPARE(m_dlg->tab(), AddressBookWindow::AllTab);
         QCOMPARE(listed().size(), 4);
     }
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
 
     void clearingATabDeletesOnlyItsType()
     {
-        m_dlg->setTab(Tfm_PersonManage::ReceiverTab);
+        m_dlg->setTab(AddressBookWindow::ReceiverTab);
         m_prompter->answer(true);
         m_prompter->answerInput(QStringLiteral("ipvm"));
         trigger("menuDelete", "actDeleteAll");
@@ -331,7 +331,7 @@ private Q_SLOTS:
 
     void settingTheDefaultSender()
     {
-        m_dlg->setTab(Tfm_PersonManage::ReceiverTab);
+        m_dlg->setTab(AddressBookWindow::ReceiverTab);
         grid()->clearSelection();
         grid()->setCurrentIndex({});
         click("btSetDefault");
@@ -347,13 +347,13 @@ private Q_SLOTS:
         QCOMPARE(store.defaultSender().value()->ID, id);
         QCOMPARE(store.byId(id).value().单位类型, TPerson::sender);
         QCOMPARE(store.byId(old).value().分组, QString());
-        QCOMPARE(m_dlg->tab(), Tfm_PersonManage::SenderTab);
+        QCOMPARE(m_dlg->tab(), AddressBookWindow::SenderTab);
         QVERIFY(listed().contains("百世 100%"));
     }
 
     void unitTypeOfSelectedRows()
     {
-        m_dlg->setTab(Tfm_PersonManage::ReceiverTab);
+        m_dlg->setTab(AddressBookWindow::ReceiverTab);
         auto* menu = part<QMenu>("menuRow");
         Q_EMIT menu->aboutToShow();
         QVERIFY(!menu->findChild<QAction*>("actSetReceiver")->isEnabled());
@@ -368,10 +368,10 @@ private Q_SLOTS:
 
     void newEntriesStartWithTheTabsUnitType()
     {
-        m_dlg->setTab(Tfm_PersonManage::SenderTab);
+        m_dlg->setTab(AddressBookWindow::SenderTab);
         QString type;
         QTimer::singleShot(0, this, [&] {
-            auto* editor = qobject_cast<Tfrm_PersonInfo*>(QApplication::activeModalWidget());
+            auto* editor = qobject_cast<PersonEditorDialog*>(QApplication::activeModalWidget());
             QVERIFY(editor);
             type = editor->findChild<QComboBox*>("cbUnitType")->currentText();
             editor->findChild<QLineEdit*>("edtName")->setText("新发件单位");
@@ -404,7 +404,7 @@ private Q_SLOTS:
         target.extra->setPlainText("旧的备注");
         m_dlg->setPickMode(true);
         m_dlg->setPickTarget(target.target(withRegion));
-        m_dlg->setTab(Tfm_PersonManage::SenderTab);
+        m_dlg->setTab(AddressBookWindow::SenderTab);
         QCOMPARE(grid()->toolTip(), QStringLiteral("鼠标双击选择指定的单位！"));
         QVERIFY(!part<QPushButton>("btAddAllToBatch")->isVisible());
         QVERIFY(m_dlg->windowTitle().startsWith("选择收发单位-当前选中:"));
@@ -444,9 +444,9 @@ private Q_SLOTS:
     void exportsAndRemembersItsGrid()
     {
         AppServices mainServices;
-        Tfm_Main main(mainServices);
+        MainWindow main(mainServices);
         QVERIFY(main.startUp());
-        Tfm_PersonManage book(&main);
+        AddressBookWindow book(&main);
         book.show();
         auto* grid = book.findChild<QTableView*>("gridPerson");
         const int address = PersonStore::columns().indexOf("地址");
@@ -455,7 +455,7 @@ private Q_SLOTS:
             QWidget* dlg = QApplication::activeModalWidget();
             QVERIFY(dlg);
             dlg->findChild<QRadioButton*>("rbXlsx")->setChecked(true);
-            auto* export_ = qobject_cast<TfrmExportExcel*>(dlg);
+            auto* export_ = qobject_cast<ExportDialog*>(dlg);
             export_->setFileChooser([this](const QString&, bool) { return m_home->file("book.xlsx"); });
             QTest::mouseClick(dlg->findChild<QPushButton*>("btStart"), Qt::LeftButton);
         });
@@ -466,7 +466,7 @@ private Q_SLOTS:
         QVERIFY(cells.value().at(0).contains(QStringLiteral("全称")));
         QVERIFY(!cells.value().at(0).contains(QStringLiteral("地址"))); // hidden columns stay out
         book.close();
-        Tfm_PersonManage again(&main);
+        AddressBookWindow again(&main);
         again.show();
         QVERIFY(again.findChild<QTableView*>("gridPerson")->isColumnHidden(address));
     }
@@ -478,7 +478,7 @@ private Q_SLOTS:
         t.batch = true;
         m_dlg->setPickMode(true);
         m_dlg->setPickTarget(t);
-        m_dlg->setTab(Tfm_PersonManage::ReceiverTab);
+        m_dlg->setTab(AddressBookWindow::ReceiverTab);
         QVERIFY(part<QPushButton>("btAddAllToBatch")->isVisible());
         click("btAddAllToBatch");
         QCOMPARE(target.pickedNames, (QStringList{"中通X快递", "中通_快递", "百世 100%"}));
@@ -489,11 +489,11 @@ private Q_SLOTS:
 
     void managementModeDoubleClickOpensTheEditor()
     {
-        m_dlg->setTab(Tfm_PersonManage::SenderTab);
+        m_dlg->setTab(AddressBookWindow::SenderTab);
         QVERIFY(!part<QPushButton>("btSelect")->isVisible());
         QString name;
         QTimer::singleShot(0, this, [&] {
-            auto* editor = qobject_cast<Tfrm_PersonInfo*>(QApplication::activeModalWidget());
+            auto* editor = qobject_cast<PersonEditorDialog*>(QApplication::activeModalWidget());
             QVERIFY(editor);
             name = editor->findChild<QLineEdit*>("edtName")->text();
             editor->reject();
@@ -507,10 +507,10 @@ private Q_SLOTS:
     void editorDoesNotOfferTheDefaultSendersGroup()
     {
         QVERIFY(PersonStore().setDefaultSender(m_dlg->rowRecord(0).value("ID").toInt()).ok());
-        m_dlg->setTab(Tfm_PersonManage::ReceiverTab);
+        m_dlg->setTab(AddressBookWindow::ReceiverTab);
         QStringList groups;
         QTimer::singleShot(0, this, [&] {
-            auto* editor = qobject_cast<Tfrm_PersonInfo*>(QApplication::activeModalWidget());
+            auto* editor = qobject_cast<PersonEditorDialog*>(QApplication::activeModalWidget());
             QVERIFY(editor);
             auto* box = editor->findChild<QComboBox*>("cbGroup");
             for (int i = 0; i < box->count(); ++i)
@@ -527,7 +527,7 @@ private Q_SLOTS:
         m_dlg.reset();
         Database::close(Database::mainConnection);
         AppServices mainServices;
-        Tfm_Main main(mainServices);
+        MainWindow main(mainServices);
         QVERIFY(main.startUp());
         for (const char* name : {"actPersonManage", "tbSender", "tbReceiver"})
             QVERIFY2(!main.action(name)->isEnabled(), name);
@@ -537,7 +537,7 @@ private Q_SLOTS:
 
         QStringList seen;
         QTimer::singleShot(0, this, [&] {
-            auto* book = qobject_cast<Tfm_PersonManage*>(QApplication::activeModalWidget());
+            auto* book = qobject_cast<AddressBookWindow*>(QApplication::activeModalWidget());
             QVERIFY(book);
             seen << book->windowTitle().section('-', 0, 0);
             for (int r = 0; r < book->rowCount(); ++r)
@@ -553,7 +553,7 @@ private Q_SLOTS:
         existing.contact = "乙";
         QString editedName;
         QTimer::singleShot(0, this, [&] {
-            auto* editor = qobject_cast<Tfrm_PersonInfo*>(QApplication::activeModalWidget());
+            auto* editor = qobject_cast<PersonEditorDialog*>(QApplication::activeModalWidget());
             QVERIFY(editor);
             editedName = editor->findChild<QLineEdit*>("edtName")->text();
             editor->reject();

@@ -1,12 +1,12 @@
 #include "model/TCheckType.h"
 #include "print/PrintService.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "templates/TemplateCommands.h"
 #include "templates/TemplatePackage.h"
-#include "templates/TfrmBillImportExport.h"
+#include "templates/TemplateImportDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +56,7 @@ class TstBillImportExport : public QObject
     template <typename T> T* child(QWidget& w, const char* name) { return w.findChild<T*>(QString::fromLatin1(name)); }
 
     // Opens the dialog on a package through the real browse button.
-    void browse(TfrmBillImportExport& dialog, const QString& path)
+    void browse(TemplateImportDialog& dialog, const QString& path)
     {
         dialog.setFileChooser([path] { return path; });
         QTest::mouseClick(child<QPushButton>(dialog, "btBrowseImport"), Qt::LeftButton);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         }
         ScriptedPrompter prompter;
         prompter.answer(false);
-        TfrmBillImportExport dialog;
+        TemplateImportDialog dialog;
         dialog.show();
         browse(dialog, m_package);
         auto* from = child<QListWidget>(dialog, "lstImpFrom");
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(runSql(Database::connection(), "DELETE FROM NameDict WHERE CtlName = 'ZDSKR'").ok());
         ScriptedPrompter prompter;
         prompter.answer(true);
-        TfrmBillImportExport dialog;
+        TemplateImportDialog dialog;
         browse(dialog, m_package);
         auto* chosen = child<QListWidget>(dialog, "lstImpSel");
         QCOMPARE(chosen->count(), 1);
@@ -139,7 +139,7 @@ private Q_SLOTS:
     void choosingAndMoving()
     {
         ScriptedPrompter prompter;
-        TfrmBillImportExport dialog;
+        TemplateImportDialog dialog;
         auto* from = child<QListWidget>(dialog, "lstImpFrom");
         auto* chosen = child<QListWidget>(dialog, "lstImpSel");
         auto* import = child<QPushButton>(dialog, "btImport");
@@ -196,7 +196,7 @@ private Q_SLOTS:
     void previewShowsThePicture()
     {
         ScriptedPrompter prompter;
-        TfrmBillImportExport dialog;
+        TemplateImportDialog dialog;
         dialog.show();
         browse(dialog, m_package);
         auto* chosen = child<QListWidget>(dialog, "lstImpSel");
@@ -216,7 +216,7 @@ private Q_SLOTS:
         Database::close(Database::mainConnection);
         ScriptedPrompter prompter;
         AppServices mainServices;
-        Tfm_Main main(mainServices);
+        MainWindow main(mainServices);
         QVERIFY(main.startUp());
         QVERIFY(!main.action("actTemplateImport")->isEnabled());
         PrintService printing;
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(entry->isVisible() && entry->isEnabled());
         QString caption;
         QTimer::singleShot(0, this, [&] {
-            auto* form = qobject_cast<TfrmBillImportExport*>(QApplication::activeModalWidget());
+            auto* form = qobject_cast<TemplateImportDialog*>(QApplication::activeModalWidget());
             QVERIFY(form);
             caption = form->windowTitle();
             form->reject();

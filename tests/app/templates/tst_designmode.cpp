@@ -1,10 +1,10 @@
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "templates/TfmCheckDesign.h"
-#include "waybill/TfmCheckKDD.h"
+#include "templates/DesignModeDialog.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QAction>
@@ -72,7 +72,7 @@ class TstDesignMode : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<PrintService> m_printing;
 
 private Q_SLOTS:
@@ -81,7 +81,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_services = std::make_unique<AppServices>();
-        m_main = std::make_unique<Tfm_Main>(*m_services);
+        m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
@@ -97,7 +97,7 @@ private Q_SLOTS:
     // Buttons and keys move the picked field; moves stop 10 pixels inside the picture; sizes stay at least 1.
     void movesAreStoredAndClamped()
     {
-        TfmCheckDesign d(1401, m_main.get());
+        DesignModeDialog d(1401, m_main.get());
         QVERIFY(d.selectField("ZDSKR"));
         const QVariantList before = place("ZDSKR");
         d.findChild<QSpinBox*>("barMM")->setValue(5);
@@ -123,7 +123,7 @@ private Q_SLOTS:
     void hiddenFieldIsGoneFromTheForm()
     {
         {
-            TfmCheckDesign d(1401, m_main.get());
+            DesignModeDialog d(1401, m_main.get());
             QVERIFY(d.selectField("ZDBZ"));
             d.findChild<QCheckBox*>("ckHidden")->setChecked(true);
             QCOMPARE(place("ZDBZ").mid(4), (QVariantList{0, 0}));
@@ -131,7 +131,7 @@ private Q_SLOTS:
         }
         m_main->services().setConfigByname("ShowPrinterDialog", "NO");
         m_main->LoadSysParam();
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         QVERIFY(!form.field("zdBz")->isVisibleTo(form.templatePanel()));
         RecordingSurface surface;
         m_printing->setPrinterAvailable([] { return true; });
@@ -147,7 +147,7 @@ private Q_SLOTS:
     void placesAreCreatedOnlyByAMove()
     {
         QVERIFY(runSql(Database::connection(), "DELETE FROM CKControl WHERE CheckTypeID = 1401 AND CtlName = 'ZDTIJI'").ok());
-        TfmCheckDesign d(1401, m_main.get());
+        DesignModeDialog d(1401, m_main.get());
         QVERIFY(d.selectField("ZDTIJI"));
         QVERIFY(place("ZDTIJI").isEmpty());
         d.findChild<QPushButton*>("btRunR")->click();
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(runSql(Database::connection(),
                        "DELETE FROM CKControl WHERE CheckTypeID = 1401 AND CtlName IN ('ZDTIJI', 'ZDPJBH')").ok());
         const QStringList before = allPlaces();
-        TfmCheckDesign d(1401, m_main.get());
+        DesignModeDialog d(1401, m_main.get());
         showActive(&d);
         auto* list = d.findChild<QListWidget*>("listCtlLabel");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
@@ -195,11 +195,11 @@ private Q_SLOTS:
     void keyMovesSurviveEveryClose()
     {
         QFETCH(QString, how);
-        m_main->setDocumentFactory([this](Tfm_Main* main) { return new TfmCheckKDD(main, *m_printing); });
+        m_main->setDocumentFactory([this](MainWindow* main) { return new WaybillForm(main, *m_printing); });
         m_main->show();
         if (!m_main->documentWindow())
             m_main->openWaybillForm();
-        auto* form = qobject_cast<TfmCheckKDD*>(m_main->documentWindow()->widget());
+        auto* form = qobject_cast<WaybillForm*>(m_main->documentWindow()->widget());
         QVERIFY(form);
         const int type = form->currentTypeId();
         QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET IniFile = '' WHERE CheckTypeID = :t",
@@ -207,7 +207,7 @@ private Q_SLOTS:
         const QVariantList before = place("ZDSKR", type);
         QVERIFY(!before.isEmpty());
 
-        TfmCheckDesign d(type, m_main.get());
+        DesignModeDialog d(type, m_main.get());
         showActive(&d);
         QWidget* field = d.fieldControl("ZDSKR");
         QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, 3));
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        TfmCheckDesign d(1401, m_main.get());
+        DesignModeDialog d(1401, m_main.get());
         m_prompter->answerInput(typed);
         d.findChild<QAction*>("nCheckBoxSet")->trigger();
         const QString now = scalar(Database::connection(), "SELECT CheckBoxs FROM CKTypeTable WHERE CheckTypeID = 1401")

@@ -1,6 +1,6 @@
 #include "print/PdfSurface.h"
 #include "print/PrintEngine.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
@@ -8,8 +8,8 @@
 #include "templates/DesignGeometry.h"
 #include "templates/DesignerCanvas.h"
 #include "templates/DesignerPreview.h"
-#include "templates/TfmTemplateDesigner.h"
-#include "waybill/TfmCheckKDD.h"
+#include "templates/TemplateDesigner.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 #include "templates/TemplateCommands.h"
 
@@ -57,7 +57,7 @@ QVariantList row(const QString& code, int type = 1401)
 struct PdfMeasuredRecorder
 {
     PdfMeasuredRecorder() { recorder.measuredBy = &probe.metrics(); }
-    PdfSurface probe{QString(), TfmTemplateDesigner::layoutDpi};
+    PdfSurface probe{QString(), TemplateDesigner::layoutDpi};
     RecordingSurface recorder;
     std::unique_ptr<PrintSurface> surface() { return std::make_unique<RecordingSurfaceProxy>(recorder); }
 };
@@ -70,7 +70,7 @@ struct SceneText
 };
 
 // Every text the designer draws, read back from the scene and converted to the layout's device units.
-QList<SceneText> sceneTexts(TfmTemplateDesigner& d)
+QList<SceneText> sceneTexts(TemplateDesigner& d)
 {
     QList<SceneText> out;
     for (QGraphicsItem* i : d.scene()->items()) {
@@ -103,7 +103,7 @@ void compareWithPage(const QList<SceneText>& scene, const QList<PositionedText>&
     }
 }
 
-QPoint viewportPointOf(TfmTemplateDesigner& d, const QString& code)
+QPoint viewportPointOf(TemplateDesigner& d, const QString& code)
 {
     DesignerBox* b = d.box(code);
     return d.view()->mapFromScene(b->sceneBoundingRect().center());
@@ -155,12 +155,12 @@ class TstTemplateDesigner : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<PrintService> m_printing;
 
-    std::unique_ptr<TfmTemplateDesigner> openDesigner(int type = 1401)
+    std::unique_ptr<TemplateDesigner> openDesigner(int type = 1401)
     {
-        auto d = std::make_unique<TfmTemplateDesigner>(*m_printing, m_main.get());
+        auto d = std::make_unique<TemplateDesigner>(*m_printing, m_main.get());
         d->setCheckTypeID(type);
         d->show();
         d->activateWindow();
@@ -175,7 +175,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_services = std::make_unique<AppServices>();
-        m_main = std::make_unique<Tfm_Main>(*m_services);
+        m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
@@ -584,7 +584,7 @@ private Q_SLOTS:
         for (const SceneText& t : sceneTexts(*d)) {
             if (!words.contains(t.text) || t.text.size() < 6)
                 continue;
-            const QPointF scene(t.x * 254.0 / TfmTemplateDesigner::layoutDpi, t.y * 254.0 / TfmTemplateDesigner::layoutDpi);
+            const QPointF scene(t.x * 254.0 / TemplateDesigner::layoutDpi, t.y * 254.0 / TemplateDesigner::layoutDpi);
             const QPointF onPdf = words.value(t.text);
             // Within 1 mm; the offset of 4.9 mm and 2.9 mm would be far outside.
             QVERIFY2(std::abs(onPdf.x() - scene.x()) < 10, qPrintable(QString("%1: %2 against %3").arg(t.text).arg(onPdf.x()).arg(scene.x())));
@@ -650,19 +650,19 @@ private Q_SLOTS:
     void waybillFormOpensDesigner()
     {
         installTemplateCommands(*m_main, *m_printing);
-        m_main->setDocumentFactory([this](Tfm_Main* main) { return new TfmCheckKDD(main, *m_printing); });
+        m_main->setDocumentFactory([this](MainWindow* main) { return new WaybillForm(main, *m_printing); });
         m_main->show();
         if (!m_main->documentWindow())
             m_main->openWaybillForm();
         QVERIFY(m_main->documentWindow());
-        auto* form = qobject_cast<TfmCheckKDD*>(m_main->documentWindow()->widget());
+        auto* form = qobject_cast<WaybillForm*>(m_main->documentWindow()->widget());
         QVERIFY(form);
         QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET IniFile = '' WHERE CheckTypeID = :t",
                        {{":t", form->currentTypeId()}}));
         QString title;
         int boxes = 0;
         QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<TfmTemplateDesigner*>(QApplication::activeModalWidget());
+            auto* d = qobject_cast<TemplateDesigner*>(QApplication::activeModalWidget());
             if (!d)
                 return;
             title = d->windowTitle();

@@ -1,11 +1,11 @@
 #include "model/TTemplate.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "templates/TemplateCommands.h"
-#include "templates/TfrmCheckTypeMng.h"
-#include "waybill/TfmCheckKDD.h"
+#include "templates/TemplateManagerDialog.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QAction>
@@ -47,10 +47,10 @@ class TstTemplateManage : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<PrintService> m_printing;
 
-    QAction* menuEntry(TfrmCheckTypeMng& d, const char* name) { return d.menu()->findChild<QAction*>(name); }
+    QAction* menuEntry(TemplateManagerDialog& d, const char* name) { return d.menu()->findChild<QAction*>(name); }
 
 private Q_SLOTS:
     void init()
@@ -58,7 +58,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_services = std::make_unique<AppServices>();
-        m_main = std::make_unique<Tfm_Main>(*m_services);
+        m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
@@ -75,7 +75,7 @@ private Q_SLOTS:
     void listsShowTheDefaultInRed()
     {
         QVERIFY(m_main->isCommandBuilt("actTemplateManage"));
-        TfrmCheckTypeMng d(m_main.get());
+        TemplateManagerDialog d(m_main.get());
         auto* all = d.findChild<QListWidget*>("lstBoxAll");
         auto* common = d.findChild<QListWidget*>("lstBoxCommon");
         QCOMPARE(all->count(), 3);
@@ -88,7 +88,7 @@ private Q_SLOTS:
     // refuses it and asks nothing.
     void defaultStaysCommonAndIsNotDeleted()
     {
-        TfrmCheckTypeMng d(m_main.get());
+        TemplateManagerDialog d(m_main.get());
         auto* common = d.findChild<QListWidget*>("lstBoxCommon");
         select(common, {kStandard, kEconomy});
         d.setMenuList(common);
@@ -110,7 +110,7 @@ private Q_SLOTS:
 
     void renameAndCloneAskForAName()
     {
-        TfrmCheckTypeMng d(m_main.get());
+        TemplateManagerDialog d(m_main.get());
         auto* all = d.findChild<QListWidget*>("lstBoxAll");
         select(all, {kCod});
         d.setMenuList(all);
@@ -132,7 +132,7 @@ private Q_SLOTS:
     // The selected templates go into a package that the package import reads back.
     void exportsSelectedTemplates()
     {
-        TfrmCheckTypeMng d(m_main.get());
+        TemplateManagerDialog d(m_main.get());
         auto* all = d.findChild<QListWidget*>("lstBoxAll");
         select(all, {kEconomy, kCod});
         d.setMenuList(all);
@@ -153,7 +153,7 @@ private Q_SLOTS:
     // it no longer common.
     void dropsReorderAndRemove()
     {
-        TfrmCheckTypeMng d(m_main.get());
+        TemplateManagerDialog d(m_main.get());
         auto* common = d.findChild<QListWidget*>("lstBoxCommon");
         QCOMPARE(texts(common), (QStringList{kStandard, kEconomy, kCod}));
         d.dropOnCommon({kCod}, 1, true);
@@ -170,12 +170,12 @@ private Q_SLOTS:
     // Esc keeps the list changes as closing does: the open waybill form is closed to take them.
     void escapeKeepsListChanges()
     {
-        m_main->setDocumentFactory([this](Tfm_Main* main) { return new TfmCheckKDD(main, *m_printing); });
+        m_main->setDocumentFactory([this](MainWindow* main) { return new WaybillForm(main, *m_printing); });
         m_main->show();
         if (!m_main->documentWindow())
             m_main->openWaybillForm();
         QVERIFY(m_main->documentWindow());
-        TfrmCheckTypeMng d(m_main.get());
+        TemplateManagerDialog d(m_main.get());
         d.show();
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));

@@ -4,12 +4,12 @@
 
 #include "print/FontMap.h"
 #include "printer/PrinterSurface.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/InkImage.h"
 #include "support/TestHome.h"
-#include "waybill/TfmCheckKDD.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QCheckBox>
@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kDpi = 300;
 
-void fillWaybill(TfmCheckKDD& form)
+void fillWaybill(WaybillForm& form)
 {
     const QList<QPair<QString, QString>> v = {
         {"zdPJBH", "KD2026121300017"},
@@ -68,13 +68,13 @@ private Q_SLOTS:
         TestHome home;
         ScriptedPrompter prompter;
         AppServices mainWindowServices;
-        Tfm_Main mainWindow(mainWindowServices);
+        MainWindow mainWindow(mainWindowServices);
         PrintService printing;
         qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
         mainWindow.services().setConfigByname("ShowPrinterDialog", "NO");
         mainWindow.LoadSysParam();
-        TfmCheckKDD form(&mainWindow, printing);
+        WaybillForm form(&mainWindow, printing);
         QCOMPARE(form.currentTypeId(), 1401);
         printing.setSurfaceFactory([queue] { return std::unique_ptr<PrintSurface>(new PrinterSurface(queue)); });
         fillWaybill(form);

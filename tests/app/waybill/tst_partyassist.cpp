@@ -1,11 +1,11 @@
 #include "common/Clock.h"
 #include "records/PersonStore.h"
-#include "records/Tfm_PersonManage.h"
-#include "shell/Tfm_Main.h"
+#include "records/AddressBookWindow.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/TfmCheckKDD.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QApplication>
@@ -75,7 +75,7 @@ class TstPartyAssist : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<PrintService> m_printing;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
 
@@ -91,7 +91,7 @@ class TstPartyAssist : public QObject
         m_pickedTab = -1;
         QTimer::singleShot(0, this, [this, company] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* book = qobject_cast<Tfm_PersonManage*>(w);
+                auto* book = qobject_cast<AddressBookWindow*>(w);
                 if (!book || !book->isVisible())
                     continue;
                 m_pickedTab = book->isPickMode() ? book->tab() : -2;
@@ -114,7 +114,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_services = std::make_unique<AppServices>();
-        m_main = std::make_unique<Tfm_Main>(*m_services);
+        m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
@@ -136,7 +136,7 @@ private Q_SLOTS:
         addPerson({"青隼电商", "王小明", "13800000000", "13800000000", "福建省", "泉州市", "丰泽区", "东海街道8号",
                    kSender, "", "默认寄件人"});
         setDefaultSenderOption(true);
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         QVERIFY(m_prompter->questions.isEmpty());
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
         QCOMPARE(form.fieldText("zdHKRLXR"), QStringLiteral("王小明"));
@@ -171,10 +171,10 @@ private Q_SLOTS:
         addPerson({"新发件部", "李新", "", "13900000000", "浙江省", "杭州市", "西湖区", "文一西路969号", kSender, "", ""});
         addPerson({"买家小店", "赵六", "", "13700000000", "广东省", "深圳市", "南山区", "科技园1号", kReceiver, "", ""});
         setDefaultSenderOption(true);
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
 
-        Tfm_PersonManage book(m_main.get());
+        AddressBookWindow book(m_main.get());
         book.show();
         auto* grid = book.findChild<QTableView*>("gridPerson");
         auto selectNamed = [&](const QString& name) {
@@ -186,7 +186,7 @@ private Q_SLOTS:
             }
             return false;
         };
-        book.setTab(Tfm_PersonManage::SenderTab);
+        book.setTab(AddressBookWindow::SenderTab);
         QVERIFY(selectNamed("新发件部"));
         QTest::mouseClick(book.findChild<QPushButton*>("btSetDefault"), Qt::LeftButton);
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("新发件部"));
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(PersonStore().defaultSender().value()->全称, QStringLiteral("新发件部"));
 
         // 选择该单位 in the management window hands the receiver to the form.
-        book.setTab(Tfm_PersonManage::ReceiverTab);
+        book.setTab(AddressBookWindow::ReceiverTab);
         QVERIFY(selectNamed("买家小店"));
         auto* menu = book.findChild<QMenu*>("menuRow");
         Q_EMIT menu->aboutToShow();
@@ -205,7 +205,7 @@ private Q_SLOTS:
 
         // A sender the user typed stays when the default changes again.
         form.setFieldText("zdHKR", QStringLiteral("手写发件人"));
-        book.setTab(Tfm_PersonManage::SenderTab);
+        book.setTab(AddressBookWindow::SenderTab);
         QVERIFY(selectNamed("青隼电商"));
         QTest::mouseClick(book.findChild<QPushButton*>("btSetDefault"), Qt::LeftButton);
         QCOMPARE(PersonStore().defaultSender().value()->ID, first);
@@ -215,11 +215,11 @@ private Q_SLOTS:
     void withoutADefaultSenderTheUserIsAsked()
     {
         setDefaultSenderOption(true);
-        TfmCheckKDD form(m_main.get(), *m_printing); // the scripted answer is No
+        WaybillForm form(m_main.get(), *m_printing); // the scripted answer is No
         QCOMPARE(m_prompter->questions.size(), 1);
         QVERIFY(m_prompter->questions.first().startsWith(QStringLiteral("系统当前还没有设置默认寄件人，现在设置吗？")));
         QCOMPARE(form.fieldText("zdHKR"), QString());
-        TfmCheckKDD notByUser(m_main.get(), *m_printing, false);
+        WaybillForm notByUser(m_main.get(), *m_printing, false);
         QCOMPARE(m_prompter->questions.size(), 1);
     }
 
@@ -231,14 +231,14 @@ private Q_SLOTS:
         bool opened = false;
         QTimer::singleShot(0, this, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* book = qobject_cast<Tfm_PersonManage*>(w); book && book->isVisible()) {
-                    opened = book->tab() == Tfm_PersonManage::SenderTab;
+                if (auto* book = qobject_cast<AddressBookWindow*>(w); book && book->isVisible()) {
+                    opened = book->tab() == AddressBookWindow::SenderTab;
                     QVERIFY(PersonStore().setDefaultSender(id).ok());
                     book->reject();
                 }
             }
         });
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         QVERIFY(opened);
         QCOMPARE(m_prompter->questions.size(), 1);
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商"));
@@ -247,7 +247,7 @@ private Q_SLOTS:
 
     void printBigAreaOptionShowsTheCodeOrNamesTheMissingItem()
     {
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         auto* option = form.findChild<QCheckBox*>("cfgPrintBigArea");
         QWidget* code = form.field("zdSJRArea");
         option->setChecked(true);
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QFETCH(bool, receiver);
         addPerson({"石狮宏达", "林东", "", "13912345678", "福建省", "泉州市", "石狮市", "福建省泉州市石狮市宝盖镇1号",
                    receiver ? kReceiver : kSender, "", ""});
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         form.show();
         form.findChild<QCheckBox*>("ckDestSiteIsCity")->setChecked(true);
         form.findChild<QCheckBox*>("cfgBigAreaHaveProv")->setChecked(false);
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QCOMPARE(circle->toolTip(), receiver ? QStringLiteral("点击选取收件人") : QStringLiteral("点击选取寄件人"));
         pickLater(QStringLiteral("石狮宏达"));
         circle->click();
-        QCOMPARE(m_pickedTab, int(receiver ? Tfm_PersonManage::ReceiverTab : Tfm_PersonManage::SenderTab));
+        QCOMPARE(m_pickedTab, int(receiver ? AddressBookWindow::ReceiverTab : AddressBookWindow::SenderTab));
         QCOMPARE(form.fieldText(receiver ? "zdSKR" : "zdHKR"), QStringLiteral("石狮宏达"));
         QCOMPARE(form.fieldText(receiver ? "zdSKRLXR" : "zdHKRLXR"), QStringLiteral("林东"));
         // The mobile box is hidden: the number goes into the empty telephone.
@@ -311,7 +311,7 @@ private Q_SLOTS:
     {
         addPerson({"青隼电商", "王小明", "0595-1", "", "", "", "", "", kSender, "", ""});
         addPerson({"海天贸易", "甲", "", "", "", "", "", "", kReceiver, "", ""});
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         form.show();
         auto* overlay = form.findChild<QComboBox*>("cb_hKR");
         focusIn(form.field("zdHKR"));
@@ -323,7 +323,7 @@ private Q_SLOTS:
         pickLater(QStringLiteral("青隼电商"));
         overlay->setCurrentIndex(overlay->count() - 1);
         Q_EMIT overlay->textActivated(edit);
-        QCOMPARE(m_pickedTab, int(Tfm_PersonManage::SenderTab));
+        QCOMPARE(m_pickedTab, int(AddressBookWindow::SenderTab));
         QVERIFY(!overlay->isVisible());
         QCOMPARE(form.fieldText("zdHKR"), QStringLiteral("青隼电商")); // never the edit entry
         QCOMPARE(form.fieldText("zdhkrDH"), QStringLiteral("0595-1"));
@@ -335,7 +335,7 @@ private Q_SLOTS:
                    "", ""});
         addPerson(
             {"海天贸易", "乙", "0595-2", "13900000002", "广东省", "深圳市", "南山区", "科技园2号", kReceiver, "", ""});
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         form.findChild<QCheckBox*>("ckHandset2Phone")->setChecked(true);
         form.findChild<QCheckBox*>("ckDestSiteIsCity")->setChecked(true);
         form.findChild<QCheckBox*>("cfgBigAreaHaveProv")->setChecked(false);
@@ -359,7 +359,7 @@ private Q_SLOTS:
         addPerson({"长码公司", "甲", "", "", "", "", "", "", kReceiver, "abcd", ""});
         addPerson({"短码公司", "乙", "", "", "", "", "", "", kReceiver, "abc", ""});
         addPerson({"发件公司", "丙", "", "", "", "", "", "", kSender, "q1", ""});
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         form.show();
         auto* overlay = form.findChild<QComboBox*>("cb_SKR");
         QVERIFY(overlay);
@@ -392,7 +392,7 @@ private Q_SLOTS:
 
     void provinceChangeEmptiesOnlyItsOwnParty()
     {
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         form.show();
         for (const char* f : {"zdHKRS", "zdSKRS"})
             form.setFieldText(f, QStringLiteral("福建省"));
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QFETCH(QString, town);
         QFETCH(QString, site);
         QFETCH(QString, code);
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         form.findChild<QCheckBox*>("ckDestSiteIsCity")->setChecked(siteIsCity);
         form.findChild<QCheckBox*>("cfgBigAreaHaveProv")->setChecked(withProvince);
         form.setFieldText("cbDestSite", QStringLiteral("旧站"));
@@ -472,7 +472,7 @@ private Q_SLOTS:
 
     void siteOptionOffLeavesTheSiteOnATownChange()
     {
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         form.findChild<QCheckBox*>("ckDestSiteIsCity")->setChecked(false);
         form.setFieldText("zdSKRXS", QStringLiteral("泉州市"));
         form.setFieldText("cbDestSite", QStringLiteral("泉州站"));
@@ -484,7 +484,7 @@ private Q_SLOTS:
 
     void addressFontFollowsItsLines()
     {
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         auto* memo = qobject_cast<QPlainTextEdit*>(form.field("zdSkrDZ"));
         memo->setFixedHeight(21);
         memo->setPlainText(QStringLiteral("科技园\n南区18号"));
@@ -498,7 +498,7 @@ private Q_SLOTS:
     void programFillingStartsNoLookup()
     {
         addPerson({"海天贸易", "甲", "", "", "", "", "", "", kReceiver, "", ""});
-        TfmCheckKDD form(m_main.get(), *m_printing);
+        WaybillForm form(m_main.get(), *m_printing);
         form.setFilling(true);
         form.setFieldText("zdSKR", QStringLiteral("海天贸易"));
         form.setFieldText("zdSKRXS", QStringLiteral("泉州市"));

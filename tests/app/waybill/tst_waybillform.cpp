@@ -1,12 +1,12 @@
 #include "common/Clock.h"
 #include "print/LayoutFile.h"
 #include "records/WaybillStore.h"
-#include "shell/Tfm_Main.h"
+#include "shell/MainWindow.h"
 #include "storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/TfmCheckKDD.h"
+#include "waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QAction>
@@ -49,14 +49,14 @@ class TstWaybillForm : public QObject
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<Tfm_Main> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<PrintService> m_printing;
     FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(15, 30))};
 
     // A form whose pages go to a recording surface; the printer setup dialog is off.
-    std::unique_ptr<TfmCheckKDD> openForm(RecordingSurface** surface = nullptr)
+    std::unique_ptr<WaybillForm> openForm(RecordingSurface** surface = nullptr)
     {
-        auto form = std::make_unique<TfmCheckKDD>(m_main.get(), *m_printing);
+        auto form = std::make_unique<WaybillForm>(m_main.get(), *m_printing);
         m_printing->setPrinterAvailable([] { return true; });
         auto* shared = new RecordingSurface;
         m_printing->setSurfaceFactory([shared] {
@@ -71,7 +71,7 @@ class TstWaybillForm : public QObject
 
     std::vector<std::unique_ptr<RecordingSurface>> m_surfaces;
 
-    static void type(TfmCheckKDD& f, const QString& name, const QString& text) { f.setFieldText(name, text); }
+    static void type(WaybillForm& f, const QString& name, const QString& text) { f.setFieldText(name, text); }
 
 private Q_SLOTS:
     void init()
@@ -80,7 +80,7 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_services = std::make_unique<AppServices>();
-        m_main = std::make_unique<Tfm_Main>(*m_services);
+        m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
         qsn::test::followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
@@ -183,7 +183,7 @@ private Q_SLOTS:
     void saveTwiceThenUpdateTheSameRow()
     {
         auto form = openForm();
-        type(*form, "zdSKR", TfmCheckKDD::receiverPrompt); // still the prompt: saved as empty
+        type(*form, "zdSKR", WaybillForm::receiverPrompt); // still the prompt: saved as empty
         type(*form, "zdSKRLXR", QStringLiteral("李'丽"));
         type(*form, "edtCountryDest", QStringLiteral("中国"));
         QVERIFY(form->save());
@@ -475,8 +475,8 @@ private Q_SLOTS:
     // 退出 on the main window runs the form's own question first; cancelling keeps the program and the waybill.
     void quittingTheProgramAsksForTheTypedWaybill()
     {
-        TfmCheckKDD* form = nullptr;
-        m_main->setDocumentFactory([this, &form](Tfm_Main* main) { return form = new TfmCheckKDD(main, *m_printing); });
+        WaybillForm* form = nullptr;
+        m_main->setDocumentFactory([this, &form](MainWindow* main) { return form = new WaybillForm(main, *m_printing); });
         m_main->show();
         m_main->openWaybillForm();
         QVERIFY(form);
@@ -566,7 +566,7 @@ private Q_SLOTS:
         QMainWindow host;
         host.menuBar()->addMenu(QStringLiteral("历史单管理(&S)"));
         auto form = openForm();
-        TfmCheckKDD* f = form.release();
+        WaybillForm* f = form.release();
         host.setCentralWidget(f);
         host.show();
         QVERIFY(QTest::qWaitForWindowActive(&host));

@@ -1,0 +1,619 @@
+#include "address/RegionManagerDialog.h"
+
+#include "address/RegionXml.h"
+#include "common/AppRoot.h"
+#include "common/Prompter.h"
+#include "common/ServiceSite.h"
+#include "common/TextUtil.h"
+#include "online/TDownURL.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qsn {
+
+namespace {
+
+QPushButton* linkButton(const QString& objectName, const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: #0000c0; border: none; padding: 0 2px; }"));
+    return b;
+}
+
+QListWidget* listBox(const QString& objectName, QWidget* parent)
+{
+    auto* l = new QListWidget(parent);
+    l->setObjectName(objectName);
+    return l;
+}
+
+// The current entry. A mouse click makes an entry current before it selects it, so the selection is not asked:
+// the lists below must follow the click as they follow the arrow keys.
+QString selectedText(const QListWidget* list)
+{
+    const QListWidgetItem* item = list->currentItem();
+    return item ? item->text() : QString();
+}
+
+void selectText(QListWidget* list, const QString& text)
+{
+    if (list->count() == 0)
+        return;
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    list->setCurrentItem(text.isEmpty() || found.isEmpty() ? list->item(0) : found.first());
+}
+
+} // namespace
+
+RegionManagerDialog::RegionManagerDialog(QWidget* parent, bool autoSync) : QDialog(parent), m_autoSync(autoSync)
+{
+    setObjectName(QStringLiteral("frmAreaManage"));
+    buildUi();
+    // An old database lacks the town column: it is added, and the towns are fetched a moment later.
+    if (!m_store.hasTownColumn()) {
+        const Status s = m_store.addTownColumn();
+        if (s)
+            m_timer->start();
+        else
+            setStatus(s.error());
+    }
+}
+
+RegionManagerDialog::~RegionManagerDialog() = default;
+
+void RegionManagerDialog::buildUi()
+{
+    setWindowTitle(tr("青隼软件-省市镇区管理"));
+    auto* root = new QVBoxLayout(this);
+    auto* title = new QLabel(tr("【省市镇区】管理"), this);
+    title->setObjectName(QStringLiteral("lbTitle"));
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 3);
+    title->setFont(f);
+    root->addWidget(title);
+
+    auto* lists = new QHBoxLayout;
+    auto* provBox = new QVBoxLayout;
+    provBox->addWidget(new QLabel(tr("省(直辖市)"), this));
+    m_lstProv = listBox(QStringLiteral("lstProv"), this);
+    provBox->addWidget(m_lstProv);
+    lists->addLayout(provBox, 1);
+
+    auto* cityBox = new QVBoxLayout;
+    m_lbProvTitle = new QLabel(tr("未选中省(直辖市)"), this);
+    m_lbProvTitle->setObjectName(QStringLiteral("lbProvTitle1"));
+    cityBox->addWidget(m_lbProvTitle);
+    m_lstCity = listBox(QStringLiteral("lstCity"), this);
+    cityBox->addWidget(m_lstCity);
+    auto* cityLinks = new QHBoxLayout;
+    cityLinks->addWidget(linkButton(QStringLiteral("lbAddCity"), tr("[增加]"), this));
+    cityLinks->addWidget(linkButton(QStringLiteral("lbEditCity"), tr("[修改]"), this));
+    cityLinks->addWidget(linkButton(QStringLiteral("lbDelCity"), tr("[删除]"), this));
+    cityLinks->addStretch();
+    cityBox->addLayout(cityLinks);
+    lists->addLayout(cityBox, 1);
+
+    // The separator between the lists; double-clicked while the window is maximised it shows the hidden tools.
+    m_panel2 = new QFrame(this);
+    m_panel2->setObjectName(QStringLiteral("Panel2"));
+    m_panel2->setFrameShape(QFrame::VLine);
+    m_panel2->setMinimumWidth(6);
+    m_panel2->installEventFilter(this);
+    lists->addWidget(m_panel2);
+
+    auto* townBox = new QVBoxLayout;
+    m_lbCityTitle = new QLabel(tr("未选中城市"), this);
+    m_lbCityTitle->setObjectName(QStringLiteral("lbCityTitle1"));
+    townBox->addWidget(m_lbCityTitle);
+    m_lstTown = listBox(QStringLiteral("lstTown"), this);
+    townBox->addWidget(m_lstTown);
+    auto* townLinks = new QHBoxLayout;
+    townLinks->addWidget(linkButton(QStringLiteral("lbAddTown"), tr("[增加]"), this));
+    townLinks->addWidget(linkButton(QStringLiteral("lbEditTown"), tr("[修改]"), this));
+    townLinks->addWidget(linkButton(QStringLiteral("lbDelTown"), tr("[删除]"), this));
+    townLinks->addStretch();
+    townBox->addLayout(townLinks);
+    lists->addLayout(townBox, 2);
+    root->addLayout(lists, 1);
+
+    auto* bottom = new QHBoxLayout;
+    auto* centre = linkButton(QStringLiteral("Label5"), tr("进入青隼[省、市、区县共建中心]>>"), this);
+    bottom->addWidget(centre);
+    bottom->addStretch();
+    m_ckClearOld = new QCheckBox(tr("同步前清除已有省市区"), this);
+    m_ckClearOld->setObjectName(QStringLiteral("ckClearOldBefore"));
+    bottom->addWidget(m_ckClearOld);
+    m_btSync = new QPushButton(tr("同步青隼官方省市区数据"), this);
+    m_btSync->setObjectName(QStringLiteral("btSyncNetBase"));
+    bottom->addWidget(m_btSync);
+    auto* close = new QPushButton(tr("关闭"), this);
+    close->setObjectName(QStringLiteral("Button2"));
+    bottom->addWidget(close);
+    root->addLayout(bottom);
+
+    // Hidden tools.
+    m_tools = new QGroupBox(this);
+    m_tools->setObjectName(QStringLiteral("GroupBox1"));
+    m_tools->setVisible(false);
+    auto* tools = new QVBoxLayout(m_tools);
+    auto* exportRow = new QHBoxLayout;
+    exportRow->addWidget(linkButton(QStringLiteral("lbExportExcel"), tr("导出原始数据："), m_tools));
+    exportRow->addStretch();
+    auto* hide = new QPushButton(tr("关闭"), m_tools);
+    hide->setObjectName(QStringLiteral("btClose"));
+    exportRow->addWidget(hide);
+    tools->addLayout(exportRow);
+    auto* cleaner = new QHBoxLayout;
+    m_memoText = new QPlainTextEdit(m_tools);
+    m_memoText->setObjectName(QStringLiteral("MemoText"));
+    cleaner->addWidget(m_memoText, 2);
+    auto* rules = new QVBoxLayout;
+    m_lstChar1 = listBox(QStringLiteral("lstChar1"), m_tools);
+    m_lstChar2 = listBox(QStringLiteral("lstChar2"), m_tools);
+    m_lstChar1->addItems({tr("县"), tr("区"), tr("市"), tr("旗"), tr("盟"), tr("来源于*")});
+    m_lstChar2->addItems({tr("县,"), tr("区,"), tr("市,"), tr("旗,"), tr("盟,"), QString()});
+    auto* ruleLists = new QHBoxLayout;
+    ruleLists->addWidget(m_lstChar1);
+    ruleLists->addWidget(m_lstChar2);
+    rules->addLayout(ruleLists);
+    m_ckSpecial = new QCheckBox(tr("去特殊字符"), m_tools);
+    m_ckSpecial->setObjectName(QStringLiteral("ckSpecial"));
+    m_ckSpecial->setChecked(true);
+    m_ckEnter = new QCheckBox(tr("去回车换行"), m_tools);
+    m_ckEnter->setObjectName(QStringLiteral("ckEnter"));
+    m_ckEnter->setChecked(true);
+    m_ckBlank = new QCheckBox(tr("去空格"), m_tools);
+    m_ckBlank->setObjectName(QStringLiteral("ckBlank"));
+    m_ckBlank->setChecked(true);
+    rules->addWidget(m_ckSpecial);
+    rules->addWidget(m_ckEnter);
+    rules->addWidget(m_ckBlank);
+    auto* paste = new QPushButton(tr("粘贴"), m_tools);
+    paste->setObjectName(QStringLiteral("btPaste"));
+    auto* action = new QPushButton(tr("整理"), m_tools);
+    action->setObjectName(QStringLiteral("btAction"));
+    auto* copy = new QPushButton(tr("复制"), m_tools);
+    copy->setObjectName(QStringLiteral("btCopy"));
+    rules->addWidget(paste);
+    rules->addWidget(action);
+    rules->addWidget(copy);
+    cleaner->addLayout(rules, 1);
+    m_memoResult = new QPlainTextEdit(m_tools);
+    m_memoResult->setObjectName(QStringLiteral("MemoResult"));
+    cleaner->addWidget(m_memoResult, 2);
+    tools->addLayout(cleaner);
+    root->addWidget(m_tools);
+
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(QStringLiteral("StatusBar1"));
+    m_status->setSizeGripEnabled(false);
+    root->addWidget(m_status);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(2500);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { syncFromSite(); });
+
+    connect(m_lstProv, &QListWidget::currentItemChanged, this, [this] { provinceChanged(); });
+    connect(m_lstCity, &QListWidget::currentItemChanged, this, [this] { cityChanged(); });
+    connect(findChild<QPushButton*>(QStringLiteral("lbAddCity")), &QPushButton::clicked, this,
+            &RegionManagerDialog::addCities);
+    connect(findChild<QPushButton*>(QStringLiteral("lbEditCity")), &QPushButton::clicked, this,
+            &RegionManagerDialog::editCity);
+    connect(findChild<QPushButton*>(QStringLiteral("lbDelCity")), &QPushButton::clicked, this,
+            &RegionManagerDialog::deleteCity);
+    connect(findChild<QPushButton*>(QStringLiteral("lbAddTown")), &QPushButton::clicked, this,
+            &RegionManagerDialog::addTowns);
+    connect(findChild<QPushButton*>(QStringLiteral("lbEditTown")), &QPushButton::clicked, this,
+            &RegionManagerDialog::editTown);
+    connect(findChild<QPushButton*>(QStringLiteral("lbDelTown")), &QPushButton::clicked, this,
+            &RegionManagerDialog::deleteTown);
+    connect(centre, &QPushButton::clicked, this, [this] {
+        if (m_openSitePage)
+            m_openSitePage(QStringLiteral("/kdd/areabuild.htm"));
+    });
+    connect(m_btSync, &QPushButton::clicked, this, [this] { syncFromSite(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(findChild<QPushButton*>(QStringLiteral("lbExportExcel")), &QPushButton::clicked, this,
+            &RegionManagerDialog::exportXml);
+    connect(hide, &QPushButton::clicked, m_tools, &QWidget::hide);
+    connect(paste, &QPushButton::clicked, this, [this] {
+        m_memoText->setPlainText(QApplication::clipboard()->text());
+        cleanText();
+    });
+    connect(action, &QPushButton::clicked, this, &RegionManagerDialog::cleanText);
+    connect(copy, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(m_memoResult->toPlainText()); });
+
+    if (m_autoSync) {
+        setMouseTracking(true);
+        installEventFilter(this);
+    }
+    resize(820, 560);
+}
+
+void RegionManagerDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().x() + (s->availableGeometry().width() - width()) / 2,
+             s->availableGeometry().y() + 100);
+    reloadProvinces();
+}
+
+bool RegionManagerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel2 && event->type() == QEvent::MouseButtonDblClick && isMaximized())
+        m_tools->setVisible(true);
+    if (watched == this && event->type() == QEvent::MouseMove && m_autoSync && !m_autoSyncStarted) {
+        m_autoSyncStarted = true;
+        QTimer::singleShot(0, this, [this] { syncFromSite(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void RegionManagerDialog::setStatus(const QString& text)
+{
+    m_status->showMessage(text);
+}
+
+void RegionManagerDialog::message(const QString& text, const QString& caption)
+{
+    Prompter::instance().message(text, caption.isEmpty() ? tr("提示") : caption, Prompter::Icon::Information);
+}
+
+bool RegionManagerDialog::ask(const QString& text, const QString& caption)
+{
+    return Prompter::instance().ask(text, caption);
+}
+
+QString RegionManagerDialog::askValue(const QString& tip, const QString& defaultValue)
+{
+    return Prompter::instance().input(tr("输入"), tip, QStringLiteral("STRING"), defaultValue).value_or(QString());
+}
+
+QString RegionManagerDialog::currentProvince() const
+{
+    return selectedText(m_lstProv);
+}
+
+QString RegionManagerDialog::currentCity() const
+{
+    return selectedText(m_lstCity);
+}
+
+QString RegionManagerDialog::currentTown() const
+{
+    return selectedText(m_lstTown);
+}
+
+void RegionManagerDialog::reloadProvinces()
+{
+    const QString keep = currentProvince();
+    const QSignalBlocker block(m_lstProv);
+    m_lstProv->clear();
+    m_lstProv->addItems(m_store.loadProvinces());
+    selectText(m_lstProv, keep);
+    provinceChanged();
+}
+
+void RegionManagerDialog::provinceChanged()
+{
+    m_lbProvTitle->setText(tr("未选中省(直辖市)"));
+    m_lbCityTitle->setText(tr("未选中城市"));
+    reloadCities();
+    if (!currentProvince().isEmpty())
+        m_lbProvTitle->setText(currentProvince() + QLatin1Char('\\'));
+}
+
+void RegionManagerDialog::reloadCities(const QString& selectCity)
+{
+    {
+        const QSignalBlocker block(m_lstCity);
+        m_lstCity->clear();
+        const QString p = currentProvince();
+        if (!p.isEmpty())
+            m_lstCity->addItems(m_store.citiesOfProvince(p));
+        selectText(m_lstCity, selectCity);
+    }
+    cityChanged();
+}
+
+void RegionManagerDialog::cityChanged()
+{
+    const QString c = currentCity();
+    m_lbCityTitle->setText(c.isEmpty() ? tr("未选中城市") : c + QLatin1Char('\\'));
+    reloadTowns();
+}
+
+void RegionManagerDialog::reloadTowns(const QString& selectTown)
+{
+    m_lstTown->clear();
+    const QString p = currentProvince();
+    const QString c = currentCity();
+    // The manager adds the town column itself when it opens, so it reads the list without the upgrade question.
+    if (!p.isEmpty() && !c.isEmpty()) {
+        QStringList towns = m_store.townsByProvAndCity(p, c).valueOr({});
+        RegionStore::sortChinese(towns);
+        m_lstTown->addItems(towns);
+    }
+    selectText(m_lstTown, selectTown);
+}
+
+void RegionManagerDialog::addCities()
+{
+    const QString province = currentProvince();
+    if (province.isEmpty()) {
+        message(tr("请先选中要添加的城市的省级!"));
+        return;
+    }
+    const QString answer = RegionStore::cleanAnswer(
+        askValue(tr("输入【") + province + tr("】的城市：[多个以逗号分隔如: 株洲市,攸州市]"), {}));
+    if (answer.isEmpty()) {
+        message(tr("请输入有效的二级城市或县名！"));
+        return;
+    }
+    const auto r = m_store.addCities(province, answer);
+    if (!r)
+        message(tr("添加出现错误:") + r.error());
+    else if (r.value().added > 0)
+        message(tr("添加结束,新增") + QString::number(r.value().added) + tr("个二级市县~"));
+    else if (r.value().existing > 0)
+        message(tr("添加结束,输入的") + QString::number(r.value().existing) + tr("个二级市县都已经存在~"));
+    else
+        message(tr("添加失败~"));
+    reloadCities(currentCity());
+}
+
+void RegionManagerDialog::editCity()
+{
+    const QString province = currentProvince();
+    const QString city = currentCity();
+    if (province.isEmpty() || city.isEmpty()) {
+        message(province.isEmpty() ? tr("请先选中要修改的城市及所在的省级!") : tr("请先选中要修改的城市!"));
+        return;
+    }
+    const QString answer = askValue(tr("输入市县【") + city + tr("】的的新名字："), city);
+    if (answer.isEmpty())
+        return;
+    const Status s = m_store.renameCity(province, city, answer);
+    if (s) {
+        message(city + tr("城市修改成功！"), tr("提示"));
+        reloadCities(RegionStore::cleanAnswer(answer));
+    } else {
+        message(city + tr("城市修改失败！") + QStringLiteral("\n") + s.error(), tr("提示"));
+    }
+}
+
+void RegionManagerDialog::deleteCity()
+{
+    const QString province = currentProvince();
+    const QString city = currentCity();
+    if (province.isEmpty() || city.isEmpty()) {
+        message(tr("请先选中要删除的城市及所在的省级!"));
+        return;
+    }
+    if (!ask(tr("删除[") + city + tr("]后，其所包含的三级区划:县区镇也将被删除哦，你确认要删除吗？") +
+                 QStringLiteral("\n\n") + tr("如果需要保留可以试试修改名字哦."),
+             tr("删除警告") + city))
+        return;
+    const auto n = m_store.deleteCity(province, city);
+    if (!n) {
+        message(tr("删除城市失败:") + n.error());
+        return;
+    }
+    if (n.value() > 0)
+        message(tr("城市[") + city + tr("]删除成功！"));
+    if (m_store.citiesOfProvince(province).isEmpty())
+        reloadProvinces();
+    else
+        reloadCities();
+}
+
+void RegionManagerDialog::addTowns()
+{
+    const QString province = currentProvince();
+    const QString city = currentCity();
+    if (province.isEmpty()) {
+        message(tr("请先选中要添加的区县镇的所在省级!"));
+        return;
+    }
+    if (city.isEmpty()) {
+        message(tr("请先选中要添加的区县镇的所在城市!"));
+        return;
+    }
+    const QString answer = RegionStore::cleanAnswer(
+        askValue(tr("输入【") + city + tr("】的区县镇名称：[多个以逗号分隔如: 岳麓区,长沙县]"), {}));
+    if (answer.isEmpty()) {
+        message(tr("请输入有效的二级城市或县名！"));
+        return;
+    }
+    const Status s = m_store.addTowns(province, city, answer);
+    message(s ? tr("添加三级区县镇成功~") : tr("添加出现错误:") + s.error());
+    reloadTowns(currentTown());
+}
+
+void RegionManagerDialog::editTown()
+{
+    const QString province = currentProvince();
+    const QString city = currentCity();
+    const QString town = currentTown();
+    if (province.isEmpty() || city.isEmpty()) {
+        message(tr("请先选中要删除的区县镇所在的城市及省级!"));
+        return;
+    }
+    if (town.isEmpty()) {
+        message(m_lstTown->count() == 0 ? tr("请先选中要修改的区县镇及所在的城市和省级!")
+                                        : tr("请先选中要修改的区县镇!"));
+        return;
+    }
+    const QString answer = askValue(tr("输入新的区县镇【") + town + tr("】的新名字："), town);
+    if (answer.isEmpty())
+        return;
+    const Status s = m_store.renameTown(province, city, town, answer);
+    if (!s)
+        message(tr("修改出现错误:") + s.error());
+    reloadTowns(s ? RegionStore::cleanAnswer(answer) : town);
+}
+
+void RegionManagerDialog::deleteTown()
+{
+    const QString province = currentProvince();
+    const QString city = currentCity();
+    const QString town = currentTown();
+    if (province.isEmpty() || city.isEmpty() || town.isEmpty()) {
+        message(tr("请先选中要删除的区县镇所在的城市及省级!"));
+        return;
+    }
+    const Status s = m_store.deleteTown(province, city, town);
+    if (!s)
+        message(tr("删除出现错误:") + s.error());
+    reloadTowns();
+}
+
+bool RegionManagerDialog::syncFromSite()
+{
+    m_btSync->setText(tr("正在同步,请稍后.."));
+    m_btSync->setEnabled(false);
+    setStatus(tr("正在准备同步.."));
+    message(tr("三级省市镇区同步操作需要连接互联网进行：") + QStringLiteral("\n\n") +
+            tr("本机如有安装防护软件,请先暂停网盾、软件管家等防火墙(或将青隼软件文件夹加入到防护软件的白名单/排除)。") +
+            QStringLiteral("\n\n") + tr("准备好后，点击\"确定OK\"开始同步！"));
+
+    const QString temp = AppRoot::tempFolder();
+    QDir().mkpath(temp);
+    const QString downloaded = temp + QStringLiteral("_base-areas.xml");
+    const QString current = temp + QStringLiteral("base-areas.xml");
+    bool downloadedOk = false;
+    QString error;
+    if (ServiceSite::isConfigured()) {
+        setStatus(tr("正在从青隼服务网站[") + ServiceSite::host() + tr("]下载省市镇区数据.."));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        downloadedOk = TDownURL::DownloadToFile(
+            ServiceSite::page(QStringLiteral("/sitedata/base-areas.xml")).toString(), downloaded, error);
+    } else {
+        error = ServiceSite::notConfiguredMessage();
+    }
+
+    bool go = true;
+    if (downloadedOk) {
+        const auto checked = RegionXml::read(downloaded);
+        if (!checked) {
+            message(tr("省市镇区数据源获取失败或格式错误,请检查网络连接是否可用或被防火墙阻挡！"));
+            go = QFile::exists(current);
+        } else if (!copyFileTo(downloaded, current)) {
+            error = tr("无法保存文件") + current;
+            go = false;
+        }
+    } else if (QFile::exists(current)) {
+        go = ask(tr("联网下载失败,但是发现一个老的省市镇区版本，需要重新载入一次吗？"), tr("提示"));
+        if (!go)
+            error.clear();
+    } else {
+        go = false;
+    }
+
+    bool applied = false;
+    if (go) {
+        applied = syncFromFile(current);
+    } else if (!error.isEmpty()) {
+        message(tr("同步失败:") + error);
+    }
+    m_btSync->setText(tr("同步青隼官方省市镇区数据"));
+    m_btSync->setEnabled(true);
+    if (applied) {
+        message(tr("恭喜,同步青隼官方网站[") + ServiceSite::host() + tr("]省市镇区数据成功了!"));
+        accept();
+    }
+    return applied;
+}
+
+bool RegionManagerDialog::syncFromFile(const QString& path)
+{
+    // The whole file is read and checked before any row changes; the rows then change in one transaction.
+    const auto data = RegionXml::read(path);
+    if (!data) {
+        message(tr("同步失败:") + data.error());
+        return false;
+    }
+    QString lastProvince;
+    const Status s = m_store.applyExchange(data.value(), m_ckClearOld->isChecked(), [&](const QString& line) {
+        setStatus(line);
+        const QString province = line.section(QLatin1Char('-'), 0, 0);
+        if (province != lastProvince) {
+            lastProvince = province;
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    });
+    if (!s) {
+        message(tr("同步失败:") + s.error());
+        return false;
+    }
+    reloadProvinces();
+    return true;
+}
+
+bool RegionManagerDialog::exportXml()
+{
+    const QString temp = AppRoot::tempFolder();
+    QDir().mkpath(temp);
+    const RegionExchange data = m_store.exportAll([this](const QString& line) { setStatus(line); });
+    const Status s = RegionXml::write(temp + QStringLiteral("areaXML.xml"), data);
+    if (!s) {
+        message(s.error());
+        return false;
+    }
+    message(tr("生成完成！"));
+    setStatus(QStringLiteral("build xml finished!"));
+    return true;
+}
+
+void RegionManagerDialog::cleanText()
+{
+    QString text = m_memoText->toPlainText().trimmed();
+    if (m_ckSpecial->isChecked()) {
+        for (int i = 0; i < m_lstChar1->count(); ++i) {
+            const QString from = m_lstChar1->item(i)->text();
+            if (from.endsWith(QLatin1Char('*'))) {
+                const QString cut = from.chopped(1);
+                const qsizetype at = cut.isEmpty() ? -1 : text.indexOf(cut);
+                if (at >= 0)
+                    text = text.left(at).trimmed();
+            } else if (!from.isEmpty()) {
+                text.replace(from, i < m_lstChar2->count() ? m_lstChar2->item(i)->text() : QString());
+            }
+        }
+    }
+    if (m_ckEnter->isChecked()) {
+        text.remove(QLatin1Char('\r'));
+        text.remove(QLatin1Char('\n'));
+    }
+    if (m_ckBlank->isChecked()) {
+        text.remove(QLatin1Char(' '));
+        text.remove(QLatin1Char(' '));
+    }
+    m_memoResult->setPlainText(text);
+}
+
+} // namespace qsn

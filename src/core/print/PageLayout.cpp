@@ -70,7 +70,7 @@ QStringList PageLayout::linesOf(const QString& value, const QString& separator, 
     return lines;
 }
 
-bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY, const QString& separator,
+bool PageLayout::layoutItem(const BillItem& item, int offsetX, int offsetY, const QString& separator,
                             const QString& value, QList<PositionedText>& out)
 {
     if (value.trimmed().isEmpty())
@@ -111,12 +111,12 @@ bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY,
             if (item.align == 1 || item.align == 2) {
                 // Centred or right within the box: the text grows from the middle or to the left.
                 const int left = tenthMmToDots(m_correction.mapX(x), m_metrics.dpiX());
-                const int right = tenthMmToDots(m_correction.mapX(x + qMax(0, item.width)), m_metrics.dpiX());
+                const int right = tenthMmToDots(m_correction.mapX(x + qMax(0, item.w)), m_metrics.dpiX());
                 const int width = m_metrics.textWidth(font, line);
                 devX = item.align == 2 ? right - width : left + (right - left - width) / 2;
             }
             m_lastFont = font;
-            out.append({devX, devY, line, font, item.name});
+            out.append({devX, devY, line, font, item.code});
         } else {
             m_lastFont = font;
             const int devY = deviceY(m_correction.mapY(lineY));
@@ -126,7 +126,7 @@ bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY,
                 if (line.at(j).isHighSurrogate() && j + 1 < line.size() && line.at(j + 1).isLowSurrogate())
                     len = 2;
                 const int devX = deviceX(m_correction.mapX(x + k * charPitch), font);
-                out.append({devX, devY, line.mid(j, len), font, item.name});
+                out.append({devX, devY, line.mid(j, len), font, item.code});
                 j += len - 1;
                 ++k;
             }
@@ -147,7 +147,7 @@ PageResult PageLayout::layoutPage(const BillPrintData& bill, const FieldSource& 
         const std::optional<QString> raw = fields(entry.name);
         if (!raw || raw->trimmed().isEmpty())
             continue;
-        const PrintItemSpec* item = bill.item(entry.name);
+        const BillItem* item = bill.item(entry.name);
         if (!item)
             continue;
         QString value = *raw;

@@ -46,7 +46,7 @@ public:
 
     // One item: value split at the separator (empty: no splitting), broken into lines, placed.
     // Returns false when the item cannot be printed (its pitch is not a whole number).
-    bool layoutItem(const PrintItemSpec& item, int offsetX, int offsetY, const QString& separator,
+    bool layoutItem(const BillItem& item, int offsetX, int offsetY, const QString& separator,
                     const QString& value, QList<PositionedText>& out);
 
     // The lines an item's value prints as (pieces at the separator, empty pieces skipped, each broken by width).

@@ -48,6 +48,19 @@ int PageLayout::deviceX(int tenthMm, const FontSpec& shiftFont) const
     return tenthMmToDots(tenthMm, m_metrics.dpiX()) + 2 * m_metrics.averageCharWidth(shiftFont);
 }
 
+bool PageLayout::isTextKind(const QString& kind)
+{
+    const QString k = kind.trimmed().toUpper();
+    return k.isEmpty() || k == QLatin1String("TEXT");
+}
+
+QString PageLayout::textItemValue(QString value)
+{
+    value.replace(QLatin1Char('\n'), textSeparator());
+    value.remove(QLatin1Char('\r'));
+    return value;
+}
+
 QStringList PageLayout::linesOf(const QString& value, const QString& separator, const QString& breakNum)
 {
     QStringList pieces;
@@ -70,6 +83,50 @@ QStringList PageLayout::linesOf(const QString& value, const QString& separator, 
     return lines;
 }
 
+FontSpec PageLayout::fontOf(const BillItem& item, int lineCount)
+{
+    FontSpec font;
+    font.face = item.fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : item.fontName.trimmed();
+    font.pointSize = lineCount > 1 ? qMax(6, item.breakFontSize) : qMax(1, item.fontSize);
+    font.bold = item.bold;
+    font.italic = item.italic;
+    font.underline = item.underline;
+    font.color = colorOf(item.fontColor);
+    return font;
+}
+
+int PageLayout::linePitchOf(const BillItem& item)
+{
+    return item.lineHeight < 1 ? 50 : item.lineHeight;
+}
+
+int PageLayout::textHeightOf(int pointSize)
+{
+    // A point is 25.4 / 72 mm.
+    return int(divRoundHalfEven(qint64(pointSize) * 254, 72));
+}
+
+int PageLayout::linesFitting(int boxHeight, int pointSize, int linePitch)
+{
+    const int textHeight = textHeightOf(pointSize);
+    return boxHeight < textHeight ? 1 : 1 + (boxHeight - textHeight) / qMax(1, linePitch);
+}
+
+ItemExtent PageLayout::measureItem(const BillItem& item, const QString& separator, const QString& value)
+{
+    ItemExtent extent;
+    extent.printable = layoutItem(item, 0, 0, separator, value, extent.texts);
+    if (value.trimmed().isEmpty())
+        return extent;
+    extent.lineCount = int(linesOf(value, separator, item.breakNum).size());
+    for (const PositionedText& t : std::as_const(extent.texts))
+        extent.right = qMax(extent.right, t.x + m_metrics.textWidth(t.font, t.text));
+    if (item.h > 0)
+        extent.linesFitting =
+            linesFitting(item.h, fontOf(item, extent.lineCount).pointSize, linePitchOf(item));
+    return extent;
+}
+
 bool PageLayout::layoutItem(const BillItem& item, int offsetX, int offsetY, const QString& separator,
                             const QString& value, QList<PositionedText>& out)
 {
@@ -79,14 +136,8 @@ bool PageLayout::layoutItem(const BillItem& item, int offsetX, int offsetY, cons
     const int y = item.y + offsetY;
     const QStringList lines = linesOf(value, separator, item.breakNum);
 
-    FontSpec font;
-    font.face = item.fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : item.fontName.trimmed();
-    font.pointSize = lines.size() > 1 ? qMax(6, item.breakFontSize) : qMax(1, item.fontSize);
-    font.bold = item.bold;
-    font.italic = item.italic;
-    font.underline = item.underline;
-    font.color = colorOf(item.fontColor);
-    const int pitchLine = item.lineHeight < 1 ? 50 : item.lineHeight;
+    const FontSpec font = fontOf(item, int(lines.size()));
+    const int pitchLine = linePitchOf(item);
 
     int charPitch = 0;
     const bool spaced = !item.fitParam.isEmpty();
@@ -139,9 +190,8 @@ PageResult PageLayout::layoutPage(const BillPrintData& bill, const FieldSource& 
 {
     PageResult result;
     for (const CatalogueEntry& entry : bill.printList) {
-        const QString kind = entry.kind.trimmed().toUpper();
-        const bool isText = kind.isEmpty() || kind == QLatin1String("TEXT");
-        const bool isCheck = kind == QLatin1String("CHECKBOX");
+        const bool isText = isTextKind(entry.kind);
+        const bool isCheck = entry.kind.trimmed().toUpper() == QLatin1String("CHECKBOX");
         if (!isText && !isCheck)
             continue;
         const std::optional<QString> raw = fields(entry.name);
@@ -150,13 +200,8 @@ PageResult PageLayout::layoutPage(const BillPrintData& bill, const FieldSource& 
         const BillItem* item = bill.item(entry.name);
         if (!item)
             continue;
-        QString value = *raw;
-        QString separator;
-        if (isText) {
-            value.replace(QLatin1Char('\n'), QStringLiteral("##"));
-            value.remove(QLatin1Char('\r'));
-            separator = QStringLiteral("##");
-        }
+        const QString value = isText ? textItemValue(*raw) : *raw;
+        const QString separator = isText ? textSeparator() : QString();
         if (!layoutItem(*item, bill.xMove, bill.yMove, separator, value, result.texts))
             result.failedItems << entry.name;
     }

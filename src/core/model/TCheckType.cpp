@@ -332,39 +332,6 @@ Result<QString> freePictureName(const BillTypeRepository& types, const QString& 
     return Result<QString>::failure(QStringLiteral("找不到可用的图片文件名"));
 }
 
-BillItem itemOf(int typeId, const PackageItem& i)
-{
-    BillItem it;
-    it.typeId = typeId;
-    it.code = i.ctlName;
-    it.caption = i.ctlCName;
-    it.fontName = i.ctlFontName;
-    it.fontColor = i.ctlFontColor;
-    it.fitParam = i.fitParam;
-    it.breakNum = i.breakNum;
-    it.ctlType = i.ctlType;
-    it.initValue = i.initValue;
-    it.italic = i.italic > 0;
-    it.bold = i.bold > 0;
-    it.underline = i.underLine > 0;
-    it.x = i.ctlX;
-    it.y = i.ctlY;
-    it.h = i.ctlH;
-    it.w = i.ctlW;
-    it.fontSize = i.ctlFontSize;
-    it.breakFontSize = i.breakFontSize;
-    it.align = i.align;
-    it.srcX = i.srcX;
-    it.srcY = i.srcY;
-    it.srcH = i.srcH;
-    it.srcW = i.srcW;
-    it.lineHeight = i.ctlLH;
-    it.needShow = i.needShow == 1;
-    it.needPrint = i.needPrint == 1;
-    it.showOrd = i.showOrd;
-    return it;
-}
-
 Status upsertConfig(const QSqlDatabase& db, int typeId, const PackageConfig& c)
 {
     auto del = runSql(db, QStringLiteral("DELETE FROM DMTable WHERE DMName = :n AND CheckTypeId = :t"),
@@ -465,10 +432,11 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
         }
         if (const Status saved = type.saveRow(); !saved)
             return saved;
-        for (const PackageItem& item : items.value()) {
-            if (item.checkTypeID <= 0)
+        for (PackageItem item : items.value()) {
+            if (item.typeId <= 0)
                 continue;
-            if (const Status one = types.replaceItem(itemOf(newId.value(), item)); !one)
+            item.typeId = newId.value();
+            if (const Status one = types.replaceItem(item); !one)
                 return Status::failure(QStringLiteral("导入打印项:") + one.error());
             ++done.items;
         }

@@ -17,8 +17,8 @@ namespace qsn {
 
 namespace {
 
-const QString kDefault = QStringLiteral("默认");
-const QString kCommon = QStringLiteral("是");
+const QString& kDefault = BillTypeRepository::defaultMark;
+const QString& kCommon = BillTypeRepository::commonMark;
 
 // The type's rows: its items and its row, and its dictionary rows.
 Status deleteTypeRows(const QSqlDatabase& db, const BillTypeRepository& types, int id)
@@ -163,7 +163,7 @@ std::optional<TCheckType> TCheckType::findTopOfCategory(const QString& category,
 
 std::optional<TCheckType> TCheckType::findDefaultOfCategory(const QString& category, const QString& connectionName)
 {
-    return fromFound(BillTypeRepository(connectionName).defaultTypeOfCategory(category, kDefault), connectionName);
+    return fromFound(BillTypeRepository(connectionName).defaultTypeOfCategory(category), connectionName);
 }
 
 QString TCheckType::getCategoryByID(int id, const QString& connectionName)
@@ -279,7 +279,7 @@ Status TCheckType::setDefaultByTypeName(const QString& name, const QString& conn
 
 Status TCheckType::renumberShowOrd(const QString& connectionName)
 {
-    return BillTypeRepository(connectionName).renumberShowOrd(kCommon, kDefault);
+    return BillTypeRepository(connectionName).renumberShowOrd();
 }
 
 Status TCheckType::deleteWithItems()

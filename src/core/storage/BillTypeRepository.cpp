@@ -293,8 +293,7 @@ Result<std::optional<BillTypeRow>> BillTypeRepository::topTypeOfCategory(const Q
                     {{QStringLiteral(":c"), category}});
 }
 
-Result<std::optional<BillTypeRow>> BillTypeRepository::defaultTypeOfCategory(const QString& category,
-                                                                             const QString& defaultMark) const
+Result<std::optional<BillTypeRow>> BillTypeRepository::defaultTypeOfCategory(const QString& category) const
 {
     return findType(QStringLiteral("WHERE TypeFirstName = :c AND IsDefault = :d LIMIT 1"),
                     {{QStringLiteral(":c"), category}, {QStringLiteral(":d"), defaultMark}});
@@ -477,22 +476,21 @@ Result<QStringList> BillTypeRepository::typeNamesContaining(const QString& key, 
 Result<QStringList> BillTypeRepository::commonTypeNames(const QString& category) const
 {
     if (category.isEmpty())
-        return texts(QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE IsCommon = '是' ORDER BY ShowOrd DESC"),
-                     {});
-    return texts(QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE IsCommon = '是' AND TypeFirstName = :c "
+        return texts(QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE IsCommon = :y ORDER BY ShowOrd DESC"),
+                     {{QStringLiteral(":y"), commonMark}});
+    return texts(QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE IsCommon = :y AND TypeFirstName = :c "
                                 "ORDER BY ShowOrd DESC"),
-                 {{QStringLiteral(":c"), category}});
+                 {{QStringLiteral(":y"), commonMark}, {QStringLiteral(":c"), category}});
 }
 
-Result<QStringList> BillTypeRepository::commonTypeNamesOfCategory(const QString& category,
-                                                                 const QString& commonMark) const
+Result<QStringList> BillTypeRepository::commonTypeNamesOfCategory(const QString& category) const
 {
     return texts(QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE IsCommon = :y AND TypeFirstName = :c "
                                 "ORDER BY ShowOrd DESC, TypeName"),
                  {{QStringLiteral(":y"), commonMark}, {QStringLiteral(":c"), category}});
 }
 
-Result<QString> BillTypeRepository::defaultTypeName(const QString& category, const QString& defaultMark) const
+Result<QString> BillTypeRepository::defaultTypeName(const QString& category) const
 {
     auto def = scalar(db(), QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE TypeFirstName = :c AND "
                                            "IsDefault = :d ORDER BY ShowOrd DESC LIMIT 1"),
@@ -510,10 +508,11 @@ Result<QStringList> BillTypeRepository::descriptions(const QString& category) co
 
 Result<QStringList> BillTypeRepository::commonDescriptions(const QString& category) const
 {
-    return texts(QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE IsCommon = '是' AND TypeFirstName = :c "
-                                "GROUP BY TypeDescribe ORDER BY max(IsDefault = '默认') DESC, max(ShowOrd) DESC "
+    return texts(QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE IsCommon = :y AND TypeFirstName = :c "
+                                "GROUP BY TypeDescribe ORDER BY max(IsDefault = :d) DESC, max(ShowOrd) DESC "
                                 "LIMIT 30"),
-                 {{QStringLiteral(":c"), category}});
+                 {{QStringLiteral(":y"), commonMark}, {QStringLiteral(":c"), category},
+                  {QStringLiteral(":d"), defaultMark}});
 }
 
 Result<int> BillTypeRepository::idByDescription(const QString& category, const QString& describe) const
@@ -596,13 +595,13 @@ Status BillTypeRepository::clearDefault(int id) const
     return q ? Status() : Status::failure(q.error());
 }
 
-Result<int> BillTypeRepository::setCommon(const QString& typeName, const QString& commonMark) const
+Result<int> BillTypeRepository::setCommon(const QString& typeName, bool common) const
 {
     return changed(QStringLiteral("UPDATE CKTypeTable SET IsCommon = :v WHERE TypeName = :n"),
-                   {{QStringLiteral(":v"), commonMark}, {QStringLiteral(":n"), typeName}});
+                   {{QStringLiteral(":v"), common ? commonMark : notCommonMark}, {QStringLiteral(":n"), typeName}});
 }
 
-Status BillTypeRepository::renumberShowOrd(const QString& commonMark, const QString& defaultMark) const
+Status BillTypeRepository::renumberShowOrd() const
 {
     return inTransaction(db(), [&]() -> Status {
         const QList<std::pair<QString, QList<Binding>>> steps = {
@@ -622,7 +621,7 @@ Status BillTypeRepository::renumberShowOrd(const QString& commonMark, const QStr
     });
 }
 
-Status BillTypeRepository::resetShowOrd(const QString& commonMark, const QString& defaultMark) const
+Status BillTypeRepository::resetShowOrd() const
 {
     auto q = changed(QStringLiteral("UPDATE CKTypeTable SET ShowOrd = CASE WHEN IsDefault = :d THEN 999 "
                                     "WHEN IsCommon = :y THEN 100 ELSE 0 END"),
@@ -630,7 +629,7 @@ Status BillTypeRepository::resetShowOrd(const QString& commonMark, const QString
     return q ? Status() : Status::failure(q.error());
 }
 
-Status BillTypeRepository::setListPlace(const QString& typeName, int showOrd, const QString& commonMark) const
+Status BillTypeRepository::setListPlace(const QString& typeName, int showOrd) const
 {
     auto q = changed(QStringLiteral("UPDATE CKTypeTable SET ShowOrd = :o, IsCommon = :y WHERE TypeName = :n"),
                      {{QStringLiteral(":o"), showOrd}, {QStringLiteral(":y"), commonMark},

@@ -59,6 +59,11 @@ struct CataloguedItem
 class BillTypeRepository final
 {
 public:
+    // The stored values of the flags IsCommon and IsDefault.
+    static inline const QString commonMark = QStringLiteral("是");
+    static inline const QString notCommonMark = QStringLiteral("否");
+    static inline const QString defaultMark = QStringLiteral("默认");
+
     explicit BillTypeRepository(QString connectionName = Database::mainConnection)
         : m_connection(std::move(connectionName))
     {
@@ -72,7 +77,7 @@ public:
     Result<std::optional<BillTypeRow>> typeByName(const QString& typeName) const;
     // The type of the category highest in the list order.
     Result<std::optional<BillTypeRow>> topTypeOfCategory(const QString& category) const;
-    Result<std::optional<BillTypeRow>> defaultTypeOfCategory(const QString& category, const QString& defaultMark) const;
+    Result<std::optional<BillTypeRow>> defaultTypeOfCategory(const QString& category) const;
     // Every type, by CheckTypeID.
     Result<QList<BillTypeRow>> allTypes() const;
     // Writes every column of the row under its CheckTypeID: the row is updated, or added when there is none.
@@ -93,12 +98,12 @@ public:
     Result<QStringList> typeNames(const QString& category = QString()) const;
     // Full names containing the key (typed text, not a pattern) in name order: all, or of one category.
     Result<QStringList> typeNamesContaining(const QString& key, const QString& category = QString()) const;
-    // Full names of the common types (IsCommon = "是"), highest list order first: all, or of one category.
+    // Full names of the common types, highest list order first: all, or of one category.
     Result<QStringList> commonTypeNames(const QString& category = QString()) const;
     // The category's common types as the template manager lists them: list order, then name.
-    Result<QStringList> commonTypeNamesOfCategory(const QString& category, const QString& commonMark) const;
+    Result<QStringList> commonTypeNamesOfCategory(const QString& category) const;
     // The full name of the category's default, empty when it has none.
-    Result<QString> defaultTypeName(const QString& category, const QString& defaultMark) const;
+    Result<QString> defaultTypeName(const QString& category) const;
     // The category's descriptions in order; the common ones, defaults and higher list order first, at most 30.
     Result<QStringList> descriptions(const QString& category) const;
     Result<QStringList> commonDescriptions(const QString& category) const;
@@ -125,12 +130,13 @@ public:
     Status setCategory(int id, const QString& category) const;
     Status clearDefault(int id) const;
     // Rows changed.
-    Result<int> setCommon(const QString& typeName, const QString& commonMark) const;
+    Result<int> setCommon(const QString& typeName, bool common) const;
     // List order by flags: defaults 999, other common types 100, the rest 0; rows without an IsCommon are left.
-    Status renumberShowOrd(const QString& commonMark, const QString& defaultMark) const;
+    Status renumberShowOrd() const;
     // The same, with the rows without an IsCommon value put at 0 too.
-    Status resetShowOrd(const QString& commonMark, const QString& defaultMark) const;
-    Status setListPlace(const QString& typeName, int showOrd, const QString& commonMark) const;
+    Status resetShowOrd() const;
+    // Puts a type at this list order and marks it common.
+    Status setListPlace(const QString& typeName, int showOrd) const;
     // The layout file a type names, empty when it names none.
     Result<QString> iniFile(int id) const;
     Status setIniFile(int id, const QString& file) const;

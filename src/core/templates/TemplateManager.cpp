@@ -14,10 +14,6 @@ namespace qsn {
 
 namespace {
 
-const QString kYes = QStringLiteral("是");
-const QString kNo = QStringLiteral("否");
-const QString kDefault = QStringLiteral("默认");
-
 // A picture name of Image/ that no template uses yet: base + id + ".jpg", with a counter when that file exists.
 QString freePictureName(const QString& prefix, int id)
 {
@@ -37,10 +33,10 @@ Result<TemplateLists> TemplateManager::lists() const
     auto all = types.typeNames(category);
     if (!all)
         return Result<TemplateLists>::failure(all.error());
-    auto common = types.commonTypeNamesOfCategory(category, kYes);
+    auto common = types.commonTypeNamesOfCategory(category);
     if (!common)
         return Result<TemplateLists>::failure(common.error());
-    auto def = types.defaultTypeName(category, kDefault);
+    auto def = types.defaultTypeName(category);
     if (!def)
         return Result<TemplateLists>::failure(def.error());
     l.all = all.value();
@@ -75,7 +71,7 @@ Result<int> TemplateManager::setCommon(const QStringList& names, bool common, QS
                     *keptDefault = name;
                 continue;
             }
-            auto q = BillTypeRepository(m_connection).setCommon(name, common ? kYes : kNo);
+            auto q = BillTypeRepository(m_connection).setCommon(name, common);
             if (!q)
                 return Status::failure(q.error());
             changed += q.value();
@@ -206,7 +202,7 @@ Status TemplateManager::saveCommonOrder(const QStringList& commonInOrder) const
     const QString def = l.value().defaultName;
     return inTransaction(db(), [&]() -> Status {
         const BillTypeRepository types(m_connection);
-        if (const Status reset = types.resetShowOrd(kYes, kDefault); !reset)
+        if (const Status reset = types.resetShowOrd(); !reset)
             return reset;
         // The default first, the others below it in the order given.
         int order = int(commonInOrder.size()) + 9998;
@@ -217,7 +213,7 @@ Status TemplateManager::saveCommonOrder(const QStringList& commonInOrder) const
             if (n != def)
                 ordered << n;
         for (const QString& n : ordered) {
-            if (const Status placed = types.setListPlace(n, order--, kYes); !placed)
+            if (const Status placed = types.setListPlace(n, order--); !placed)
                 return placed;
         }
         return {};

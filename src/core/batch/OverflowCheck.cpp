@@ -7,12 +7,6 @@ namespace qsn {
 
 namespace {
 
-// Height of a line of text in tenths of a millimetre (a point is 25.4 / 72 mm).
-int lineHeightOf(int pointSize)
-{
-    return int(divRoundHalfEven(qint64(pointSize) * 254, 72));
-}
-
 QString millimetres(int tenths)
 {
     return QString::number(tenths / 10.0, 'f', 1);
@@ -23,8 +17,7 @@ QString millimetres(int tenths)
 OverflowCheck::OverflowCheck(const BillPrintData& bill, const DeviceMetrics& metrics) : m_bill(bill), m_metrics(metrics)
 {
     for (const CatalogueEntry& e : bill.printList) {
-        const QString kind = e.kind.trimmed().toUpper();
-        if (kind.isEmpty() || kind == QLatin1String("TEXT"))
+        if (PageLayout::isTextKind(e.kind))
             m_textItems.insert(e.name.toUpper());
     }
 }
@@ -39,40 +32,28 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
     for (const WaybillValues::Field& f : values.fields) {
         if (!m_textItems.contains(f.item.toUpper()) || !shape.shows(f.item))
             continue;
-        const PrintItemSpec* item = m_bill.item(f.item);
-        if (!item || !item->needShow || (item->width <= 0 && item->height <= 0))
+        const BillItem* item = m_bill.item(f.item);
+        if (!item || !item->needShow || (item->w <= 0 && item->h <= 0))
             continue;
-        QString value = f.text;
-        value.replace(QLatin1Char('\n'), QStringLiteral("##"));
-        value.remove(QLatin1Char('\r'));
+        const QString value = PageLayout::textItemValue(f.text);
         if (value.trimmed().isEmpty())
             continue;
-        QList<PositionedText> texts;
-        if (!layout.layoutItem(*item, 0, 0, QStringLiteral("##"), value, texts) || texts.isEmpty())
+        const ItemExtent extent = layout.measureItem(*item, PageLayout::textSeparator(), value);
+        if (!extent.printable || extent.texts.isEmpty())
             continue; // a pitch that is no number is reported when printing
-        const auto report = [&](const QString& reason) { issues.append({rowId, item->name, item->caption, reason}); };
+        const auto report = [&](const QString& reason) { issues.append({rowId, item->code, item->caption, reason}); };
 
-        if (item->width > 0) {
-            int right = 0; // device dots
-            for (const PositionedText& t : std::as_const(texts))
-                right = qMax(right, t.x + m_metrics.textWidth(t.font, t.text));
+        if (item->w > 0) {
             const int left = tenthMmToDots(item->x, dpiX);
-            const int boxRight = tenthMmToDots(item->x + item->width, dpiX);
-            if (right > boxRight) {
-                const int tenths = int(divRoundHalfEven(qint64(right - left) * 254, qint64(dpiX)));
+            const int boxRight = tenthMmToDots(item->x + item->w, dpiX);
+            if (extent.right > boxRight) {
+                const int tenths = int(divRoundHalfEven(qint64(extent.right - left) * 254, qint64(dpiX)));
                 report(QStringLiteral("文字超出框宽（约%1毫米，框宽%2毫米）")
-                           .arg(millimetres(tenths), millimetres(item->width)));
+                           .arg(millimetres(tenths), millimetres(item->w)));
             }
         }
-        const QStringList lines = PageLayout::linesOf(value, QStringLiteral("##"), item->breakNum);
-        if (item->height > 0 && lines.size() > 1) {
-            const int linePitch = item->lineHeight < 1 ? 50 : item->lineHeight;
-            const int pointSize = qMax(6, item->breakFontSize);
-            const int textHeight = lineHeightOf(pointSize);
-            const int fitting = item->height < textHeight ? 1 : 1 + (item->height - textHeight) / linePitch;
-            if (lines.size() > fitting)
-                report(QStringLiteral("行数超出（%1行，框内可放%2行）").arg(lines.size()).arg(fitting));
-        }
+        if (item->h > 0 && extent.lineCount > extent.linesFitting)
+            report(QStringLiteral("行数超出（%1行，框内可放%2行）").arg(extent.lineCount).arg(extent.linesFitting));
     }
     return issues;
 }

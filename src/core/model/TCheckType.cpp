@@ -3,7 +3,7 @@
 #include "common/AppRoot.h"
 #include "model/BillCategory.h"
 #include "model/TTemplate.h"
-#include "storage/TDBTable.h"
+#include "storage/BillTypeRepository.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,30 +17,16 @@ namespace qsn {
 
 namespace {
 
-const QString kTable = QStringLiteral("CKTypeTable");
-const QString kDefault = QStringLiteral("默认");
-const QString kCommon = QStringLiteral("是");
+const QString& kDefault = BillTypeRepository::defaultMark;
+const QString& kCommon = BillTypeRepository::commonMark;
 
-// Columns that older databases may lack: read as their default, and added to the table when missing.
-struct OptionalColumn
+// The type's rows: its items and its row, and its dictionary rows.
+Status deleteTypeRows(const QSqlDatabase& db, const BillTypeRepository& types, int id)
 {
-    const char* name;
-    bool integer;
-};
-constexpr OptionalColumn kOptionalColumns[] = {
-    {"TypeFirstName", false}, {"PHeight", true},   {"PWidth", true},
-    {"IsSysCommon", true},    {"IsCommon", false}, {"IniFile", false},
-};
-
-const QStringList& requiredColumns()
-{
-    static const QStringList columns = {
-        QStringLiteral("CheckTypeID"), QStringLiteral("TypeDescribe"), QStringLiteral("ImgFile"),
-        QStringLiteral("TypeName"),    QStringLiteral("CheckBoxs"),    QStringLiteral("IsDefault"),
-        QStringLiteral("XMove"),       QStringLiteral("YMove"),        QStringLiteral("TWidth"),
-        QStringLiteral("ShowOrd"),     QStringLiteral("HVPrint"),      QStringLiteral("THeight"),
-    };
-    return columns;
+    if (const Status s = types.deleteTypeWithItems(id); !s)
+        return s;
+    auto q = runSql(db, QStringLiteral("DELETE FROM DMTable WHERE CheckTypeId = :id"), {{QStringLiteral(":id"), id}});
+    return q ? Status() : Status::failure(q.error());
 }
 
 // A bare file name: no folder part, not "." or "..".
@@ -94,63 +80,59 @@ void TCheckType::setPHeight(int v)
 
 // ---------------------------------------------------------------- reading
 
-Status TCheckType::readRow(QSqlQuery& query)
+void TCheckType::readRow(const BillTypeRow& row)
 {
-    const QSqlRecord rec = query.record();
-    for (const QString& column : requiredColumns()) {
-        if (rec.indexOf(column) < 0)
-            return Status::failure(QStringLiteral("单据类型表缺少列：") + column);
-    }
-    auto value = [&](const QString& column) { return query.value(rec.indexOf(column)); };
-    auto optional = [&](const char* column, const QVariant& fallback) {
-        const int i = rec.indexOf(QLatin1String(column));
-        return i < 0 ? fallback : query.value(i);
-    };
-
-    m_checkTypeID = value(QStringLiteral("CheckTypeID")).toInt();
-    m_typeDescribe = value(QStringLiteral("TypeDescribe")).toString();
-    m_imgFile = value(QStringLiteral("ImgFile")).toString();
-    m_typeName = value(QStringLiteral("TypeName")).toString();
-    m_checkBoxs = value(QStringLiteral("CheckBoxs")).toString();
-    m_isDefault = value(QStringLiteral("IsDefault")).toString();
-    m_xMove = value(QStringLiteral("XMove")).toInt();
-    m_yMove = value(QStringLiteral("YMove")).toInt();
-    m_tWidth = value(QStringLiteral("TWidth")).toInt();
-    m_showOrd = value(QStringLiteral("ShowOrd")).toInt();
-    m_typeFirstName = optional("TypeFirstName", QString()).toString();
-    m_pHeight = optional("PHeight", 1200).toInt();
-    m_pWidth = optional("PWidth", 2300).toInt();
-    m_isSysCommon = optional("IsSysCommon", 1).toInt();
-    m_isCommon = optional("IsCommon", kCommon).toString();
-    m_iniFile = optional("IniFile", QString()).toString();
-    setHVPrint(value(QStringLiteral("HVPrint")).toInt());
-    setTHeight(value(QStringLiteral("THeight")).toInt());
-
-    // Older databases: add the missing columns once the query no longer holds the table.
-    QList<OptionalColumn> missing;
-    for (const OptionalColumn& c : kOptionalColumns) {
-        if (rec.indexOf(QLatin1String(c.name)) < 0)
-            missing << c;
-    }
-    query.finish();
-    const QSqlDatabase db = Database::connection(m_connection);
-    for (const OptionalColumn& c : missing) {
-        const QString column = QString::fromLatin1(c.name);
-        if (!TDBTable::existsColumn(kTable, column, db))
-            (void)TDBTable::addColumn(kTable, column, db, c.integer ? QString() : QStringLiteral("60"),
-                                      c.integer ? QStringLiteral("long") : QStringLiteral("text"));
-    }
-    return {};
+    m_checkTypeID = row.id;
+    m_typeDescribe = row.typeDescribe;
+    m_imgFile = row.imgFile;
+    m_typeName = row.typeName;
+    m_checkBoxs = row.checkBoxs;
+    m_isDefault = row.isDefault;
+    m_xMove = row.xMove;
+    m_yMove = row.yMove;
+    m_tWidth = row.tWidth;
+    m_showOrd = row.showOrd;
+    m_typeFirstName = row.typeFirstName;
+    m_pHeight = row.pHeight;
+    m_pWidth = row.pWidth;
+    m_isSysCommon = row.isSysCommon;
+    m_isCommon = row.isCommon;
+    m_iniFile = row.iniFile;
+    setHVPrint(row.hvPrint.toInt());
+    setTHeight(row.tHeight);
 }
 
-std::optional<TCheckType> TCheckType::findOne(const QString& sql, Bindings bindings, const QString& connectionName)
+BillTypeRow TCheckType::toRow() const
 {
-    auto q = runSql(Database::connection(connectionName), sql, bindings);
-    if (!q || !q.value().next())
+    BillTypeRow row;
+    row.id = m_checkTypeID;
+    row.typeFirstName = getCategory();
+    row.typeDescribe = m_typeDescribe;
+    row.imgFile = m_imgFile;
+    row.iniFile = m_iniFile;
+    row.checkBoxs = m_checkBoxs;
+    row.isDefault = m_isDefault;
+    row.typeName = m_typeName;
+    row.isCommon = m_isCommon;
+    row.isSysCommon = m_isSysCommon;
+    row.xMove = m_xMove;
+    row.yMove = m_yMove;
+    row.tWidth = m_tWidth;
+    row.tHeight = m_tHeight;
+    row.pWidth = m_pWidth;
+    row.pHeight = m_pHeight;
+    row.hvPrint = QString::number(m_hvPrint);
+    row.showOrd = m_showOrd;
+    return row;
+}
+
+std::optional<TCheckType> TCheckType::fromFound(const Result<std::optional<BillTypeRow>>& found,
+                                                const QString& connectionName)
+{
+    if (!found || !found.value())
         return std::nullopt;
     TCheckType type(connectionName);
-    if (!type.readRow(q.value()))
-        return std::nullopt;
+    type.readRow(*found.value());
     return type;
 }
 
@@ -158,16 +140,14 @@ std::optional<TCheckType> TCheckType::findByID(int id, const QString& connection
 {
     if (id <= 0)
         return std::nullopt;
-    return findOne(QStringLiteral("SELECT * FROM CKTypeTable WHERE CheckTypeID = :id"), {{QStringLiteral(":id"), id}},
-                   connectionName);
+    return fromFound(BillTypeRepository(connectionName).typeById(id), connectionName);
 }
 
 std::optional<TCheckType> TCheckType::findByTypeName(const QString& name, const QString& connectionName)
 {
     if (name.isEmpty())
         return std::nullopt;
-    return findOne(QStringLiteral("SELECT * FROM CKTypeTable WHERE TypeName = :n"), {{QStringLiteral(":n"), name}},
-                   connectionName);
+    return fromFound(BillTypeRepository(connectionName).typeByName(name), connectionName);
 }
 
 std::optional<TCheckType> TCheckType::findByCategoryAndDescribe(const QString& category, const QString& describe,
@@ -178,14 +158,12 @@ std::optional<TCheckType> TCheckType::findByCategoryAndDescribe(const QString& c
 
 std::optional<TCheckType> TCheckType::findTopOfCategory(const QString& category, const QString& connectionName)
 {
-    return findOne(QStringLiteral("SELECT * FROM CKTypeTable WHERE TypeFirstName = :c ORDER BY ShowOrd DESC LIMIT 1"),
-                   {{QStringLiteral(":c"), category}}, connectionName);
+    return fromFound(BillTypeRepository(connectionName).topTypeOfCategory(category), connectionName);
 }
 
 std::optional<TCheckType> TCheckType::findDefaultOfCategory(const QString& category, const QString& connectionName)
 {
-    return findOne(QStringLiteral("SELECT * FROM CKTypeTable WHERE TypeFirstName = :c AND IsDefault = :d LIMIT 1"),
-                   {{QStringLiteral(":c"), category}, {QStringLiteral(":d"), kDefault}}, connectionName);
+    return fromFound(BillTypeRepository(connectionName).defaultTypeOfCategory(category), connectionName);
 }
 
 QString TCheckType::getCategoryByID(int id, const QString& connectionName)
@@ -196,44 +174,33 @@ QString TCheckType::getCategoryByID(int id, const QString& connectionName)
 
 QStringList TCheckType::listTypeNames(const QString& connectionName)
 {
-    return textColumn(Database::connection(connectionName), QStringLiteral("SELECT TypeName FROM CKTypeTable ORDER BY TypeName"))
-        .valueOr({});
+    return BillTypeRepository(connectionName).typeNames().valueOr({});
 }
 
 QStringList TCheckType::listDescriptions(const QString& category, const QString& connectionName)
 {
     if (category.isEmpty())
         return {};
-    return textColumn(Database::connection(connectionName),
-                      QStringLiteral("SELECT TypeDescribe FROM CKTypeTable WHERE TypeFirstName = :c ORDER BY TypeDescribe"),
-                      {{QStringLiteral(":c"), category}})
-        .valueOr({});
+    return BillTypeRepository(connectionName).descriptions(category).valueOr({});
 }
 
 Result<int> TCheckType::initTypeFirstNameValue(const QString& connectionName,
                                                const std::function<void(const QString&)>& onType)
 {
-    const QSqlDatabase db = Database::connection(connectionName);
+    const BillTypeRepository types(connectionName);
     int count = 0;
-    const Status s = inTransaction(db, [&]() -> Status {
-        auto rows = runSql(db, QStringLiteral("SELECT CheckTypeID, TypeFirstName, TypeName FROM CKTypeTable "
-                                              "ORDER BY TypeName"));
+    const Status s = inTransaction(Database::connection(connectionName), [&]() -> Status {
+        auto rows = types.namings();
         if (!rows)
             return Status::failure(rows.error());
-        QList<std::pair<QVariant, QString>> updates;
-        while (rows.value().next()) {
-            const QString typeName = rows.value().value(2).toString();
+        for (const BillTypeRepository::Naming& n : std::as_const(rows.value())) {
             if (onType)
-                onType(typeName);
-            updates.append({rows.value().value(0), categoryOf(rows.value().value(1).toString(), typeName)});
+                onType(n.typeName);
             ++count;
         }
-        rows.value().finish();
-        for (const auto& [id, category] : std::as_const(updates)) {
-            auto q = runSql(db, QStringLiteral("UPDATE CKTypeTable SET TypeFirstName = :c WHERE CheckTypeID = :id"),
-                            {{QStringLiteral(":c"), category}, {QStringLiteral(":id"), id}});
-            if (!q)
-                return Status::failure(q.error());
+        for (const BillTypeRepository::Naming& n : std::as_const(rows.value())) {
+            if (const Status set = types.setCategory(n.id, categoryOf(n.typeFirstName, n.typeName)); !set)
+                return set;
         }
         return {};
     });
@@ -244,79 +211,32 @@ Result<int> TCheckType::initTypeFirstNameValue(const QString& connectionName,
 
 Result<int> TCheckType::newTypeID(const QString& connectionName)
 {
-    auto v = scalar(Database::connection(connectionName),
-                    QStringLiteral("SELECT coalesce(max(CheckTypeID), 0) + 1 AS maxid FROM CKTypeTable"));
-    if (!v)
-        return Result<int>::failure(v.error());
-    return qMax(1, v.value().toInt());
+    return BillTypeRepository(connectionName).newTypeId();
 }
 
 Result<int> TCheckType::newShowOrd(const QString& connectionName)
 {
-    auto v = scalar(Database::connection(connectionName),
-                    QStringLiteral("SELECT coalesce(max(ShowOrd), 0) + 1 AS maxid FROM CKTypeTable"));
-    if (!v)
-        return Result<int>::failure(v.error());
-    return v.value().toInt();
+    return BillTypeRepository(connectionName).newShowOrd();
 }
 
 int TCheckType::reload()
 {
     if (m_checkTypeID <= 0)
         return -1;
-    auto q =
-        runSql(Database::connection(m_connection), QStringLiteral("SELECT * FROM CKTypeTable WHERE CheckTypeID = :id"),
-               {{QStringLiteral(":id"), m_checkTypeID}});
-    if (!q)
+    auto found = BillTypeRepository(m_connection).typeById(m_checkTypeID);
+    if (!found)
         return -1;
-    if (!q.value().next())
+    if (!found.value())
         return 0;
-    return readRow(q.value()) ? 1 : -1;
+    readRow(*found.value());
+    return 1;
 }
 
 // ---------------------------------------------------------------- writing
 
 Status TCheckType::saveRow() const
 {
-    if (m_checkTypeID <= 0)
-        return Status::failure(QStringLiteral("单据类型编号无效：%1").arg(m_checkTypeID));
-    const QSqlDatabase db = Database::connection(m_connection);
-    auto exists = scalar(db, QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE CheckTypeID = :id"),
-                         {{QStringLiteral(":id"), m_checkTypeID}});
-    if (!exists)
-        return Status::failure(exists.error());
-    const QString sql =
-        exists.value().toInt() > 0
-            ? QStringLiteral(
-                  "UPDATE CKTypeTable SET TypeFirstName = :first, TypeDescribe = :describe, ImgFile = :img, "
-                  "IniFile = :ini, CheckBoxs = :boxes, IsDefault = :def, TypeName = :name, IsCommon = :common, "
-                  "IsSysCommon = :sys, XMove = :x, YMove = :y, TWidth = :tw, THeight = :th, PWidth = :pw, "
-                  "PHeight = :ph, HVPrint = :hv, ShowOrd = :ord WHERE CheckTypeID = :id")
-            : QStringLiteral(
-                  "INSERT INTO CKTypeTable (CheckTypeID, TypeFirstName, TypeDescribe, ImgFile, IniFile, "
-                  "CheckBoxs, IsDefault, TypeName, IsCommon, IsSysCommon, XMove, YMove, TWidth, THeight, PWidth, "
-                  "PHeight, HVPrint, ShowOrd) VALUES (:id, :first, :describe, :img, :ini, :boxes, :def, :name, "
-                  ":common, :sys, :x, :y, :tw, :th, :pw, :ph, :hv, :ord)");
-    auto q = runSql(db, sql,
-                    {{QStringLiteral(":id"), m_checkTypeID},
-                     {QStringLiteral(":first"), getCategory()},
-                     {QStringLiteral(":describe"), m_typeDescribe},
-                     {QStringLiteral(":img"), m_imgFile},
-                     {QStringLiteral(":ini"), m_iniFile},
-                     {QStringLiteral(":boxes"), m_checkBoxs},
-                     {QStringLiteral(":def"), m_isDefault},
-                     {QStringLiteral(":name"), m_typeName},
-                     {QStringLiteral(":common"), m_isCommon},
-                     {QStringLiteral(":sys"), m_isSysCommon},
-                     {QStringLiteral(":x"), m_xMove},
-                     {QStringLiteral(":y"), m_yMove},
-                     {QStringLiteral(":tw"), m_tWidth},
-                     {QStringLiteral(":th"), m_tHeight},
-                     {QStringLiteral(":pw"), m_pWidth},
-                     {QStringLiteral(":ph"), m_pHeight},
-                     {QStringLiteral(":hv"), m_hvPrint},
-                     {QStringLiteral(":ord"), m_showOrd}});
-    return q ? Status() : Status::failure(q.error());
+    return BillTypeRepository(m_connection).saveType(toRow());
 }
 
 Status TCheckType::save()
@@ -340,23 +260,15 @@ Status TCheckType::setDefaultByTypeName(const QString& name, const QString& conn
         const QString category = type->getCategory();
 
         // Clear the flag of every other type of the category, also of those whose category is only in the name.
-        auto others = runSql(db,
-                             QStringLiteral("SELECT CheckTypeID, TypeFirstName, TypeName FROM CKTypeTable "
-                                            "WHERE CheckTypeID <> :id AND coalesce(IsDefault, '') <> '0'"),
-                             {{QStringLiteral(":id"), type->checkTypeID()}});
+        const BillTypeRepository types(connectionName);
+        auto others = types.otherFlaggedDefaults(type->checkTypeID());
         if (!others)
             return Status::failure(others.error());
-        QList<int> clear;
-        while (others.value().next()) {
-            if (categoryOf(others.value().value(1).toString(), others.value().value(2).toString()) == category)
-                clear << others.value().value(0).toInt();
-        }
-        others.value().finish();
-        for (int id : clear) {
-            auto q = runSql(db, QStringLiteral("UPDATE CKTypeTable SET IsDefault = '0' WHERE CheckTypeID = :id"),
-                            {{QStringLiteral(":id"), id}});
-            if (!q)
-                return Status::failure(q.error());
+        for (const BillTypeRepository::Naming& n : std::as_const(others.value())) {
+            if (categoryOf(n.typeFirstName, n.typeName) != category)
+                continue;
+            if (const Status cleared = types.clearDefault(n.id); !cleared)
+                return cleared;
         }
         type->setIsDefault(kDefault);
         type->setIsCommon(kCommon);
@@ -367,38 +279,14 @@ Status TCheckType::setDefaultByTypeName(const QString& name, const QString& conn
 
 Status TCheckType::renumberShowOrd(const QString& connectionName)
 {
-    const QSqlDatabase db = Database::connection(connectionName);
-    return inTransaction(db, [&]() -> Status {
-        const QList<std::pair<QString, QList<Binding>>> steps = {
-            {QStringLiteral("UPDATE CKTypeTable SET ShowOrd = 0 WHERE IsCommon <> :common"),
-             {{QStringLiteral(":common"), kCommon}}},
-            {QStringLiteral("UPDATE CKTypeTable SET ShowOrd = 100 WHERE IsCommon = :common AND IsDefault <> :def"),
-             {{QStringLiteral(":common"), kCommon}, {QStringLiteral(":def"), kDefault}}},
-            {QStringLiteral("UPDATE CKTypeTable SET ShowOrd = 999 WHERE IsDefault = :def"),
-             {{QStringLiteral(":def"), kDefault}}},
-        };
-        for (const auto& [sql, bindings] : steps) {
-            auto q = runSql(db, sql, bindings);
-            if (!q)
-                return Status::failure(q.error());
-        }
-        return {};
-    });
+    return BillTypeRepository(connectionName).renumberShowOrd();
 }
 
 Status TCheckType::deleteWithItems()
 {
     const QSqlDatabase db = Database::connection(m_connection);
-    const Status s = inTransaction(db, [&]() -> Status {
-        for (const QString& sql : {QStringLiteral("DELETE FROM CKControl WHERE CheckTypeID = :id"),
-                                   QStringLiteral("DELETE FROM CKTypeTable WHERE CheckTypeID = :id"),
-                                   QStringLiteral("DELETE FROM DMTable WHERE CheckTypeId = :id")}) {
-            auto q = runSql(db, sql, {{QStringLiteral(":id"), m_checkTypeID}});
-            if (!q)
-                return Status::failure(q.error());
-        }
-        return {};
-    });
+    const BillTypeRepository types(m_connection);
+    const Status s = inTransaction(db, [&]() -> Status { return deleteTypeRows(db, types, m_checkTypeID); });
     if (!s)
         return s;
 
@@ -406,9 +294,8 @@ Status TCheckType::deleteWithItems()
     const QString picture = m_imgFile.trimmed();
     if (!isBareFileName(picture))
         return {};
-    auto users = scalar(db, QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f COLLATE NOCASE"),
-                        {{QStringLiteral(":f"), picture}});
-    if (!users || users.value().toInt() > 0)
+    auto users = types.pictureUsers(picture);
+    if (!users || users.value() > 0)
         return {};
     const QString file = AppRoot::findFileNoCase(AppRoot::imageFolder(), picture);
     if (!file.isEmpty() && QFileInfo(file).isFile())
@@ -429,72 +316,20 @@ QString imageFolderOf(const QString& programFolder)
 }
 
 // prefix + id + ".jpg", or with a number added when a file or another type already has that name.
-Result<QString> freePictureName(const QSqlDatabase& db, const QString& folder, const QString& prefix, int id)
+Result<QString> freePictureName(const BillTypeRepository& types, const QString& folder, const QString& prefix, int id)
 {
     for (int n = 0; n < 1000; ++n) {
         const QString name = n == 0 ? QStringLiteral("%1%2.jpg").arg(prefix).arg(id)
                                     : QStringLiteral("%1%2_%3.jpg").arg(prefix).arg(id).arg(n);
         if (!AppRoot::findFileNoCase(folder, name).isEmpty())
             continue;
-        auto users =
-            scalar(db, QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f COLLATE NOCASE"),
-                   {{QStringLiteral(":f"), name}});
+        auto users = types.pictureUsers(name);
         if (!users)
             return Result<QString>::failure(users.error());
-        if (users.value().toInt() == 0)
+        if (users.value() == 0)
             return name;
     }
     return Result<QString>::failure(QStringLiteral("找不到可用的图片文件名"));
-}
-
-Status insertItem(const QSqlDatabase& db, int typeId, const PackageItem& i)
-{
-    auto existing =
-        scalar(db, QStringLiteral("SELECT ID FROM CKControl WHERE CheckTypeID = :t AND CtlName = :n LIMIT 1"),
-               {{QStringLiteral(":t"), typeId}, {QStringLiteral(":n"), i.ctlName}});
-    if (!existing)
-        return Status::failure(existing.error());
-    if (existing.value().isValid()) {
-        auto del = runSql(db, QStringLiteral("DELETE FROM CKControl WHERE ID = :id"),
-                          {{QStringLiteral(":id"), existing.value()}});
-        if (!del)
-            return Status::failure(del.error());
-    }
-    auto q = runSql(db,
-                    QStringLiteral("INSERT INTO CKControl (CheckTypeID, CtlName, CtlCName, CtlFontName, ctlFontColor, "
-                                   "FitParam, BreakNum, CtlType, InitValue, Italic, Bold, UnderLine, CtlX, CtlY, CtlH, "
-                                   "CtlW, CtlFontSize, BreakFontSize, Align, SrcX, SrcY, SrcH, SrcW, CtlLH, NeedShow, "
-                                   "NeedPrint, ShowOrd) VALUES (:t, :n, :cn, :font, :color, :fit, :brk, :type, :init, "
-                                   ":it, :bold, :ul, :x, :y, :h, :w, :fs, :bfs, :al, :sx, :sy, :sh, :sw, :lh, :show, "
-                                   ":print, :ord)"),
-                    {{QStringLiteral(":t"), typeId},
-                     {QStringLiteral(":n"), i.ctlName},
-                     {QStringLiteral(":cn"), i.ctlCName},
-                     {QStringLiteral(":font"), i.ctlFontName},
-                     {QStringLiteral(":color"), i.ctlFontColor.isEmpty() ? QVariant() : QVariant(i.ctlFontColor)},
-                     {QStringLiteral(":fit"), i.fitParam},
-                     {QStringLiteral(":brk"), i.breakNum},
-                     {QStringLiteral(":type"), i.ctlType},
-                     {QStringLiteral(":init"), i.initValue},
-                     {QStringLiteral(":it"), i.italic},
-                     {QStringLiteral(":bold"), i.bold},
-                     {QStringLiteral(":ul"), i.underLine},
-                     {QStringLiteral(":x"), i.ctlX},
-                     {QStringLiteral(":y"), i.ctlY},
-                     {QStringLiteral(":h"), i.ctlH},
-                     {QStringLiteral(":w"), i.ctlW},
-                     {QStringLiteral(":fs"), i.ctlFontSize},
-                     {QStringLiteral(":bfs"), i.breakFontSize},
-                     {QStringLiteral(":al"), i.align},
-                     {QStringLiteral(":sx"), i.srcX},
-                     {QStringLiteral(":sy"), i.srcY},
-                     {QStringLiteral(":sh"), i.srcH},
-                     {QStringLiteral(":sw"), i.srcW},
-                     {QStringLiteral(":lh"), i.ctlLH},
-                     {QStringLiteral(":show"), i.needShow},
-                     {QStringLiteral(":print"), i.needPrint},
-                     {QStringLiteral(":ord"), i.showOrd}});
-    return q ? Status() : Status::failure(q.error());
 }
 
 Status upsertConfig(const QSqlDatabase& db, int typeId, const PackageConfig& c)
@@ -534,6 +369,7 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
         return R::failure(QStringLiteral("模板名称中不能有括号：") + describe);
 
     const QSqlDatabase db = Database::connection(m_connection);
+    const BillTypeRepository types(m_connection);
     const std::optional<TCheckType> existing = findByTypeName(name, m_connection);
     const std::optional<TCheckType> categoryDefault =
         existing ? std::nullopt : findDefaultOfCategory(category, m_connection);
@@ -541,7 +377,7 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     if (!newId)
         return R::failure(newId.error());
     const QString folder = imageFolderOf(programFolder);
-    auto pictureName = freePictureName(db, folder, categoryPrefix(category), newId.value());
+    auto pictureName = freePictureName(types, folder, categoryPrefix(category), newId.value());
     if (!pictureName)
         return R::failure(pictureName.error());
 
@@ -591,20 +427,16 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     bool renamed = false;
     const Status s = inTransaction(db, [&]() -> Status {
         if (existing) {
-            for (const QString& sql : {QStringLiteral("DELETE FROM CKControl WHERE CheckTypeID = :id"),
-                                       QStringLiteral("DELETE FROM CKTypeTable WHERE CheckTypeID = :id"),
-                                       QStringLiteral("DELETE FROM DMTable WHERE CheckTypeId = :id")}) {
-                auto q = runSql(db, sql, {{QStringLiteral(":id"), existing->m_checkTypeID}});
-                if (!q)
-                    return Status::failure(q.error());
-            }
+            if (const Status gone = deleteTypeRows(db, types, existing->m_checkTypeID); !gone)
+                return gone;
         }
         if (const Status saved = type.saveRow(); !saved)
             return saved;
-        for (const PackageItem& item : items.value()) {
-            if (item.checkTypeID <= 0)
+        for (PackageItem item : items.value()) {
+            if (item.typeId <= 0)
                 continue;
-            if (const Status one = insertItem(db, newId.value(), item); !one)
+            item.typeId = newId.value();
+            if (const Status one = types.replaceItem(item); !one)
                 return Status::failure(QStringLiteral("导入打印项:") + one.error());
             ++done.items;
         }
@@ -632,12 +464,9 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     if (existing) {
         const QString old = existing->m_imgFile.trimmed();
         if (isBareFileName(old) && old.compare(pictureName.value(), Qt::CaseInsensitive) != 0) {
-            auto users = scalar(db,
-                                QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f "
-                                               "COLLATE NOCASE"),
-                                {{QStringLiteral(":f"), old}});
+            auto users = types.pictureUsers(old);
             const QString file = AppRoot::findFileNoCase(folder, old);
-            if (users && users.value().toInt() == 0 && !file.isEmpty())
+            if (users && users.value() == 0 && !file.isEmpty())
                 QFile::remove(file);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "storage/BillTypeRepository.h"
 #include "storage/Database.h"
 
 #include <QString>
@@ -159,9 +160,10 @@ public:
     void setShowOrd(int v) { m_showOrd = v; }
 
 private:
-    static std::optional<TCheckType> findOne(const QString& sql, Bindings bindings, const QString& connectionName);
-    // Reads the current row of an open "select *" query; adds missing optional columns afterwards.
-    Status readRow(QSqlQuery& query);
+    static std::optional<TCheckType> fromFound(const Result<std::optional<BillTypeRow>>& found,
+                                               const QString& connectionName);
+    void readRow(const BillTypeRow& row);
+    BillTypeRow toRow() const;
     Status saveRow() const;
 
     QString m_connection;

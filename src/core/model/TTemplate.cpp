@@ -184,27 +184,27 @@ int stopWhenLate(void* deadline)
 
 } // namespace
 
-PackageItem PackageItem::sortingCodeItem(int checkTypeID)
+PackageItem TTemplate::sortingCodeItem(int checkTypeID)
 {
     PackageItem i;
-    i.checkTypeID = checkTypeID;
-    i.ctlName = QString::fromLatin1(kSortingCode);
-    i.ctlCName = QStringLiteral("收件大头笔");
-    i.ctlFontName = QStringLiteral("黑体");
-    i.ctlFontSize = 25;
+    i.typeId = checkTypeID;
+    i.code = QString::fromLatin1(kSortingCode);
+    i.caption = QStringLiteral("收件大头笔");
+    i.fontName = QStringLiteral("黑体");
+    i.fontSize = 25;
     i.breakFontSize = 25;
     i.ctlType = QStringLiteral("TEXT");
     i.breakNum = QStringLiteral("11");
-    i.ctlLH = 95;
-    i.ctlX = 1300;
-    i.ctlY = 950;
-    i.ctlH = 90;
-    i.ctlW = 540;
+    i.lineHeight = 95;
+    i.x = 1300;
+    i.y = 950;
+    i.h = 90;
+    i.w = 540;
     i.srcX = 600;
     i.srcY = 390;
     i.srcW = 165;
     i.srcH = 22;
-    i.bold = 1;
+    i.bold = true;
     return i;
 }
 
@@ -432,45 +432,46 @@ Result<QList<PackageItem>> TTemplate::openPackageItems() const
         if (items.size() >= maxItems)
             return R::failure(prefix + QStringLiteral("模板的打印项目超过 %1 个，不是有效的模板包").arg(maxItems));
         RowReader r(q.value());
+        // A column the package lacks, or leaves empty, takes the item's default.
         PackageItem i;
         i.id = r.has("Id") ? r.number("Id") : r.number("qsn_rowid");
-        i.checkTypeID = r.number("CheckTypeID");
-        i.ctlName = r.text("CtlName").trimmed().toUpper();
-        i.ctlCName = r.text("CtlCName");
-        i.ctlFontName = r.text("CtlFontName");
-        i.ctlFontColor = r.text("ctlFontColor");
+        i.typeId = r.number("CheckTypeID");
+        i.code = r.text("CtlName").trimmed().toUpper();
+        i.caption = r.text("CtlCName");
+        i.fontName = r.text("CtlFontName");
+        i.fontColor = r.text("ctlFontColor");
         i.fitParam = r.text("FitParam");
         i.breakNum = r.text("BreakNum");
-        i.ctlType = r.text("CtlType", QStringLiteral("TEXT"));
+        i.ctlType = r.text("CtlType", i.ctlType);
         i.initValue = r.text("InitValue");
-        i.ctlX = r.number("CtlX");
-        i.ctlY = r.number("CtlY");
-        i.ctlW = r.number("CtlW");
-        i.ctlH = r.number("CtlH");
-        i.ctlFontSize = r.number("CtlFontSize", 10);
-        i.breakFontSize = r.number("BreakFontSize", 9);
-        i.bold = r.number("Bold");
-        i.italic = r.number("Italic", 0);
-        i.underLine = r.number("UnderLine");
-        i.align = r.number("Align", 0);
+        i.x = r.number("CtlX");
+        i.y = r.number("CtlY");
+        i.w = r.number("CtlW");
+        i.h = r.number("CtlH");
+        i.fontSize = r.number("CtlFontSize", i.fontSize);
+        i.breakFontSize = r.number("BreakFontSize", i.breakFontSize);
+        i.bold = r.number("Bold") > 0;
+        i.italic = r.number("Italic") > 0;
+        i.underline = r.number("UnderLine") > 0;
+        i.align = r.number("Align", i.align);
         i.srcX = r.number("SrcX");
         i.srcY = r.number("SrcY");
         i.srcH = r.number("SrcH");
         i.srcW = r.number("SrcW");
-        i.ctlLH = r.number("CtlLH", 45);
-        i.needShow = r.number("NeedShow", 1);
-        i.needPrint = r.number("NeedPrint", 1);
-        i.showOrd = r.number("ShowOrd", 0);
+        i.lineHeight = r.number("CtlLH", i.lineHeight);
+        i.needShow = r.number("NeedShow", 1) == 1;
+        i.needPrint = r.number("NeedPrint", 1) == 1;
+        i.showOrd = r.number("ShowOrd", i.showOrd);
         if (!r.error().isEmpty())
             return R::failure(prefix + r.error());
-        if (i.ctlName == QLatin1String(kSortingCode))
+        if (i.code == QLatin1String(kSortingCode))
             hasSortingCode = true;
         items << i;
     }
     if (q.value().lastError().isValid())
         return R::failure(prefix + timeAware(q.value().lastError().text()));
     if (m_upgraded && !hasSortingCode && packageCategory() == BillCategory::waybill && m_checkTypeID > 0)
-        items << PackageItem::sortingCodeItem(m_checkTypeID);
+        items << sortingCodeItem(m_checkTypeID);
     return items;
 }
 
@@ -578,22 +579,22 @@ Status TTemplate::checkLoadedType(const QString& catalogueConnection) const
         return Status::failure(items.error());
     int own = 0;
     for (const PackageItem& i : items.value()) {
-        if (i.checkTypeID <= 0 || (i.id == 0 && i.ctlName == QLatin1String(kSortingCode)))
+        if (i.typeId <= 0 || (i.id == 0 && i.code == QLatin1String(kSortingCode)))
             continue; // the destination-code item supplied for an older package is placed by us
         ++own;
-        if (outside(i.ctlX, 0, m_pWidth) || outside(i.ctlY, 0, m_pHeight) || outside(i.ctlW, 0, m_pWidth) ||
-            outside(i.ctlH, 0, m_pHeight) || outside(i.ctlFontSize, 0, 1000) || outside(i.breakFontSize, 0, 1000) ||
-            outside(i.ctlLH, 0, maxPaper) || outside(i.srcX, 0, 100000) || outside(i.srcY, 0, 100000) ||
+        if (outside(i.x, 0, m_pWidth) || outside(i.y, 0, m_pHeight) || outside(i.w, 0, m_pWidth) ||
+            outside(i.h, 0, m_pHeight) || outside(i.fontSize, 0, 1000) || outside(i.breakFontSize, 0, 1000) ||
+            outside(i.lineHeight, 0, maxPaper) || outside(i.srcX, 0, 100000) || outside(i.srcY, 0, 100000) ||
             outside(i.srcW, 0, 100000) || outside(i.srcH, 0, 100000))
             return Status::failure(QStringLiteral("模板包中的打印项目“%1”（%2）的位置或大小超出纸张（%3 × %4）："
                                                   "X=%5 Y=%6 宽=%7 高=%8")
-                                       .arg(i.ctlCName, i.ctlName)
+                                       .arg(i.caption, i.code)
                                        .arg(m_pWidth)
                                        .arg(m_pHeight)
-                                       .arg(i.ctlX)
-                                       .arg(i.ctlY)
-                                       .arg(i.ctlW)
-                                       .arg(i.ctlH));
+                                       .arg(i.x)
+                                       .arg(i.y)
+                                       .arg(i.w)
+                                       .arg(i.h));
     }
     if (own == 0)
         return Status::failure(QStringLiteral("模板包中的模板“%1”没有打印项目，无法导入").arg(m_typeName));
@@ -608,10 +609,10 @@ Status TTemplate::checkLoadedType(const QString& catalogueConnection) const
         return Status::failure(known.error());
     const QSet<QString> catalogue(known.value().cbegin(), known.value().cend());
     for (const PackageItem& i : items.value()) {
-        if (i.checkTypeID <= 0)
+        if (i.typeId <= 0)
             continue;
-        if (!catalogue.contains(i.ctlName))
-            return Status::failure(QStringLiteral("模板包中有未知的打印项目：%1（%2）").arg(i.ctlName, i.ctlCName));
+        if (!catalogue.contains(i.code))
+            return Status::failure(QStringLiteral("模板包中有未知的打印项目：%1（%2）").arg(i.code, i.caption));
     }
     auto picture = checkedJpeg();
     if (!picture)

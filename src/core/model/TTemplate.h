@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "storage/BillItem.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -12,32 +13,9 @@
 
 namespace qsn {
 
-// One printable item of a package type (a _CKControl row), with the values as stored: no setter rules apply, so
-// that an exported type comes back exactly as it left.
-struct PackageItem
-{
-    int id = 0;
-    int checkTypeID = 0;
-    QString ctlName; // upper case
-    QString ctlCName;
-    QString ctlFontName;
-    QString ctlFontColor;
-    QString fitParam;
-    QString breakNum;
-    QString ctlType = QStringLiteral("TEXT");
-    QString initValue;
-    int ctlX = 0, ctlY = 0, ctlW = 0, ctlH = 0;
-    int ctlFontSize = 10;
-    int breakFontSize = 9;
-    int bold = 0, italic = 0, underLine = 0, align = 0;
-    int srcX = 0, srcY = 0, srcH = 0, srcW = 0;
-    int ctlLH = 45;
-    int needShow = 1, needPrint = 1;
-    int showOrd = 0;
-
-    // The destination-code item ("收件大头笔") every waybill type gets when its package lacks it.
-    static PackageItem sortingCodeItem(int checkTypeID);
-};
+// One printable item of a package type (a _CKControl row) in the program's item struct, with the values as stored
+// (no setter rules apply, so that an exported type comes back as it left; flags come back as 0 or 1).
+using PackageItem = BillItem;
 
 // One per-type configuration row of a package (_Config), which becomes a DMTable row.
 struct PackageConfig
@@ -94,6 +72,8 @@ public:
     // The items of the loaded type ("OpenControls:" + reason on failure: missing table or column, a column of the
     // wrong type, a value that is not a number).
     Result<QList<PackageItem>> openPackageItems() const;
+    // The destination-code item ("收件大头笔") every waybill type gets when its package lacks it.
+    static PackageItem sortingCodeItem(int checkTypeID);
     // The configuration rows of the loaded type ("openConfigs:" + reason on failure).
     Result<QList<PackageConfig>> openPackageConfigs() const;
 

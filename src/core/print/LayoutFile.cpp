@@ -1,6 +1,7 @@
 #include "print/LayoutFile.h"
 
 #include "common/AppRoot.h"
+#include "storage/BillTypeRepository.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,13 +55,16 @@ Status LayoutFile::buildCheckIniFile(int typeId, const QString& connectionName)
     for (const QString& s : kItemSections)
         ini.eraseSection(s);
 
-    auto category = scalar(db,
-                           QStringLiteral("SELECT CASE WHEN trim(ifnull(TypeFirstName, '')) <> '' THEN TypeFirstName "
-                                          "ELSE '快递单' END FROM CKTypeTable WHERE CheckTypeID = :id"),
-                           {{QStringLiteral(":id"), typeId}});
-    if (!category)
-        return Status::failure(category.error());
-    auto names = itemNames(category.value().toString(), connectionName);
+    const BillTypeRepository types(connectionName);
+    auto type = types.typeById(typeId);
+    if (!type)
+        return Status::failure(type.error());
+    // A type without a stored category is a waybill; no type has no items.
+    QString category;
+    if (type.value())
+        category = type.value()->typeFirstName.trimmed().isEmpty() ? QStringLiteral("快递单")
+                                                                    : type.value()->typeFirstName;
+    auto names = itemNames(category, connectionName);
     if (!names)
         return Status::failure(names.error());
     QString items;
@@ -68,22 +72,18 @@ Status LayoutFile::buildCheckIniFile(int typeId, const QString& connectionName)
         items += n + QLatin1Char(',');
     ini.writeString(QStringLiteral("view"), QStringLiteral("ConfigItems"), items);
 
-    auto rows = runSql(db,
-                       QStringLiteral("SELECT upper(CtlName), SrcX, SrcY, SrcH, SrcW, NeedShow, InitValue FROM CKControl "
-                                      "WHERE CheckTypeID = :id"),
-                       {{QStringLiteral(":id"), typeId}});
+    auto rows = types.screenRows(typeId);
     if (!rows)
         return Status::failure(rows.error());
-    QSqlQuery& q = rows.value();
-    auto text = [&](int col) { return q.value(col).isNull() ? QString() : q.value(col).toString(); };
-    while (q.next()) {
-        const QString n = q.value(0).toString();
-        ini.writeString(QStringLiteral("viewx"), n + QStringLiteral(".x"), text(1));
-        ini.writeString(QStringLiteral("viewy"), n + QStringLiteral(".y"), text(2));
-        ini.writeString(QStringLiteral("viewh"), n + QStringLiteral(".h"), text(3));
-        ini.writeString(QStringLiteral("vieww"), n + QStringLiteral(".w"), text(4));
-        ini.writeString(QStringLiteral("viewv"), n + QStringLiteral(".v"), text(5));
-        ini.writeString(QStringLiteral("viewdv"), n + QStringLiteral(".dv"), encodeValue(text(6)));
+    auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+    for (const ItemScreenRow& r : std::as_const(rows.value())) {
+        const QString n = r.code.toUpper();
+        ini.writeString(QStringLiteral("viewx"), n + QStringLiteral(".x"), text(r.srcX));
+        ini.writeString(QStringLiteral("viewy"), n + QStringLiteral(".y"), text(r.srcY));
+        ini.writeString(QStringLiteral("viewh"), n + QStringLiteral(".h"), text(r.srcH));
+        ini.writeString(QStringLiteral("vieww"), n + QStringLiteral(".w"), text(r.srcW));
+        ini.writeString(QStringLiteral("viewv"), n + QStringLiteral(".v"), text(r.needShow));
+        ini.writeString(QStringLiteral("viewdv"), n + QStringLiteral(".dv"), encodeValue(text(r.initValue)));
     }
     auto cfg = runSql(db,
                       QStringLiteral("SELECT DMName, DMValue FROM DMTable WHERE CheckTypeId = :id AND DMName LIKE 'cfg%'"),
@@ -94,9 +94,7 @@ Status LayoutFile::buildCheckIniFile(int typeId, const QString& connectionName)
         ini.writeString(QStringLiteral("CheckConfig"), cfg.value().value(0).toString(), cfg.value().value(1).toString());
     if (Status s = ini.save(); !s.ok())
         return s;
-    auto upd = runSql(db, QStringLiteral("UPDATE CKTypeTable SET IniFile = :f WHERE CheckTypeID = :id"),
-                      {{QStringLiteral(":f"), QString(QString::number(typeId) + QStringLiteral(".ini"))}, {QStringLiteral(":id"), typeId}});
-    return upd ? Status() : Status::failure(upd.error());
+    return types.setIniFile(typeId, QString::number(typeId) + QStringLiteral(".ini"));
 }
 
 Status LayoutFile::rebuildLayoutFile(int typeId, const QString& connectionName)
@@ -107,13 +105,10 @@ Status LayoutFile::rebuildLayoutFile(int typeId, const QString& connectionName)
 
 Result<IniFile> LayoutFile::OpenCheckInif(int typeId, const QString& connectionName)
 {
-    auto named = scalar(Database::connection(connectionName),
-                        QStringLiteral("SELECT IniFile FROM CKTypeTable WHERE CheckTypeID = :id AND IniFile <> '' "
-                                       "AND IniFile IS NOT NULL"),
-                        {{QStringLiteral(":id"), typeId}});
+    auto named = BillTypeRepository(connectionName).iniFile(typeId);
     const QFileInfo file(pathFor(typeId));
     // A file the database names but that is gone or empty is rebuilt too, never shown as a blank form.
-    if (!named || !named.value().isValid() || !file.exists() || file.size() == 0) {
+    if (!named || named.value().isEmpty() || !file.exists() || file.size() == 0) {
         const Status s = buildCheckIniFile(typeId, connectionName);
         if (!s.ok())
             return Result<IniFile>::failure(s.error());
@@ -133,22 +128,19 @@ Result<std::optional<ItemScreenLayout>> LayoutFile::itemFromDatabase(int typeId,
                                                                      const QString& connectionName)
 {
     using R = Result<std::optional<ItemScreenLayout>>;
-    auto row = runSql(Database::connection(connectionName),
-                      QStringLiteral("SELECT SrcX, SrcY, SrcW, SrcH, NeedShow, InitValue FROM CKControl "
-                                     "WHERE upper(CtlName) = :n AND CheckTypeID = :id"),
-                      {{QStringLiteral(":n"), itemName.toUpper()}, {QStringLiteral(":id"), typeId}});
+    auto row = BillTypeRepository(connectionName).screenRow(typeId, itemName);
     if (!row)
         return R::failure(row.error());
-    QSqlQuery& q = row.value();
-    if (!q.next())
+    if (!row.value())
         return R(std::nullopt);
+    const ItemScreenRow& r = *row.value();
     ItemScreenLayout l;
-    l.x = q.value(0).toInt();
-    l.y = q.value(1).toInt();
-    l.w = q.value(2).toInt();
-    l.h = q.value(3).toInt();
-    l.visible = q.value(4).toInt() > 0;
-    l.defaultValue = q.value(5).toString();
+    l.x = r.srcX.toInt();
+    l.y = r.srcY.toInt();
+    l.w = r.srcW.toInt();
+    l.h = r.srcH.toInt();
+    l.visible = r.needShow.toInt() > 0;
+    l.defaultValue = r.initValue.toString();
     return R(l);
 }
 

@@ -48,6 +48,19 @@ int PageLayout::deviceX(int tenthMm, const FontSpec& shiftFont) const
     return tenthMmToDots(tenthMm, m_metrics.dpiX()) + 2 * m_metrics.averageCharWidth(shiftFont);
 }
 
+bool PageLayout::isTextKind(const QString& kind)
+{
+    const QString k = kind.trimmed().toUpper();
+    return k.isEmpty() || k == QLatin1String("TEXT");
+}
+
+QString PageLayout::textItemValue(QString value)
+{
+    value.replace(QLatin1Char('\n'), textSeparator());
+    value.remove(QLatin1Char('\r'));
+    return value;
+}
+
 QStringList PageLayout::linesOf(const QString& value, const QString& separator, const QString& breakNum)
 {
     QStringList pieces;
@@ -70,7 +83,51 @@ QStringList PageLayout::linesOf(const QString& value, const QString& separator, 
     return lines;
 }
 
-bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY, const QString& separator,
+FontSpec PageLayout::fontOf(const BillItem& item, int lineCount)
+{
+    FontSpec font;
+    font.face = item.fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : item.fontName.trimmed();
+    font.pointSize = lineCount > 1 ? qMax(6, item.breakFontSize) : qMax(1, item.fontSize);
+    font.bold = item.bold;
+    font.italic = item.italic;
+    font.underline = item.underline;
+    font.color = colorOf(item.fontColor);
+    return font;
+}
+
+int PageLayout::linePitchOf(const BillItem& item)
+{
+    return item.lineHeight < 1 ? 50 : item.lineHeight;
+}
+
+int PageLayout::textHeightOf(int pointSize)
+{
+    // A point is 25.4 / 72 mm.
+    return int(divRoundHalfEven(qint64(pointSize) * 254, 72));
+}
+
+int PageLayout::linesFitting(int boxHeight, int pointSize, int linePitch)
+{
+    const int textHeight = textHeightOf(pointSize);
+    return boxHeight < textHeight ? 1 : 1 + (boxHeight - textHeight) / qMax(1, linePitch);
+}
+
+ItemExtent PageLayout::measureItem(const BillItem& item, const QString& separator, const QString& value)
+{
+    ItemExtent extent;
+    extent.printable = layoutItem(item, 0, 0, separator, value, extent.texts);
+    if (value.trimmed().isEmpty())
+        return extent;
+    extent.lineCount = int(linesOf(value, separator, item.breakNum).size());
+    for (const PositionedText& t : std::as_const(extent.texts))
+        extent.right = qMax(extent.right, t.x + m_metrics.textWidth(t.font, t.text));
+    if (item.h > 0)
+        extent.linesFitting =
+            linesFitting(item.h, fontOf(item, extent.lineCount).pointSize, linePitchOf(item));
+    return extent;
+}
+
+bool PageLayout::layoutItem(const BillItem& item, int offsetX, int offsetY, const QString& separator,
                             const QString& value, QList<PositionedText>& out)
 {
     if (value.trimmed().isEmpty())
@@ -79,14 +136,8 @@ bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY,
     const int y = item.y + offsetY;
     const QStringList lines = linesOf(value, separator, item.breakNum);
 
-    FontSpec font;
-    font.face = item.fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : item.fontName.trimmed();
-    font.pointSize = lines.size() > 1 ? qMax(6, item.breakFontSize) : qMax(1, item.fontSize);
-    font.bold = item.bold;
-    font.italic = item.italic;
-    font.underline = item.underline;
-    font.color = colorOf(item.fontColor);
-    const int pitchLine = item.lineHeight < 1 ? 50 : item.lineHeight;
+    const FontSpec font = fontOf(item, int(lines.size()));
+    const int pitchLine = linePitchOf(item);
 
     int charPitch = 0;
     const bool spaced = !item.fitParam.isEmpty();
@@ -111,12 +162,12 @@ bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY,
             if (item.align == 1 || item.align == 2) {
                 // Centred or right within the box: the text grows from the middle or to the left.
                 const int left = tenthMmToDots(m_correction.mapX(x), m_metrics.dpiX());
-                const int right = tenthMmToDots(m_correction.mapX(x + qMax(0, item.width)), m_metrics.dpiX());
+                const int right = tenthMmToDots(m_correction.mapX(x + qMax(0, item.w)), m_metrics.dpiX());
                 const int width = m_metrics.textWidth(font, line);
                 devX = item.align == 2 ? right - width : left + (right - left - width) / 2;
             }
             m_lastFont = font;
-            out.append({devX, devY, line, font, item.name});
+            out.append({devX, devY, line, font, item.code});
         } else {
             m_lastFont = font;
             const int devY = deviceY(m_correction.mapY(lineY));
@@ -126,7 +177,7 @@ bool PageLayout::layoutItem(const PrintItemSpec& item, int offsetX, int offsetY,
                 if (line.at(j).isHighSurrogate() && j + 1 < line.size() && line.at(j + 1).isLowSurrogate())
                     len = 2;
                 const int devX = deviceX(m_correction.mapX(x + k * charPitch), font);
-                out.append({devX, devY, line.mid(j, len), font, item.name});
+                out.append({devX, devY, line.mid(j, len), font, item.code});
                 j += len - 1;
                 ++k;
             }
@@ -139,24 +190,18 @@ PageResult PageLayout::layoutPage(const BillPrintData& bill, const FieldSource& 
 {
     PageResult result;
     for (const CatalogueEntry& entry : bill.printList) {
-        const QString kind = entry.kind.trimmed().toUpper();
-        const bool isText = kind.isEmpty() || kind == QLatin1String("TEXT");
-        const bool isCheck = kind == QLatin1String("CHECKBOX");
+        const bool isText = isTextKind(entry.kind);
+        const bool isCheck = entry.kind.trimmed().toUpper() == QLatin1String("CHECKBOX");
         if (!isText && !isCheck)
             continue;
         const std::optional<QString> raw = fields(entry.name);
         if (!raw || raw->trimmed().isEmpty())
             continue;
-        const PrintItemSpec* item = bill.item(entry.name);
+        const BillItem* item = bill.item(entry.name);
         if (!item)
             continue;
-        QString value = *raw;
-        QString separator;
-        if (isText) {
-            value.replace(QLatin1Char('\n'), QStringLiteral("##"));
-            value.remove(QLatin1Char('\r'));
-            separator = QStringLiteral("##");
-        }
+        const QString value = isText ? textItemValue(*raw) : *raw;
+        const QString separator = isText ? textSeparator() : QString();
         if (!layoutItem(*item, bill.xMove, bill.yMove, separator, value, result.texts))
             result.failedItems << entry.name;
     }

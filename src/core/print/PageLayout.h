@@ -28,6 +28,17 @@ public:
 // the check mark when ticked and an empty text otherwise.
 using FieldSource = std::function<std::optional<QString>(const QString& name)>;
 
+// How one item's value lies on the page: the texts as they print, how many lines it takes, and how far it
+// reaches; for the check that a value fits its item's box before it prints.
+struct ItemExtent
+{
+    bool printable = true; // false when the item's pitch is not a whole number
+    QList<PositionedText> texts;
+    int lineCount = 0; // the lines the value prints as
+    int right = 0;     // device units: the right edge of the text that reaches furthest
+    int linesFitting = 0; // the lines of the value's font the box holds at the item's pitch; 0 without a box height
+};
+
 struct PageResult
 {
     QList<PositionedText> texts;
@@ -46,8 +57,27 @@ public:
 
     // One item: value split at the separator (empty: no splitting), broken into lines, placed.
     // Returns false when the item cannot be printed (its pitch is not a whole number).
-    bool layoutItem(const PrintItemSpec& item, int offsetX, int offsetY, const QString& separator,
+    bool layoutItem(const BillItem& item, int offsetX, int offsetY, const QString& separator,
                     const QString& value, QList<PositionedText>& out);
+
+    // Lays one item out at its own place (no offsets) as layoutItem does, and measures what it takes.
+    ItemExtent measureItem(const BillItem& item, const QString& separator, const QString& value);
+
+    // The font an item's value prints in when it takes this many lines: the broken-line size (never below 6 points)
+    // for more than one line, else the item's size; the face 宋体 when the item names none.
+    static FontSpec fontOf(const BillItem& item, int lineCount);
+    // The distance between an item's lines, 0.1 mm.
+    static int linePitchOf(const BillItem& item);
+    // The height of a line of text of this point size, 0.1 mm.
+    static int textHeightOf(int pointSize);
+    // How many lines of this point size a box of this height (0.1 mm) holds at this line pitch; at least one.
+    static int linesFitting(int boxHeight, int pointSize, int linePitch);
+
+    // A catalogue kind that prints as text (TEXT, or no kind).
+    static bool isTextKind(const QString& kind);
+    // The separator of a text item's lines, and a text value with its line ends turned into it.
+    static QString textSeparator() { return QStringLiteral("##"); }
+    static QString textItemValue(QString value);
 
     // The lines an item's value prints as (pieces at the separator, empty pieces skipped, each broken by width).
     static QStringList linesOf(const QString& value, const QString& separator, const QString& breakNum);

@@ -1,5 +1,7 @@
 #include "print/PrintOffsetStore.h"
 
+#include "storage/BillTypeRepository.h"
+
 #include <QSqlQuery>
 
 namespace qsn {
@@ -66,16 +68,13 @@ Status PrintOffsetStore::removePrinterCorrection(const QString& printerName)
 
 Result<QList<TypeOffset>> PrintOffsetStore::typeOffsets() const
 {
-    auto q = runSql(Database::connection(m_connection),
-                    QStringLiteral("SELECT CheckTypeID, XMove, YMove, HVPrint FROM CKTypeTable ORDER BY CheckTypeID"));
-    if (!q)
-        return Result<QList<TypeOffset>>::failure(q.error());
+    auto types = BillTypeRepository(m_connection).allTypes();
+    if (!types)
+        return Result<QList<TypeOffset>>::failure(types.error());
     QList<TypeOffset> rows;
-    while (q.value().next()) {
-        const QSqlQuery& r = q.value();
+    for (const BillTypeRow& t : std::as_const(types.value())) {
         // HVPrint: "1" is landscape, anything else (empty included) portrait.
-        rows.append({r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(),
-                     r.value(3).toString().trimmed() == QLatin1String("1") ? 1 : 0});
+        rows.append({t.id, t.xMove, t.yMove, t.hvPrint.trimmed() == QLatin1String("1") ? 1 : 0});
     }
     return rows;
 }
@@ -89,13 +88,10 @@ Result<QList<TypeOffset>> PrintOffsetStore::applyToAllTypes(int xMove, int yMove
         if (!old)
             return Status::failure(old.error());
         before = old.value();
-        auto q = runSql(db, QStringLiteral("UPDATE CKTypeTable SET XMove = :x, YMove = :y, HVPrint = :hv"),
-                        {{QStringLiteral(":x"), xMove},
-                         {QStringLiteral(":y"), yMove},
-                         {QStringLiteral(":hv"), hvPrint == 1 ? 1 : 0}});
+        auto q = BillTypeRepository(m_connection).setAllOffsets(xMove, yMove, hvPrint == 1 ? 1 : 0);
         if (!q)
             return Status::failure(q.error());
-        if (q.value().numRowsAffected() < 1)
+        if (q.value() < 1)
             return Status::failure(QString());
         return {};
     });
@@ -108,16 +104,10 @@ Status PrintOffsetStore::restoreTypeOffsets(const QList<TypeOffset>& saved)
 {
     QSqlDatabase db = Database::connection(m_connection);
     return inTransaction(db, [&]() -> Status {
+        const BillTypeRepository types(m_connection);
         for (const TypeOffset& t : saved) {
-            auto q = runSql(db,
-                            QStringLiteral("UPDATE CKTypeTable SET XMove = :x, YMove = :y, HVPrint = :hv "
-                                           "WHERE CheckTypeID = :id"),
-                            {{QStringLiteral(":x"), t.xMove},
-                             {QStringLiteral(":y"), t.yMove},
-                             {QStringLiteral(":hv"), t.hvPrint},
-                             {QStringLiteral(":id"), t.typeId}});
-            if (!q)
-                return Status::failure(q.error());
+            if (const Status s = types.setOffsets(t.typeId, t.xMove, t.yMove, t.hvPrint); !s)
+                return s;
         }
         return {};
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/BillItem.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -40,28 +42,8 @@ struct PositionedLine
     bool operator==(const PositionedLine&) const = default;
 };
 
-// The print parameters of one item of a bill type (a CKControl row).
-struct PrintItemSpec
-{
-    QString name;   // CtlName
-    int x = 0;      // CtlX, 0.1 mm
-    int y = 0;      // CtlY, 0.1 mm
-    int width = 0;  // CtlW, 0.1 mm: the item's box (for the designer and the overflow check, not for placing)
-    int height = 0; // CtlH, 0.1 mm
-    QString caption; // CtlCName
-    int lineHeight = 0; // CtlLH, 0.1 mm; below 1 means 50
-    QString fitParam;   // fixed character pitch, 0.1 mm; empty for normal printing
-    QString breakNum;   // characters per line when it is a plain number
-    QString fontName;
-    QString fontColor; // decimal colour number
-    int fontSize = 10;
-    int breakFontSize = 0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool needShow = true;
-    int align = 0; // Align: 0 left, 1 centred, 2 right within the box width
-};
+// The print parameters of one item of a bill type are its CKControl row, as every reader of it sees it.
+using PrintItemSpec = BillItem;
 
 // An entry of the print list: the waybill category's printable catalogue rows in order.
 struct CatalogueEntry
@@ -83,9 +65,9 @@ struct BillPrintData
     bool landscape = false;
     QString imageFile;
     QList<CatalogueEntry> printList;
-    QHash<QString, PrintItemSpec> items; // by upper-case CtlName
+    QHash<QString, BillItem> items; // by upper-case CtlName
 
-    const PrintItemSpec* item(const QString& name) const
+    const BillItem* item(const QString& name) const
     {
         auto it = items.constFind(name.toUpper());
         return it == items.constEnd() ? nullptr : &*it;

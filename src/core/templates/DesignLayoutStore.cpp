@@ -1,5 +1,6 @@
 #include "templates/DesignLayoutStore.h"
 
+#include "storage/BillTypeRepository.h"
 #include "templates/TemplateManager.h"
 
 #include <QSet>
@@ -29,35 +30,31 @@ Result<QList<DesignField>> DesignLayoutStore::fields(const QString& category) co
 
 Result<DesignLayout> DesignLayoutStore::layout(int typeId) const
 {
-    auto t = runSql(db(), QStringLiteral("SELECT THeight, TWidth, ImgFile, CheckBoxs FROM CKTypeTable "
-                                         "WHERE CheckTypeID = :id"),
-                    {{QStringLiteral(":id"), typeId}});
+    const BillTypeRepository types(m_connection);
+    auto t = types.typeById(typeId);
     if (!t)
         return Result<DesignLayout>::failure(t.error());
-    if (!t.value().next())
+    if (!t.value())
         return Result<DesignLayout>::failure(QStringLiteral("找不到模板，ID=") + QString::number(typeId));
     DesignLayout l;
     l.typeId = typeId;
-    l.height = t.value().value(0).toInt() > 0 ? t.value().value(0).toInt() : 480;
-    l.width = t.value().value(1).toInt() > 0 ? t.value().value(1).toInt() : 869;
-    l.picture = t.value().value(2).toString().trimmed();
-    l.checkBoxs = t.value().value(3).toString();
-    auto q = runSql(db(), QStringLiteral("SELECT upper(trim(CtlName)), SrcX, SrcY, SrcW, SrcH, NeedShow, Bold "
-                                         "FROM CKControl WHERE CheckTypeID = :id ORDER BY ID"),
-                    {{QStringLiteral(":id"), typeId}});
-    if (!q)
-        return Result<DesignLayout>::failure(q.error());
-    while (q.value().next()) {
-        const QString code = q.value().value(0).toString();
-        FieldPlace& p = l.places[code];
+    l.height = t.value()->tHeight > 0 ? t.value()->tHeight : 480;
+    l.width = t.value()->tWidth > 0 ? t.value()->tWidth : 869;
+    l.picture = t.value()->imgFile.trimmed();
+    l.checkBoxs = t.value()->checkBoxs;
+    auto rows = types.screenRows(typeId);
+    if (!rows)
+        return Result<DesignLayout>::failure(rows.error());
+    for (const ItemScreenRow& r : std::as_const(rows.value())) {
+        FieldPlace& p = l.places[r.code.trimmed().toUpper()];
         if (p.rows++ > 0)
             continue;
-        p.x = q.value().value(1).toInt();
-        p.y = q.value().value(2).toInt();
-        p.w = q.value().value(3).toInt();
-        p.h = q.value().value(4).toInt();
-        p.shown = q.value().value(5).toInt() > 0;
-        p.bold = q.value().value(6).toInt();
+        p.x = r.srcX.toInt();
+        p.y = r.srcY.toInt();
+        p.w = r.srcW.toInt();
+        p.h = r.srcH.toInt();
+        p.shown = r.needShow.toInt() > 0;
+        p.bold = r.bold.toInt();
     }
     return l;
 }
@@ -65,36 +62,15 @@ Result<DesignLayout> DesignLayoutStore::layout(int typeId) const
 Status DesignLayoutStore::savePlace(int typeId, const QString& code, const FieldPlace& place, const QString& kind,
                                     const QString& caption) const
 {
-    const QString upper = code.trimmed().toUpper();
+    const BillTypeRepository types(m_connection);
     return inTransaction(db(), [&]() -> Status {
-        auto n = scalar(db(), QStringLiteral("SELECT count(*) FROM CKControl WHERE CheckTypeID = :id AND "
-                                             "upper(trim(CtlName)) = :c"),
-                        {{QStringLiteral(":id"), typeId}, {QStringLiteral(":c"), upper}});
+        auto n = types.itemRows(typeId, code.trimmed(), true);
         if (!n)
             return Status::failure(n.error());
-        const QList<Binding> values = {{QStringLiteral(":id"), typeId},   {QStringLiteral(":c"), upper},
-                                       {QStringLiteral(":x"), place.x},   {QStringLiteral(":y"), place.y},
-                                       {QStringLiteral(":w"), place.w},   {QStringLiteral(":h"), place.h},
-                                       {QStringLiteral(":s"), place.shown ? 1 : 0}};
-        if (n.value().toInt() > 1)
-            return Status::failure(QStringLiteral("模板中[%1]有重复的打印项，没有保存。").arg(upper));
-        if (n.value().toInt() == 1) {
-            auto q = runSql(db(),
-                            QStringLiteral("UPDATE CKControl SET SrcX = :x, SrcY = :y, SrcW = :w, SrcH = :h, "
-                                           "NeedShow = :s, NeedPrint = :s WHERE CheckTypeID = :id AND "
-                                           "upper(trim(CtlName)) = :c"),
-                            values);
-            return q ? Status() : Status::failure(q.error());
-        }
-        QList<Binding> insert = values;
-        insert << Binding{QStringLiteral(":k"), kind.isEmpty() ? QStringLiteral("TEXT") : kind}
-               << Binding{QStringLiteral(":n"), caption};
-        auto q = runSql(db(),
-                        QStringLiteral("INSERT INTO CKControl (CheckTypeID, CtlName, CtlCName, CtlType, SrcX, SrcY, "
-                                       "SrcW, SrcH, NeedShow, NeedPrint) VALUES (:id, :c, :n, :k, :x, :y, :w, :h, "
-                                       ":s, :s)"),
-                        insert);
-        return q ? Status() : Status::failure(q.error());
+        if (n.value() > 1)
+            return Status::failure(QStringLiteral("模板中[%1]有重复的打印项，没有保存。").arg(code.trimmed().toUpper()));
+        return types.savePlace(typeId, code, place.x, place.y, place.w, place.h, place.shown, kind, caption,
+                               n.value() == 1);
     });
 }
 
@@ -117,11 +93,10 @@ Status DesignLayoutStore::setCheckBoxs(int typeId, const QString& typed) const
     auto cleaned = cleanCheckBoxs(typed);
     if (!cleaned)
         return Status::failure(cleaned.error());
-    auto q = runSql(db(), QStringLiteral("UPDATE CKTypeTable SET CheckBoxs = :b WHERE CheckTypeID = :id"),
-                    {{QStringLiteral(":b"), cleaned.value()}, {QStringLiteral(":id"), typeId}});
+    auto q = BillTypeRepository(m_connection).setCheckBoxs(typeId, cleaned.value());
     if (!q)
         return Status::failure(q.error());
-    if (q.value().numRowsAffected() == 0)
+    if (q.value() == 0)
         return Status::failure(QStringLiteral("找不到模板，ID=") + QString::number(typeId));
     return {};
 }

@@ -1,7 +1,7 @@
 #include "templates/DesignerStore.h"
 
 #include "model/TCheckType.h"
-#include "storage/TDBTable.h"
+#include "storage/BillTypeRepository.h"
 
 #include <cmath>
 
@@ -107,24 +107,21 @@ void DesignerStore::assign(DesignerItem& item, DesignerField field, const QVaria
 
 Result<DesignerPage> DesignerStore::page(int typeId) const
 {
-    auto q = runSql(db(), QStringLiteral("SELECT TypeName, TypeFirstName, ImgFile, PWidth, PHeight, CheckBoxs FROM CKTypeTable "
-                                         "WHERE CheckTypeID = :id"),
-                    {{QStringLiteral(":id"), typeId}});
-    if (!q)
-        return Result<DesignerPage>::failure(q.error());
-    if (!q.value().next())
+    auto type = BillTypeRepository(m_connection).typeById(typeId);
+    if (!type)
+        return Result<DesignerPage>::failure(type.error());
+    if (!type.value())
         return Result<DesignerPage>::failure(QStringLiteral("模板不存在,ID=%1").arg(typeId));
+    const BillTypeRow& row = *type.value();
     DesignerPage p;
     p.typeId = typeId;
-    p.typeName = q.value().value(0).toString();
-    p.category = TCheckType::categoryOf(q.value().value(1).toString(), p.typeName);
-    p.imageFile = q.value().value(2).toString().trimmed();
-    const int w = q.value().value(3).toInt();
-    const int h = q.value().value(4).toInt();
-    p.checkBoxs = q.value().value(5).toString();
-    if (w > 0 && h > 0) {
-        p.width = w;
-        p.height = h;
+    p.typeName = row.typeName;
+    p.category = TCheckType::categoryOf(row.typeFirstName, p.typeName);
+    p.imageFile = row.imgFile.trimmed();
+    p.checkBoxs = row.checkBoxs;
+    if (row.pWidth > 0 && row.pHeight > 0) {
+        p.width = row.pWidth;
+        p.height = row.pHeight;
     } else if (p.category == QLatin1String("支票")) {
         p.width = 2250;
         p.height = 800;
@@ -137,50 +134,17 @@ Result<DesignerPage> DesignerStore::page(int typeId) const
 
 Result<QList<DesignerItem>> DesignerStore::items(const DesignerPage& page) const
 {
-    // Older databases may lack the alignment column: their items are left-aligned.
-    const bool hasAlign = TDBTable::existsColumn(QStringLiteral("CKControl"), QStringLiteral("Align"), db());
-    auto q = runSql(db(),
-                    QStringLiteral("SELECT c.CtlName, d.CtlLabel, d.CtlData, d.CtlType, c.InitValue, c.CtlX, c.CtlY, "
-                                   "c.CtlW, c.CtlH, c.SrcW, c.SrcH, c.CtlLH, c.FitParam, c.BreakNum, c.CtlFontName, "
-                                   "c.CtlFontSize, c.BreakFontSize, c.Bold, c.Italic, c.UnderLine, %1, c.NeedPrint, "
-                                   "(SELECT count(*) FROM CKControl o WHERE o.CheckTypeID = c.CheckTypeID AND "
-                                   "upper(o.CtlName) = upper(c.CtlName)) "
-                                   "FROM CKControl c JOIN NameDict d ON upper(d.CtlName) = upper(c.CtlName) "
-                                   "WHERE c.CheckTypeID = :id AND d.CheckTypeName = :cat AND d.PrintItem = 1 "
-                                   "GROUP BY upper(c.CtlName) ORDER BY d.ShowOrd DESC, d.Id")
-                        .arg(hasAlign ? QStringLiteral("c.Align") : QStringLiteral("0")),
-                    {{QStringLiteral(":id"), page.typeId}, {QStringLiteral(":cat"), page.category}});
-    if (!q)
-        return Result<QList<DesignerItem>>::failure(q.error());
+    auto rows = BillTypeRepository(m_connection).catalogueItems(page.typeId, page.category);
+    if (!rows)
+        return Result<QList<DesignerItem>>::failure(rows.error());
     QList<DesignerItem> out;
-    QSqlQuery& r = q.value();
-    while (r.next()) {
+    for (const CataloguedItem& c : std::as_const(rows.value())) {
         DesignerItem it;
-        it.code = r.value(0).toString().trimmed();
-        it.label = r.value(1).toString();
-        it.sample = r.value(2).toString();
-        it.kind = r.value(3).toString().trimmed().toUpper();
-        if (it.kind.isEmpty())
-            it.kind = QStringLiteral("TEXT");
-        it.initValue = r.value(4).toString();
-        it.x = r.value(5).toInt();
-        it.y = r.value(6).toInt();
-        it.w = r.value(7).toInt();
-        it.h = r.value(8).toInt();
-        it.srcW = r.value(9).toInt();
-        it.srcH = r.value(10).toInt();
-        it.lineHeight = r.value(11).toInt();
-        it.fitParam = r.value(12).toString().trimmed();
-        it.breakNum = r.value(13).toString().trimmed();
-        it.fontName = r.value(14).toString();
-        it.fontSize = r.value(15).isNull() ? 10 : r.value(15).toInt();
-        it.breakFontSize = r.value(16).toInt();
-        it.bold = r.value(17).toInt() > 0;
-        it.italic = r.value(18).toInt() > 0;
-        it.underline = r.value(19).toInt() > 0;
-        it.align = r.value(20).toInt();
-        it.needPrint = r.value(21).isNull() || r.value(21).toInt() == 1;
-        it.rows = r.value(22).toInt();
+        static_cast<BillItem&>(it) = c.item;
+        it.label = c.label;
+        it.sample = c.sample;
+        it.kind = c.kind;
+        it.rows = c.rows;
         out << it;
     }
     return out;
@@ -190,37 +154,18 @@ Status DesignerStore::write(int typeId, const QList<FieldWrite>& writes) const
 {
     if (writes.isEmpty())
         return {};
-    // Databases older than alignment lack its column: it is added (as a number, like the rest of the schema) the
-    // first time an alignment is set.
-    for (const FieldWrite& w : writes) {
-        if (w.field == DesignerField::Align &&
-            !TDBTable::existsColumn(QStringLiteral("CKControl"), QStringLiteral("Align"), db())) {
-            if (Status s = TDBTable::addColumn(QStringLiteral("CKControl"), QStringLiteral("Align"), db(), {},
-                                               QStringLiteral("int"));
-                !s.ok())
-                return Status::failure(QStringLiteral("保存错误") + s.error());
-            break;
-        }
-    }
+    const BillTypeRepository types(m_connection);
     return inTransaction(db(), [&]() -> Status {
         for (const FieldWrite& w : writes) {
-            auto n = scalar(db(), QStringLiteral("SELECT count(*) FROM CKControl WHERE CheckTypeID = :id AND "
-                                                 "upper(CtlName) = upper(:c)"),
-                            {{QStringLiteral(":id"), typeId}, {QStringLiteral(":c"), w.code}});
+            auto n = types.itemRows(typeId, w.code);
             if (!n)
                 return Status::failure(QStringLiteral("保存错误") + n.error());
-            if (n.value().toInt() > 1)
+            if (n.value() > 1)
                 return Status::failure(QStringLiteral("保存出错,同一个项目多条记录=！%1,%2").arg(w.code).arg(typeId));
-            if (n.value().toInt() == 0)
+            if (n.value() == 0)
                 return Status::failure(QStringLiteral("保存错误：模板中没有项目") + w.code);
-            auto q = runSql(db(),
-                            QStringLiteral("UPDATE CKControl SET %1 = :v WHERE CheckTypeID = :id AND "
-                                           "upper(CtlName) = upper(:c)")
-                                .arg(columnOf(w.field)),
-                            {{QStringLiteral(":v"), w.value}, {QStringLiteral(":id"), typeId},
-                             {QStringLiteral(":c"), w.code}});
-            if (!q)
-                return Status::failure(QStringLiteral("保存错误") + q.error());
+            if (const Status s = types.setItemColumn(typeId, w.code, columnOf(w.field), w.value); !s)
+                return Status::failure(QStringLiteral("保存错误") + s.error());
         }
         return Status();
     });
@@ -245,12 +190,10 @@ Result<QSize> DesignerStore::paperSizeFromText(const QString& widthCm, const QSt
 
 Status DesignerStore::setPaperSize(int typeId, QSize tenthMm) const
 {
-    auto q = runSql(db(), QStringLiteral("UPDATE CKTypeTable SET PWidth = :w, PHeight = :h WHERE CheckTypeID = :id"),
-                    {{QStringLiteral(":w"), tenthMm.width()}, {QStringLiteral(":h"), tenthMm.height()},
-                     {QStringLiteral(":id"), typeId}});
+    auto q = BillTypeRepository(m_connection).setPaperSize(typeId, tenthMm.width(), tenthMm.height());
     if (!q)
         return Status::failure(q.error());
-    if (q.value().numRowsAffected() == 0)
+    if (q.value() == 0)
         return Status::failure(QStringLiteral("模板不存在,ID=%1").arg(typeId));
     return {};
 }

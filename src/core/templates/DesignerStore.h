@@ -2,6 +2,7 @@
 
 #include "common/Result.h"
 #include "model/PaperLimits.h"
+#include "storage/BillItem.h"
 #include "storage/Database.h"
 
 #include <QList>
@@ -11,27 +12,14 @@
 
 namespace qsn {
 
-// One printable item of a bill type as the print designer edits it: its CKControl row with the category's label
-// and sample text. Geometry in tenths of a millimetre on the paper.
-struct DesignerItem
+// One printable item of a bill type as the print designer edits it: its CKControl row (read as the page prints it)
+// with the category's label, sample text and kind. Geometry in tenths of a millimetre on the paper.
+struct DesignerItem : BillItem
 {
-    QString code;      // CtlName as stored
-    QString label;     // NameDict.CtlLabel
-    QString sample;    // NameDict.CtlData, shared by the category's types
-    QString kind;      // CtlType upper-cased, "TEXT" when empty
-    QString initValue; // the item's default value
-    int x = 0, y = 0, w = 0, h = 0; // w, h 0: not set yet
-    int srcW = 0, srcH = 0;         // the entry-form box in screen pixels
-    int lineHeight = 0;             // CtlLH
-    QString fitParam;               // fixed character pitch; empty for normal printing
-    QString breakNum;               // characters per line; empty for no wrapping
-    QString fontName;
-    int fontSize = 10;
-    int breakFontSize = 0;
-    bool bold = false, italic = false, underline = false;
-    int align = 0;
-    bool needPrint = true;
-    int rows = 1; // CKControl rows with this code: more than 1 is a broken template
+    QString label;  // NameDict.CtlLabel
+    QString sample; // NameDict.CtlData, shared by the category's types
+    QString kind;   // NameDict.CtlType upper-cased, "TEXT" when empty
+    int rows = 1;   // CKControl rows with this code: more than 1 is a broken template
 
     // What the designer shows and the test page prints: the default value, else the sample, else the label.
     QString shownText() const;

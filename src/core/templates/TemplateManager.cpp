@@ -3,20 +3,16 @@
 #include "common/AppRoot.h"
 #include "model/TCheckType.h"
 #include "print/LayoutFile.h"
+#include "storage/BillTypeRepository.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
-#include <QSqlRecord>
 
 namespace qsn {
 
 namespace {
-
-const QString kYes = QStringLiteral("是");
-const QString kNo = QStringLiteral("否");
-const QString kDefault = QStringLiteral("默认");
 
 // A picture name of Image/ that no template uses yet: base + id + ".jpg", with a counter when that file exists.
 QString freePictureName(const QString& prefix, int id)
@@ -32,34 +28,26 @@ QString freePictureName(const QString& prefix, int id)
 
 Result<TemplateLists> TemplateManager::lists() const
 {
+    const BillTypeRepository types(m_connection);
     TemplateLists l;
-    auto all = textColumn(db(), QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE TypeFirstName = :c "
-                                               "ORDER BY TypeName"),
-                          {{QStringLiteral(":c"), category}});
+    auto all = types.typeNames(category);
     if (!all)
         return Result<TemplateLists>::failure(all.error());
-    auto common = textColumn(db(), QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE IsCommon = :y AND "
-                                                  "TypeFirstName = :c ORDER BY ShowOrd DESC, TypeName"),
-                             {{QStringLiteral(":y"), kYes}, {QStringLiteral(":c"), category}});
+    auto common = types.commonTypeNamesOfCategory(category);
     if (!common)
         return Result<TemplateLists>::failure(common.error());
-    auto def = scalar(db(), QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE TypeFirstName = :c AND "
-                                           "IsDefault = :d ORDER BY ShowOrd DESC LIMIT 1"),
-                      {{QStringLiteral(":c"), category}, {QStringLiteral(":d"), kDefault}});
+    auto def = types.defaultTypeName(category);
     if (!def)
         return Result<TemplateLists>::failure(def.error());
     l.all = all.value();
     l.common = common.value();
-    l.defaultName = def.value().toString();
+    l.defaultName = def.value();
     return l;
 }
 
 Result<int> TemplateManager::typeCount() const
 {
-    auto n = scalar(Database::connection(m_connection), QStringLiteral("SELECT count(*) FROM CKTypeTable"));
-    if (!n)
-        return Result<int>::failure(n.error());
-    return n.value().toInt();
+    return BillTypeRepository(m_connection).typeCount();
 }
 
 Result<QStringList> TemplateManager::filter(const QString& typedKey) const
@@ -67,11 +55,7 @@ Result<QStringList> TemplateManager::filter(const QString& typedKey) const
     QString key = typedKey.trimmed();
     if (key == QStringLiteral("全部") || key.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
         key.clear();
-    return textColumn(db(),
-                      QStringLiteral("SELECT TypeName FROM CKTypeTable WHERE TypeName LIKE :k ESCAPE '\\' AND "
-                                     "TypeFirstName = :c ORDER BY TypeName"),
-                      {{QStringLiteral(":k"), QString(QLatin1Char('%') + likeLiteral(key) + QLatin1Char('%'))},
-                       {QStringLiteral(":c"), category}});
+    return BillTypeRepository(m_connection).typeNamesContaining(key, category);
 }
 
 Result<int> TemplateManager::setCommon(const QStringList& names, bool common, QString* keptDefault) const
@@ -87,11 +71,10 @@ Result<int> TemplateManager::setCommon(const QStringList& names, bool common, QS
                     *keptDefault = name;
                 continue;
             }
-            auto q = runSql(db(), QStringLiteral("UPDATE CKTypeTable SET IsCommon = :v WHERE TypeName = :n"),
-                            {{QStringLiteral(":v"), common ? kYes : kNo}, {QStringLiteral(":n"), name}});
+            auto q = BillTypeRepository(m_connection).setCommon(name, common);
             if (!q)
                 return Status::failure(q.error());
-            changed += q.value().numRowsAffected();
+            changed += q.value();
         }
         return {};
     });
@@ -188,70 +171,18 @@ Result<int> TemplateManager::clone(const QString& name, const QString& newDescri
         if (!id)
             return Status::failure(id.error());
         newId = id.value();
-        auto items = scalar(db(), QStringLiteral("SELECT count(*) FROM CKControl WHERE CheckTypeID = :id"),
-                            {{QStringLiteral(":id"), sourceId}});
-        if (!items)
-            return Status::failure(items.error());
-        if (items.value().toInt() == 0)
-            return Status::failure(QStringLiteral("找不到源模板细节数据，ID=") + QString::number(sourceId));
         picture = freePictureName(TCheckType::categoryPrefix(category), newId);
-        // The row is copied column by column, with the new identity; a copy is never the default.
-        const QHash<QString, QVariant> changed = {
-            {QStringLiteral("checktypeid"), newId},
-            {QStringLiteral("imgfile"), picture},
-            {QStringLiteral("inifile"), QString()},
-            {QStringLiteral("typename"), TCheckType::fullName(category, cleaned)},
-            {QStringLiteral("typedescribe"), cleaned},
-            {QStringLiteral("typefirstname"), category},
-            {QStringLiteral("isdefault"), QStringLiteral("0")},
-        };
-        auto typeCols = runSql(db(), QStringLiteral("SELECT * FROM CKTypeTable LIMIT 0"));
-        if (!typeCols)
-            return Status::failure(typeCols.error());
-        const QSqlRecord typeRec = typeCols.value().record();
-        typeCols.value().finish();
-        QStringList targets, sources;
-        QList<Binding> bindings{{QStringLiteral(":old"), sourceId}};
-        for (int i = 0; i < typeRec.count(); ++i) {
-            const QString c = typeRec.fieldName(i);
-            if (!isPlainIdentifier(c))
-                continue;
-            targets << quoteIdentifier(c);
-            if (changed.contains(c.toLower())) {
-                const QString mark = QStringLiteral(":c%1").arg(i);
-                sources << mark;
-                bindings << Binding{mark, changed.value(c.toLower())};
-            } else {
-                sources << quoteIdentifier(c);
-            }
-        }
-        auto row = runSql(db(),
-                          QStringLiteral("INSERT INTO CKTypeTable (%1) SELECT %2 FROM CKTypeTable WHERE CheckTypeID = :old")
-                              .arg(targets.join(QStringLiteral(", ")), sources.join(QStringLiteral(", "))),
-                          bindings);
-        if (!row)
-            return Status::failure(row.error());
-        // Every column of the items except their own key, so the copy prints exactly as the source.
-        auto cols = runSql(db(), QStringLiteral("SELECT * FROM CKControl LIMIT 0"));
-        if (!cols)
-            return Status::failure(cols.error());
-        QStringList names;
-        const QSqlRecord rec = cols.value().record();
-        for (int i = 0; i < rec.count(); ++i) {
-            const QString c = rec.fieldName(i);
-            if (c.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 &&
-                c.compare(QLatin1String("CheckTypeID"), Qt::CaseInsensitive) != 0 && isPlainIdentifier(c))
-                names << quoteIdentifier(c);
-        }
-        cols.value().finish();
-        auto q = runSql(db(),
-                        QStringLiteral("INSERT INTO CKControl (CheckTypeID, %1) SELECT :new, %1 FROM CKControl "
-                                       "WHERE CheckTypeID = :old ORDER BY ID")
-                            .arg(names.join(QStringLiteral(", "))),
-                        {{QStringLiteral(":new"), newId}, {QStringLiteral(":old"), sourceId}});
-        if (!q)
-            return Status::failure(q.error());
-        return {};
+        // A copy is never the default.
+        return BillTypeRepository(m_connection)
+            .copyType(sourceId, {
+                                    {QStringLiteral("checktypeid"), newId},
+                                    {QStringLiteral("imgfile"), picture},
+                                    {QStringLiteral("inifile"), QString()},
+                                    {QStringLiteral("typename"), TCheckType::fullName(category, cleaned)},
+                                    {QStringLiteral("typedescribe"), cleaned},
+                                    {QStringLiteral("typefirstname"), category},
+                                    {QStringLiteral("isdefault"), QStringLiteral("0")},
+                                });
     });
     if (!s)
         return Result<int>::failure(s.error());
@@ -270,11 +201,9 @@ Status TemplateManager::saveCommonOrder(const QStringList& commonInOrder) const
         return Status::failure(l.error());
     const QString def = l.value().defaultName;
     return inTransaction(db(), [&]() -> Status {
-        auto reset = runSql(db(), QStringLiteral("UPDATE CKTypeTable SET ShowOrd = CASE WHEN IsDefault = :d THEN 999 "
-                                                 "WHEN IsCommon = :y THEN 100 ELSE 0 END"),
-                            {{QStringLiteral(":d"), kDefault}, {QStringLiteral(":y"), kYes}});
-        if (!reset)
-            return Status::failure(reset.error());
+        const BillTypeRepository types(m_connection);
+        if (const Status reset = types.resetShowOrd(); !reset)
+            return reset;
         // The default first, the others below it in the order given.
         int order = int(commonInOrder.size()) + 9998;
         QStringList ordered;
@@ -284,10 +213,8 @@ Status TemplateManager::saveCommonOrder(const QStringList& commonInOrder) const
             if (n != def)
                 ordered << n;
         for (const QString& n : ordered) {
-            auto q = runSql(db(), QStringLiteral("UPDATE CKTypeTable SET ShowOrd = :o, IsCommon = :y WHERE TypeName = :n"),
-                            {{QStringLiteral(":o"), order--}, {QStringLiteral(":y"), kYes}, {QStringLiteral(":n"), n}});
-            if (!q)
-                return Status::failure(q.error());
+            if (const Status placed = types.setListPlace(n, order--); !placed)
+                return placed;
         }
         return {};
     });
@@ -330,12 +257,10 @@ Status TemplateManager::replacePicture(const QString& name, const QString& image
         return Status::failure(QStringLiteral("找不到模板：") + name);
     // A picture shared with another template, or none, gets a name of its own first.
     QString picture = QFileInfo(type->imgFile().trimmed()).fileName();
-    auto users = scalar(db(), QStringLiteral("SELECT count(*) FROM CKTypeTable WHERE trim(ImgFile) = :f COLLATE NOCASE "
-                                             "AND CheckTypeID <> :id"),
-                        {{QStringLiteral(":f"), picture}, {QStringLiteral(":id"), type->checkTypeID()}});
+    auto users = BillTypeRepository(m_connection).pictureUsers(picture, type->checkTypeID());
     if (!users)
         return Status::failure(users.error());
-    const bool newName = picture.isEmpty() || users.value().toInt() > 0;
+    const bool newName = picture.isEmpty() || users.value() > 0;
     if (newName)
         picture = freePictureName(TCheckType::categoryPrefix(category), type->checkTypeID());
     QString target = AppRoot::findFileNoCase(AppRoot::imageFolder(), picture);

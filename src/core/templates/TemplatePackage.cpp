@@ -107,9 +107,7 @@ Status writeType(const QSqlDatabase& source, const QSqlDatabase& target, const T
         return Status::failure(t.error());
 
     const QString columns = itemColumns().join(QStringLiteral(", "));
-    auto items =
-        runSql(source, QStringLiteral("SELECT %1 FROM CKControl WHERE CheckTypeID = :id ORDER BY ID").arg(columns),
-               {{QStringLiteral(":id"), type.checkTypeID()}});
+    auto items = BillTypeRepository(source.connectionName()).storedItemColumns(type.checkTypeID(), itemColumns());
     if (!items)
         return Status::failure(items.error());
     QStringList marks;
@@ -117,10 +115,10 @@ Status writeType(const QSqlDatabase& source, const QSqlDatabase& target, const T
         marks << QStringLiteral(":c%1").arg(i);
     const QString insert =
         QStringLiteral("INSERT INTO _CKControl (%1) VALUES (%2)").arg(columns, marks.join(QStringLiteral(", ")));
-    while (items.value().next()) {
+    for (const QVariantList& row : std::as_const(items.value())) {
         QList<Binding> values;
         for (int i = 0; i < itemColumns().size(); ++i)
-            values << Binding{marks[i], items.value().value(i)};
+            values << Binding{marks[i], row.at(i)};
         auto q = runSql(target, insert, values);
         if (!q)
             return Status::failure(q.error());

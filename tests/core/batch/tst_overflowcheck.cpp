@@ -1,6 +1,7 @@
 #include "address/DestinationCode.h"
 #include "batch/OverflowCheck.h"
 #include "print/BillPrintRepository.h"
+#include "print/DeviceUnits.h"
 #include "print/FontMap.h"
 #include "print/PdfSurface.h"
 #include "support/RecordingSurface.h"
@@ -116,6 +117,66 @@ private Q_SLOTS:
         values.fields = {{QStringLiteral("zdSkrDZ"), QStringLiteral("一\n二\n三\n四")},
                          {QStringLiteral("zdSKRYB"), QStringLiteral("8300021234")}};
         QCOMPARE(OverflowCheck(bill, pdf.metrics()).checkRow(1, values, shape).size(), 2);
+    }
+
+    // The check says "too many lines" exactly when the page layout prints the value's last line lower than its box
+    // holds: both read the font, the line pitch and the lines from one place.
+    void linesVerdictFollowsThePrintedPage_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("breakFontSize");
+        QTest::addColumn<int>("lineHeight"); // CtlLH, 0.1 mm
+        QTest::addColumn<int>("boxHeight");  // CtlH, 0.1 mm
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("three lines in three") << QStringLiteral("一\n二\n三") << 9 << 50 << 135 << false;
+        QTest::newRow("four lines in three") << QStringLiteral("一\n二\n三\n四") << 9 << 50 << 135 << true;
+        QTest::newRow("no pitch prints 5 mm apart") << QStringLiteral("一\n二\n三") << 9 << 0 << 135 << false;
+        QTest::newRow("no pitch, a box too low") << QStringLiteral("一\n二\n三") << 9 << 0 << 128 << true;
+        QTest::newRow("tiny broken font prints at 6 points") << QStringLiteral("一\n二") << 2 << 30 << 55 << false;
+        QTest::newRow("tiny broken font, box below two lines of 6 points")
+            << QStringLiteral("一\n二") << 2 << 30 << 45 << true;
+        QTest::newRow("big broken font") << QStringLiteral("一\n二") << 30 << 60 << 160 << true;
+        QTest::newRow("one line is never too many") << QStringLiteral("一二三") << 40 << 50 << 10 << false;
+    }
+    void linesVerdictFollowsThePrintedPage()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, breakFontSize);
+        QFETCH(int, lineHeight);
+        QFETCH(int, boxHeight);
+        QFETCH(bool, flagged);
+        BillPrintData bill;
+        bill.printList = {{QStringLiteral("zdBZ"), QStringLiteral("TEXT")}};
+        BillItem item;
+        item.code = QStringLiteral("zdBZ");
+        item.x = 100;
+        item.y = 200;
+        item.w = 800;
+        item.h = boxHeight;
+        item.fontSize = 10;
+        item.breakFontSize = breakFontSize;
+        item.lineHeight = lineHeight;
+        bill.items.insert(QStringLiteral("ZDBZ"), item);
+        FixedMetrics metrics;
+
+        // What prints: the last line's top and its font, against the box's bottom.
+        const PageResult page = PageLayout(metrics).layoutPage(bill, [&](const QString&) { return value; });
+        QVERIFY(!page.texts.isEmpty());
+        QSet<int> lineTops;
+        for (const PositionedText& t : page.texts)
+            lineTops.insert(t.y);
+        const int lastTop = *std::max_element(lineTops.cbegin(), lineTops.cend());
+        const int textHeight = tenthMmToDots(PageLayout::textHeightOf(page.texts.last().font.pointSize), 600);
+        const bool printedBelowTheBox =
+            lineTops.size() > 1 && lastTop + textHeight > tenthMmToDots(item.y + boxHeight, 600);
+        QCOMPARE(printedBelowTheBox, flagged);
+
+        WaybillValues values;
+        values.fields.append({QStringLiteral("zdBZ"), value});
+        const QList<OverflowIssue> issues = OverflowCheck(bill, metrics).checkRow(1, values, WaybillShape::ofBill(bill));
+        QCOMPARE(issues.size(), flagged ? 1 : 0);
+        if (flagged)
+            QVERIFY2(issues.first().reason.startsWith(QStringLiteral("行数超出")), qPrintable(issues.first().reason));
     }
 
     void checksTheRowsToPrint()

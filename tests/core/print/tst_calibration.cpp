@@ -218,7 +218,7 @@ private Q_SLOTS:
         for (int i = 0; i < plain.size(); ++i) {
             const PrintItemSpec* item = bill->item(plain[i].item);
             QVERIFY(item);
-            const int j = seen[item->name.toUpper()]++;
+            const int j = seen[item->code.toUpper()]++;
             // Design position of this text: spaced items step along, broken lines step down.
             const int x = item->fitParam.isEmpty() ? item->x : item->x + j * item->fitParam.toInt();
             const int y =

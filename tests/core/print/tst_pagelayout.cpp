@@ -21,7 +21,7 @@ public:
 PrintItemSpec item(const QString& name, int x, int y)
 {
     PrintItemSpec i;
-    i.name = name;
+    i.code = name;
     i.x = x;
     i.y = y;
     i.fontSize = 10;
@@ -214,7 +214,7 @@ private Q_SLOTS:
         FakeMetrics m;
         PageLayout layout(m);
         PrintItemSpec it = item("ZDSKR", 100, 0);
-        it.width = 400;
+        it.w = 400;
         it.align = align;
         QList<PositionedText> out;
         QVERIFY(layout.layoutItem(it, 0, 0, "", text, out));

@@ -30,7 +30,7 @@ private Q_SLOTS:
         bill.paperHeight = 1270;
         bill.printList = {{"ZDSKR", "TEXT"}};
         PrintItemSpec item;
-        item.name = "ZDSKR";
+        item.code = "ZDSKR";
         item.x = 1000;
         item.y = 500;
         item.fontSize = 12;
@@ -60,7 +60,7 @@ private Q_SLOTS:
         bill.landscape = true;
         bill.printList = {{"SKRHANDSET", "TEXT"}};
         PrintItemSpec item;
-        item.name = "SKRHANDSET";
+        item.code = "SKRHANDSET";
         item.x = 2000;
         item.y = 500;
         item.fontSize = 12;

@@ -146,6 +146,50 @@ Result<QStringList> textColumn(Result<QSqlQuery> q)
     return out;
 }
 
+Result<QList<int>> intColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings)
+{
+    return intColumn(runSql(db, sql, bindings));
+}
+
+Result<QList<int>> intColumn(Result<QSqlQuery> q)
+{
+    if (!q)
+        return Result<QList<int>>::failure(q.error());
+    QList<int> out;
+    while (q.value().next())
+        out << q.value().value(0).toInt();
+    return out;
+}
+
+Result<qint64> intValue(const QSqlDatabase& db, const QString& sql, Bindings bindings)
+{
+    auto v = scalar(db, sql, bindings);
+    if (!v)
+        return Result<qint64>::failure(v.error());
+    return v.value().toLongLong();
+}
+
+Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QVariantList& keys,
+                       const QList<Binding>& others)
+{
+    int changed = 0;
+    const Status s = inTransaction(db, [&]() -> Status {
+        QList<Binding> bindings = others;
+        bindings.append({QStringLiteral(":key"), QVariant()});
+        for (const QVariant& key : keys) {
+            bindings.last().second = key;
+            auto q = runSql(db, sql, bindings);
+            if (!q)
+                return Status::failure(q.error());
+            changed += q.value().numRowsAffected();
+        }
+        return {};
+    });
+    if (!s)
+        return Result<int>::failure(s.error());
+    return changed;
+}
+
 bool transactionOpen(const QSqlDatabase& db)
 {
     if (!db.isOpen())

@@ -49,6 +49,11 @@ Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bin
 // The first column of every row as text: of a statement, or of a query already run.
 Result<QStringList> textColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 Result<QStringList> textColumn(Result<QSqlQuery> query);
+// The same as whole numbers (ids, counts).
+Result<QList<int>> intColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
+Result<QList<int>> intColumn(Result<QSqlQuery> query);
+// The first column of the first row as a whole number, 0 when there is no row or it is NULL (a count, a largest id).
+Result<qint64> intValue(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 
 // Whether the connection is inside a transaction that is still open.
 bool transactionOpen(const QSqlDatabase& db);
@@ -85,6 +90,21 @@ Status inTransaction(QSqlDatabase db, F&& work)
         return Status::failure(QStringLiteral("提交失败"));
     }
     return s;
+}
+
+// Runs one statement for each key inside one transaction, the key bound to ":key" beside the other values, and
+// returns how many rows the statements changed in all; the first failure undoes every change and is returned.
+Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QVariantList& keys,
+                       const QList<Binding>& others = {});
+template <typename T>
+Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QList<T>& keys,
+                       const QList<Binding>& others = {})
+{
+    QVariantList values;
+    values.reserve(keys.size());
+    for (const T& key : keys)
+        values << QVariant::fromValue(key);
+    return updateEach(db, sql, values, others);
 }
 
 // Escapes the wild cards of LIKE so that a typed % or _ matches literally (use with ESCAPE '\').

@@ -42,15 +42,10 @@ Result<QHash<int, ReceiverRow>> ReceiverRows::load(const QList<int>& ids) const
 Result<QList<int>> ReceiverRows::ids(const QString& group) const
 {
     const QSqlDatabase db = Database::connection(m_connection);
-    auto q = group.isEmpty() ? runSql(db, QStringLiteral("SELECT ID FROM ReceiverList ORDER BY ID"))
-                             : runSql(db, QStringLiteral("SELECT ID FROM ReceiverList WHERE 批打分组 = :g ORDER BY ID"),
-                                      {{QStringLiteral(":g"), group}});
-    if (!q)
-        return Result<QList<int>>::failure(q.error());
-    QList<int> out;
-    while (q.value().next())
-        out << q.value().value(0).toInt();
-    return out;
+    return group.isEmpty()
+               ? intColumn(db, QStringLiteral("SELECT ID FROM ReceiverList ORDER BY ID"))
+               : intColumn(db, QStringLiteral("SELECT ID FROM ReceiverList WHERE 批打分组 = :g ORDER BY ID"),
+                           {{QStringLiteral(":g"), group}});
 }
 
 } // namespace qsn

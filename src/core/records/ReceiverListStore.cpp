@@ -155,10 +155,7 @@ Result<std::optional<QSqlRecord>> ReceiverListStore::row(qint64 id) const
 
 Result<qint64> ReceiverListStore::countAll() const
 {
-    auto v = scalar(db(), QStringLiteral("SELECT count(*) FROM ReceiverList"));
-    if (!v)
-        return Result<qint64>::failure(v.error());
-    return v.value().toLongLong();
+    return intValue(db(), QStringLiteral("SELECT count(*) FROM ReceiverList"));
 }
 
 Result<QStringList> ReceiverListStore::groups() const
@@ -182,21 +179,9 @@ Result<QStringList> ReceiverListStore::groups() const
 
 Result<int> ReceiverListStore::set2PrintGroup(const QList<qint64>& ids, const QString& group) const
 {
-    int changed = 0;
     const QString g = isAllGroups(group) ? QString() : group.trimmed();
-    const Status s = inTransaction(db(), [&]() -> Status {
-        for (qint64 id : ids) {
-            auto q = runSql(db(), QStringLiteral("UPDATE ReceiverList SET 批打分组 = :g WHERE ID = :id"),
-                            {{QStringLiteral(":g"), g}, {QStringLiteral(":id"), id}});
-            if (!q)
-                return Status::failure(q.error());
-            changed += q.value().numRowsAffected();
-        }
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return changed;
+    return updateEach(db(), QStringLiteral("UPDATE ReceiverList SET 批打分组 = :g WHERE ID = :key"), ids,
+                      {{QStringLiteral(":g"), g}});
 }
 
 Result<qint64> ReceiverListStore::insert(const QHash<QString, QString>& values) const

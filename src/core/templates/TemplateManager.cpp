@@ -79,25 +79,17 @@ Result<int> TemplateManager::setCommon(const QStringList& names, bool common, QS
     auto l = lists();
     if (!l)
         return Result<int>::failure(l.error());
-    int changed = 0;
-    const Status s = inTransaction(db(), [&]() -> Status {
-        for (const QString& name : names) {
-            if (!common && name == l.value().defaultName) {
-                if (keptDefault)
-                    *keptDefault = name;
-                continue;
-            }
-            auto q = runSql(db(), QStringLiteral("UPDATE CKTypeTable SET IsCommon = :v WHERE TypeName = :n"),
-                            {{QStringLiteral(":v"), common ? kYes : kNo}, {QStringLiteral(":n"), name}});
-            if (!q)
-                return Status::failure(q.error());
-            changed += q.value().numRowsAffected();
+    QStringList changing;
+    for (const QString& name : names) {
+        if (!common && name == l.value().defaultName) {
+            if (keptDefault)
+                *keptDefault = name;
+            continue;
         }
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return changed;
+        changing << name;
+    }
+    return updateEach(db(), QStringLiteral("UPDATE CKTypeTable SET IsCommon = :v WHERE TypeName = :key"), changing,
+                      {{QStringLiteral(":v"), common ? kYes : kNo}});
 }
 
 Status TemplateManager::setDefault(const QString& name) const

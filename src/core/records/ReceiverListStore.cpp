@@ -158,6 +158,49 @@ Result<qint64> ReceiverListStore::countAll() const
     return intValue(db(), QStringLiteral("SELECT count(*) FROM ReceiverList"));
 }
 
+Result<QHash<int, QHash<QString, QString>>> ReceiverListStore::texts(const QList<int>& ids) const
+{
+    using Rows = QHash<int, QHash<QString, QString>>;
+    Rows rows;
+    rows.reserve(ids.size());
+    // Bound ids in chunks, well below SQLite's limit of bound values per statement.
+    constexpr qsizetype chunk = 200;
+    for (qsizetype from = 0; from < ids.size(); from += chunk) {
+        const QList<int> part = ids.mid(from, chunk);
+        QStringList marks;
+        QList<Binding> bindings;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            marks << QStringLiteral(":i%1").arg(i);
+            bindings.append({marks.last(), part.at(i)});
+        }
+        auto q = runSql(db(),
+                        QStringLiteral("SELECT * FROM ReceiverList WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))),
+                        bindings);
+        if (!q)
+            return Result<Rows>::failure(q.error());
+        QSqlQuery& query = q.value();
+        const QSqlRecord record = query.record();
+        const int idColumn = record.indexOf(QStringLiteral("ID"));
+        while (query.next()) {
+            QHash<QString, QString> row;
+            for (int c = 0; c < record.count(); ++c) {
+                if (c != idColumn)
+                    row.insert(record.fieldName(c), query.value(c).toString());
+            }
+            rows.insert(query.value(idColumn).toInt(), row);
+        }
+    }
+    return rows;
+}
+
+Result<QList<int>> ReceiverListStore::ids(const QString& group) const
+{
+    return group.isEmpty()
+               ? intColumn(db(), QStringLiteral("SELECT ID FROM ReceiverList ORDER BY ID"))
+               : intColumn(db(), QStringLiteral("SELECT ID FROM ReceiverList WHERE 批打分组 = :g ORDER BY ID"),
+                           {{QStringLiteral(":g"), group}});
+}
+
 Result<QStringList> ReceiverListStore::groups() const
 {
     auto used = textColumn(db(), QStringLiteral("SELECT DISTINCT trim(批打分组) FROM ReceiverList "
@@ -204,6 +247,15 @@ Result<qint64> ReceiverListStore::insert(const QHash<QString, QString>& values) 
     if (!q)
         return Result<qint64>::failure(q.error());
     return q.value().lastInsertId().toLongLong();
+}
+
+Result<int> ReceiverListStore::setNumber(qint64 id, const QString& number) const
+{
+    auto q = runSql(db(), QStringLiteral("UPDATE ReceiverList SET 快递单号 = :n WHERE ID = :id"),
+                    {{QStringLiteral(":n"), number}, {QStringLiteral(":id"), id}});
+    if (!q)
+        return Result<int>::failure(q.error());
+    return q.value().numRowsAffected();
 }
 
 Status ReceiverListStore::updateCell(qint64 id, const QString& column, const QString& value) const
@@ -353,11 +405,11 @@ ReceiverListStore::NumberRun ReceiverListStore::fillNumbers(const QList<qint64>&
             run.stopped = true;
             return run;
         }
-        auto q = runSql(d, QStringLiteral("UPDATE ReceiverList SET 快递单号 = :n WHERE ID = :id"),
-                        {{QStringLiteral(":n"), number}, {QStringLiteral(":id"), ids.at(k)}});
-        if (!q || q.value().numRowsAffected() == 0) {
+        const auto changed = setNumber(ids.at(k), number);
+        if (!changed || changed.value() == 0) {
             run.stopped = true;
-            run.error = q ? QStringLiteral("调用错误，找不到记录，编号=") + QString::number(ids.at(k)) : q.error();
+            run.error =
+                changed ? QStringLiteral("调用错误，找不到记录，编号=") + QString::number(ids.at(k)) : changed.error();
             commit();
             return run;
         }

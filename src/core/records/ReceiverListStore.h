@@ -61,6 +61,11 @@ public:
     Result<QList<QSqlRecord>> list(const ReceiverFilter& filter) const;
     Result<std::optional<QSqlRecord>> row(qint64 id) const;
     Result<qint64> countAll() const;
+    // The rows with these ids that exist, by id, as column name → text (NULL read as empty, the ID column left
+    // out); an id without a row is simply absent.
+    Result<QHash<int, QHash<QString, QString>>> texts(const QList<int>& ids) const;
+    // The ids of all rows (empty group) or of the rows whose 批打分组 is exactly the group, in ID order.
+    Result<QList<int>> ids(const QString& group = QString()) const;
 
     // The group names: those used by rows, then those of the dictionary 批打分组 not used yet; trimmed, no empty one.
     Result<QStringList> groups() const;
@@ -69,6 +74,8 @@ public:
 
     // Adds a row from column values (unknown columns are refused); returns its ID.
     Result<qint64> insert(const QHash<QString, QString>& values) const;
+    // Writes a waybill number (快递单号) on a row; returns how many rows changed (0: no such row).
+    Result<int> setNumber(qint64 id, const QString& number) const;
     // Changes one cell; an error when the row is gone.
     Status updateCell(qint64 id, const QString& column, const QString& value) const;
 

@@ -249,6 +249,37 @@ Result<qint64> ReceiverListStore::insert(const QHash<QString, QString>& values) 
     return q.value().lastInsertId().toLongLong();
 }
 
+Result<RowWriter> ReceiverListStore::rowWriter(const QStringList& names) const
+{
+    for (const QString& name : names) {
+        if (columns().indexOf(name) <= 0)
+            return Result<RowWriter>::failure(QStringLiteral("未知的列: ") + name);
+    }
+    RowWriter writer(db(), kTable, names);
+    if (const Status s = writer.prepare(); !s)
+        return Result<RowWriter>::failure(s.error());
+    return writer;
+}
+
+Result<QStringList> ReceiverListStore::groupsInUse() const
+{
+    return textColumn(db(), QStringLiteral("SELECT DISTINCT 批打分组 FROM ReceiverList "
+                                           "WHERE ifnull(批打分组, '') <> '' ORDER BY 批打分组"));
+}
+
+Status ReceiverListStore::forEachParty(
+    const std::function<void(const QString& name, const QString& contact, const QString& phone)>& visit) const
+{
+    auto q = runSql(db(), QStringLiteral("SELECT 全称, 联系人, 电话 FROM ReceiverList"));
+    if (!q)
+        return Status::failure(q.error());
+    QSqlQuery& query = q.value();
+    while (query.next())
+        visit(query.value(0).toString().trimmed(), query.value(1).toString().trimmed(),
+              query.value(2).toString().trimmed());
+    return {};
+}
+
 Result<int> ReceiverListStore::setNumber(qint64 id, const QString& number) const
 {
     auto q = runSql(db(), QStringLiteral("UPDATE ReceiverList SET 快递单号 = :n WHERE ID = :id"),

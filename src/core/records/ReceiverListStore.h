@@ -74,6 +74,14 @@ public:
 
     // Adds a row from column values (unknown columns are refused); returns its ID.
     Result<qint64> insert(const QHash<QString, QString>& values) const;
+    // A writer of many rows with these columns (unknown columns are refused), prepared, for an import inside the
+    // caller's transaction.
+    Result<RowWriter> rowWriter(const QStringList& columns) const;
+    // The group names rows use, as stored (not trimmed), in their order; for the import's group box.
+    Result<QStringList> groupsInUse() const;
+    // Visits the 全称, 联系人 and 电话 of every row, trimmed (the import's duplicate test).
+    Status forEachParty(
+        const std::function<void(const QString& name, const QString& contact, const QString& phone)>& visit) const;
     // Writes a waybill number (快递单号) on a row; returns how many rows changed (0: no such row).
     Result<int> setNumber(qint64 id, const QString& number) const;
     // Changes one cell; an error when the row is gone.

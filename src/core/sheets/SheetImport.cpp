@@ -3,6 +3,7 @@
 #include "address/MatchAddress.h"
 #include "common/AppRoot.h"
 #include "common/IniFile.h"
+#include "records/ReceiverListStore.h"
 #include "storage/ConfigStore.h"
 #include "storage/Database.h"
 
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace qsn {
 
@@ -77,12 +79,19 @@ public:
         return any ? k : QString();
     }
 
-    Status load(const QSqlDatabase& db, const QString& table)
+    Status load(const ReceiverListStore& list)
     {
         if (!m_on)
             return {};
-        // table comes from a fixed pair of names.
-        auto q = runSql(db, QStringLiteral("SELECT 全称, 联系人, 电话 FROM %1").arg(table));
+        return list.forEachParty([this](const QString& name, const QString& contactor, const QString& phone) {
+            add(key(name, contactor, phone));
+        });
+    }
+    Status loadAddressBook(const QSqlDatabase& db)
+    {
+        if (!m_on)
+            return {};
+        auto q = runSql(db, QStringLiteral("SELECT 全称, 联系人, 电话 FROM ckPersonalInfoTable"));
         if (!q)
             return Status::failure(q.error());
         QSqlQuery& query = q.value();
@@ -155,17 +164,6 @@ QList<QString> rowValues(const Row& r, ImportTarget target)
                 r.songHFee, r.jiaJiFee, r.qiTaFee,   r.bigArea,  r.def3,    r.def4,    r.def5,     r.jedx1};
     return {r.name, r.inputCode, r.country, r.province, r.city,  r.town,    r.address,
             r.zip,  r.contactor, r.phone,   r.handset,  r.group, r.accType, r.remark};
-}
-
-QString insertSql(ImportTarget target)
-{
-    const QStringList& cols = target == ImportTarget::Receivers ? receiverColumns() : personColumns();
-    QStringList marks;
-    for (qsizetype i = 0; i < cols.size(); ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(target == ImportTarget::Receivers ? QStringLiteral("ReceiverList") : QStringLiteral("ckPersonalInfoTable"),
-             cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
 QString skipQuestion(int limit, bool judgeRepeated)
@@ -270,8 +268,7 @@ QString SheetImport::bigAreaText(BigAreaMode mode, const QString& province, cons
 QStringList SheetImport::groupNames(const QSqlDatabase& db, ImportTarget target)
 {
     auto names = target == ImportTarget::Receivers
-                     ? textColumn(db, QStringLiteral("SELECT DISTINCT 批打分组 FROM ReceiverList "
-                                                     "WHERE ifnull(批打分组, '') <> '' ORDER BY 批打分组"))
+                     ? ReceiverListStore(db.connectionName()).groupsInUse()
                      : textColumn(db,
                                   QStringLiteral("SELECT DISTINCT 分组 FROM ckPersonalInfoTable "
                                                  "WHERE ifnull(分组, '') <> '' AND 分组 <> :d ORDER BY 分组"),
@@ -335,7 +332,7 @@ public:
 
     // Takes the stored rows for the duplicate test, and prepares the insert; errors as the database gives them.
     Status open(const QSqlDatabase& db);
-    void close() { m_insert.finish(); }
+    void close() { m_writer->finish(); }
 
     Row read(const QStringList& cells) const;
     Skip dedupe(const Row& r);
@@ -350,20 +347,25 @@ private:
     DuplicateKeys m_keys;
     QString m_key; // the duplicate key of the row last checked
     const QString m_fixedGroup;
-    QSqlQuery m_insert;
+    std::optional<RowWriter> m_writer;
 };
 
 Status RowPipeline::open(const QSqlDatabase& db)
 {
-    // The table comes from a fixed pair of names.
-    const QString table =
-        m_o.target == ImportTarget::Receivers ? QStringLiteral("ReceiverList") : QStringLiteral("ckPersonalInfoTable");
-    if (Status s = m_keys.load(db, table); !s)
+    if (m_o.target == ImportTarget::Receivers) {
+        const ReceiverListStore list(db.connectionName());
+        if (Status s = m_keys.load(list); !s)
+            return s;
+        auto writer = list.rowWriter(receiverColumns());
+        if (!writer)
+            return Status::failure(writer.error());
+        m_writer = std::move(writer).value();
+        return {};
+    }
+    if (Status s = m_keys.loadAddressBook(db); !s)
         return s;
-    m_insert = QSqlQuery(db);
-    if (!m_insert.prepare(insertSql(m_o.target)))
-        return Status::failure(m_insert.lastError().text());
-    return {};
+    m_writer.emplace(db, QStringLiteral("ckPersonalInfoTable"), personColumns());
+    return m_writer->prepare();
 }
 
 Row RowPipeline::read(const QStringList& cells) const
@@ -458,14 +460,12 @@ Status RowPipeline::insert(const Row& r, int sheetRow, ImportResult& result)
     if (!cut.isEmpty())
         m_log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
                           QStringLiteral("超长，已截断：") + cut.join(QLatin1Char(',')));
-    // Empty texts are stored as empty texts, not as NULL.
-    for (int v = 0; v < values.size(); ++v)
-        m_insert.bindValue(v, values.at(v).isNull() ? QStringLiteral("") : values.at(v));
-    if (!m_insert.exec())
-        return Status::failure(m_insert.lastError().text());
+    const Result<qint64> id = m_writer->add(values);
+    if (!id)
+        return Status::failure(id.error());
     m_keys.add(m_key);
     if (receivers && m_o.bigAreaMode == BigAreaMode::Match)
-        result.matched.append({m_insert.lastInsertId().toLongLong(), r.bigArea, r.address});
+        result.matched.append({id.value(), r.bigArea, r.address});
     return {};
 }
 

@@ -190,6 +190,31 @@ Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QVarian
     return changed;
 }
 
+RowWriter::RowWriter(const QSqlDatabase& db, const QString& table, const QStringList& columns) : m_insert(db)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+Status RowWriter::prepare()
+{
+    if (!m_insert.prepare(m_sql))
+        return Status::failure(m_insert.lastError().text());
+    return {};
+}
+
+Result<qint64> RowWriter::add(const QStringList& values)
+{
+    for (int v = 0; v < values.size(); ++v)
+        m_insert.bindValue(v, values.at(v).isNull() ? QStringLiteral("") : values.at(v));
+    if (!m_insert.exec())
+        return Result<qint64>::failure(m_insert.lastError().text());
+    return m_insert.lastInsertId().toLongLong();
+}
+
 bool transactionOpen(const QSqlDatabase& db)
 {
     if (!db.isOpen())

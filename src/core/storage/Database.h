@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <initializer_list>
@@ -106,6 +107,25 @@ Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QList<T
         values << QVariant::fromValue(key);
     return updateEach(db, sql, values, others);
 }
+
+// Adds many rows of texts through one INSERT prepared once, within the caller's transaction (an import). Table and
+// column names come from the caller's fixed lists. The error texts are the database's own.
+class RowWriter final
+{
+public:
+    RowWriter(const QSqlDatabase& db, const QString& table, const QStringList& columns);
+
+    Status prepare();
+    // Adds one row, its texts in the order of the columns; an empty text is stored as an empty text, not as NULL.
+    // Returns the new row's ID.
+    Result<qint64> add(const QStringList& values);
+    // Lets go of the statement, before the transaction ends.
+    void finish() { m_insert.finish(); }
+
+private:
+    QSqlQuery m_insert;
+    QString m_sql;
+};
 
 // Escapes the wild cards of LIKE so that a typed % or _ matches literally (use with ESCAPE '\').
 QString likeLiteral(const QString& text);

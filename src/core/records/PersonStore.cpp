@@ -290,20 +290,11 @@ Result<int> PersonStore::remove(const QList<int>& ids) const
 
 Result<int> PersonStore::removeAll(const QString& unitType) const
 {
-    const QSqlDatabase db = Database::connection(m_connection);
-    int deleted = 0;
-    const Status s = inTransaction(db, [&]() -> Status {
-        auto q = unitType.isEmpty() ? runSql(db, QStringLiteral("DELETE FROM ckPersonalInfoTable"))
-                                    : runSql(db, QStringLiteral("DELETE FROM ckPersonalInfoTable WHERE 单位类型 = :t"),
-                                             {{QStringLiteral(":t"), unitType}});
-        if (!q)
-            return Status::failure(q.error());
-        deleted = q.value().numRowsAffected();
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return deleted;
+    const Statement remove = unitType.isEmpty()
+                                 ? Statement{QStringLiteral("DELETE FROM ckPersonalInfoTable"), {}}
+                                 : Statement{QStringLiteral("DELETE FROM ckPersonalInfoTable WHERE 单位类型 = :t"),
+                                             {{QStringLiteral(":t"), unitType}}};
+    return countChanged(Database::connection(m_connection), {remove});
 }
 
 QStringList PersonStore::loadCompanyList(const QString& unitType) const

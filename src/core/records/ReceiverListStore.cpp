@@ -332,35 +332,16 @@ Result<int> ReceiverListStore::fillColumn(const QString& target, const QStringLi
         sql += QStringLiteral(" WHERE 批打分组 = :grp");
         bindings << Binding{QStringLiteral(":grp"), group.trimmed()};
     }
-    int changed = 0;
-    const Status s = inTransaction(db(), [&]() -> Status {
-        auto q = runSql(db(), sql, bindings);
-        if (!q)
-            return Status::failure(q.error());
-        changed = q.value().numRowsAffected();
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return changed;
+    return countChanged(db(), {{sql, bindings}});
 }
 
 Result<int> ReceiverListStore::remove(const QList<qint64>& ids) const
 {
-    int removed = 0;
-    const Status s = inTransaction(db(), [&]() -> Status {
-        // In chunks, so that a long selection stays within the statement's limits.
-        for (qsizetype i = 0; i < ids.size(); i += 500) {
-            auto q = runSql(db(), QStringLiteral("DELETE FROM ReceiverList WHERE ID IN (%1)").arg(idList(ids.mid(i, 500))));
-            if (!q)
-                return Status::failure(q.error());
-            removed += q.value().numRowsAffected();
-        }
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return removed;
+    // In chunks, so that a long selection stays within the statement's limits.
+    QList<Statement> chunks;
+    for (qsizetype i = 0; i < ids.size(); i += 500)
+        chunks.append({QStringLiteral("DELETE FROM ReceiverList WHERE ID IN (%1)").arg(idList(ids.mid(i, 500))), {}});
+    return countChanged(db(), chunks);
 }
 
 Status ReceiverListStore::markPrinted(const QList<int>& ids, const QDateTime& when) const
@@ -505,22 +486,14 @@ Result<QList<ProposedCode>> ReceiverListStore::proposeCodes(CodeScope scope, con
 
 Result<int> ReceiverListStore::writeCodes(const QList<ProposedCode>& codes) const
 {
-    int changed = 0;
-    const Status s = inTransaction(db(), [&]() -> Status {
-        for (const ProposedCode& c : codes) {
-            if (c.kept || c.code.trimmed().isEmpty())
-                continue;
-            auto q = runSql(db(), QStringLiteral("UPDATE ReceiverList SET 大头笔 = :c WHERE ID = :id"),
-                            {{QStringLiteral(":c"), c.code.left(50)}, {QStringLiteral(":id"), c.id}});
-            if (!q)
-                return Status::failure(q.error());
-            changed += q.value().numRowsAffected();
-        }
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return changed;
+    QList<Statement> updates;
+    for (const ProposedCode& c : codes) {
+        if (c.kept || c.code.trimmed().isEmpty())
+            continue;
+        updates.append({QStringLiteral("UPDATE ReceiverList SET 大头笔 = :c WHERE ID = :id"),
+                        {{QStringLiteral(":c"), c.code.left(50)}, {QStringLiteral(":id"), c.id}}});
+    }
+    return countChanged(db(), updates);
 }
 
 } // namespace qsn

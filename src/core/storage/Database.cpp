@@ -169,16 +169,12 @@ Result<qint64> intValue(const QSqlDatabase& db, const QString& sql, Bindings bin
     return v.value().toLongLong();
 }
 
-Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QVariantList& keys,
-                       const QList<Binding>& others)
+Result<int> countChanged(const QSqlDatabase& db, const QList<Statement>& statements)
 {
     int changed = 0;
     const Status s = inTransaction(db, [&]() -> Status {
-        QList<Binding> bindings = others;
-        bindings.append({QStringLiteral(":key"), QVariant()});
-        for (const QVariant& key : keys) {
-            bindings.last().second = key;
-            auto q = runSql(db, sql, bindings);
+        for (const Statement& statement : statements) {
+            auto q = runSql(db, statement.sql, statement.bindings);
             if (!q)
                 return Status::failure(q.error());
             changed += q.value().numRowsAffected();
@@ -188,6 +184,18 @@ Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QVarian
     if (!s)
         return Result<int>::failure(s.error());
     return changed;
+}
+
+Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QVariantList& keys,
+                       const QList<Binding>& others)
+{
+    QList<Statement> statements;
+    statements.reserve(keys.size());
+    for (const QVariant& key : keys) {
+        statements.append({sql, others});
+        statements.last().bindings.append({QStringLiteral(":key"), key});
+    }
+    return countChanged(db, statements);
 }
 
 RowWriter::RowWriter(const QSqlDatabase& db, const QString& table, const QStringList& columns) : m_insert(db)

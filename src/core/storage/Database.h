@@ -93,6 +93,17 @@ Status inTransaction(QSqlDatabase db, F&& work)
     return s;
 }
 
+// One statement with its bound values.
+struct Statement
+{
+    QString sql;
+    QList<Binding> bindings;
+};
+
+// Runs the statements in order inside one transaction and returns how many rows they changed in all; the first
+// failure undoes every change and is returned.
+Result<int> countChanged(const QSqlDatabase& db, const QList<Statement>& statements);
+
 // Runs one statement for each key inside one transaction, the key bound to ":key" beside the other values, and
 // returns how many rows the statements changed in all; the first failure undoes every change and is returned.
 Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QVariantList& keys,

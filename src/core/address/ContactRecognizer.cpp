@@ -1056,147 +1056,194 @@ QString ContactRecognizer::addressWithRegion(const QString& address, const QStri
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// The recognition, step by step. Every step reads the work text and what the steps before it found; it cuts out of
+// the work text what it takes (as blanks or commas), so that no later step takes it for something else.
 
-Recognition ContactRecognizer::recognize(const QString& adjusted) const
+namespace {
+
+// What one recognition works on: the text, cut down as fields are taken from it, and what has been found so far.
+struct Work
 {
+    Work(const QString& adjusted, QString text, const RecognizeOptions& options, const QRegularExpression& goods)
+        : memo(adjusted), w(std::move(text)), mask(w), upper(hasCapital(w)), options(options), goods(goods)
+    {}
+
     const Tables& tb = tables();
-    Recognition r;
-    const QString memo = adjusted;
-    const QString t = trimmed(memo);
-    if (t.isEmpty())
-        return r;
-    QString w = QStringLiteral(":") + t + QStringLiteral(",\r");
-    const RegionIndex& index = m_options.regions;
-
-    // Order, tracking and trade numbers with their labels belong to no field; they go first.
-    if (tb.orderNumber.mayMatch(w, true))
-        w.replace(tb.orderNumber.re, QStringLiteral(","));
-
+    const QString& memo; // the adjusted text as given: positions of what was found are measured in it
+    QString w;           // the work text
     // The work text only loses parts from here on (they become blanks or commas), so one note of its characters
-    // serves every pattern below.
-    const CharMask wm(w);
-    const bool wUpper = hasCapital(w);
-    const auto findW = [&](const Pattern& p, const Pattern* sub = nullptr) { return findAll(w, p, sub, &wm, &wUpper); };
+    // serves every pattern.
+    const CharMask mask;
+    const bool upper;
+    const RecognizeOptions& options;
+    const QRegularExpression& goods; // the goods pattern with the user's prefix word
 
-    // 1. Goods description, cut out of the work text.
-    const QString prefix = m_options.aheadText.trimmed();
+    Recognition r;
     QString remark;
-    if (prefix != NoGoodsRecognition) {
-        r.remarkRecognized = true;
-        const auto found = prefix.isEmpty() ? findW(tb.goodsDefault)
-                                            : findW(Pattern{m_goods, 0, {prefix, QStringLiteral("物品内容:")}, false});
-        if (!found.empty()) {
-            remark = found.front().value;
-            replaceFirst(remark, prefix, QString());
-            replaceFirst(remark, QStringLiteral("物品内容:"), QString());
-            while (remark.endsWith(QLatin1Char(',')))
-                remark.chop(1);
-            remark = trimmed(remark);
-            replaceFirst(w, found.front().raw, QStringLiteral(","));
-        }
-    }
+    QStringList labelledNames; // names after a name label (姓名:, 收货人:, 联系人:)
+    RegionIndex::Place place;  // the region as the table reads it
+    bool tableReadAll = false; // the table has read the whole region: the patterns are not asked
+    QString writtenRegion;     // the region as written in the text, to be cut off the street address
+    QString regionLineRest;    // what follows the region on a labelled region line (所在地区:…西溪街道)
+    bool noPostcodeWritten = false;
 
-    // 2. Mobile. Every number found is cut out, so that none of them is taken for anything else; the first one in
-    // the text is chosen, whichever way it is written.
+    std::vector<Found> find(const Pattern& p, const Pattern* sub = nullptr) const
     {
-        std::vector<std::pair<qsizetype, QString>> mobiles; // position in the text, value
-        QHash<QString, qsizetype> positions;                // a number written twice is looked for once
-        for (const Pattern& p : tb.mobile) {
-            const auto found = findW(p);
-            for (const Found& f : found) {
-                auto at = positions.constFind(f.raw);
-                if (at == positions.cend())
-                    at = positions.insert(f.raw, memo.indexOf(f.raw));
-                mobiles.emplace_back(*at, mobileDigits(f.value));
-            }
-            for (const Found& f : found) {
-                replaceAll(w, QStringLiteral("手机:") + f.raw, QStringLiteral(" "));
-                replaceAll(w, f.raw, QStringLiteral(" "));
-            }
-        }
-        std::stable_sort(mobiles.begin(), mobiles.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        QStringList vals;
-        for (const auto& m : mobiles) {
-            if (!vals.contains(m.second))
-                vals << m.second;
-        }
-        fill(r.mobile, vals);
+        return findAll(w, p, sub, &mask, &upper);
     }
+    QString withRegion(const QString& address, bool containProvinceCity) const
+    {
+        return ContactRecognizer::addressWithRegion(address, r.province.text, r.city.text, r.town.text,
+                                                    containProvinceCity);
+    }
+    // The street address as the options want it shown.
+    QString shownAddress(const QString& address) const { return withRegion(address, options.containProvinceCity); }
+};
 
-    // 3. Telephone.
-    for (const Pattern& p : tb.phone) {
-        if (fill(r.phone, values(findW(p, &tb.phoneValue)))) {
-            replaceAll(w, QStringLiteral("电话:") + r.phone.text, QStringLiteral(" "));
-            replaceAll(w, r.phone.text, QStringLiteral(" "));
+// The text the steps work on, with the order, tracking and trade numbers (and their labels) taken out: they belong
+// to no field.
+QString workText(const QString& trimmedText)
+{
+    QString w = QStringLiteral(":") + trimmedText + QStringLiteral(",\r");
+    if (tables().orderNumber.mayMatch(w, true))
+        w.replace(tables().orderNumber.re, QStringLiteral(","));
+    return w;
+}
+
+// 1. Goods description, cut out of the work text.
+void takeGoods(Work& work)
+{
+    const QString prefix = work.options.aheadText.trimmed();
+    if (prefix == ContactRecognizer::NoGoodsRecognition)
+        return;
+    work.r.remarkRecognized = true;
+    const auto found = prefix.isEmpty()
+                           ? work.find(work.tb.goodsDefault)
+                           : work.find(Pattern{work.goods, 0, {prefix, QStringLiteral("物品内容:")}, false});
+    if (found.empty())
+        return;
+    QString& remark = work.remark;
+    remark = found.front().value;
+    replaceFirst(remark, prefix, QString());
+    replaceFirst(remark, QStringLiteral("物品内容:"), QString());
+    while (remark.endsWith(QLatin1Char(',')))
+        remark.chop(1);
+    remark = trimmed(remark);
+    replaceFirst(work.w, found.front().raw, QStringLiteral(","));
+}
+
+// 2. Mobile. Every number found is cut out, so that none of them is taken for anything else; the first one in the
+// text is chosen, whichever way it is written.
+void takeMobiles(Work& work)
+{
+    std::vector<std::pair<qsizetype, QString>> mobiles; // position in the text, value
+    QHash<QString, qsizetype> positions;                // a number written twice is looked for once
+    for (const Pattern& p : work.tb.mobile) {
+        const auto found = work.find(p);
+        for (const Found& f : found) {
+            auto at = positions.constFind(f.raw);
+            if (at == positions.cend())
+                at = positions.insert(f.raw, work.memo.indexOf(f.raw));
+            mobiles.emplace_back(*at, mobileDigits(f.value));
+        }
+        for (const Found& f : found) {
+            replaceAll(work.w, QStringLiteral("手机:") + f.raw, QStringLiteral(" "));
+            replaceAll(work.w, f.raw, QStringLiteral(" "));
         }
     }
+    std::stable_sort(mobiles.begin(), mobiles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList vals;
+    for (const auto& m : mobiles) {
+        if (!vals.contains(m.second))
+            vals << m.second;
+    }
+    fill(work.r.mobile, vals);
+}
 
-    // A second mobile is the telephone when the text has no other.
+// 3. Telephone; a second mobile is the telephone when the text has no other.
+void takePhones(Work& work)
+{
+    Recognition& r = work.r;
+    for (const Pattern& p : work.tb.phone) {
+        if (fill(r.phone, values(work.find(p, &work.tb.phoneValue)))) {
+            replaceAll(work.w, QStringLiteral("电话:") + r.phone.text, QStringLiteral(" "));
+            replaceAll(work.w, r.phone.text, QStringLiteral(" "));
+        }
+    }
     if (r.phone.text.isEmpty() && r.mobile.items.size() > 1)
         fill(r.phone, r.mobile.items.mid(1));
+}
 
-    // 4. Name candidates.
-    for (const Pattern& p : tb.name)
-        r.name.items << values(findW(p));
-    {
-        const QString key = !r.mobile.text.isEmpty() ? r.mobile.text : r.phone.text;
-        for (qsizetype i = r.name.items.size() - 1; i >= 0; --i) {
-            QString item = r.name.items.at(i);
-            if (textWidth(item) > 10 && has(item, key))
-                item = findOne(item, tb.nameReduce);
-            item.remove(QLatin1Char(','));
-            item = trimmed(item);
-            for (const QStringView word : SendToWords) {
-                if (item.startsWith(word) && item.size() >= word.size() + 2) {
-                    item.remove(0, word.size());
-                    break;
-                }
+// 4. Name candidates.
+void collectNames(Work& work)
+{
+    Choice& name = work.r.name;
+    for (const Pattern& p : work.tb.name)
+        name.items << values(work.find(p));
+    const QString key = !work.r.mobile.text.isEmpty() ? work.r.mobile.text : work.r.phone.text;
+    for (qsizetype i = name.items.size() - 1; i >= 0; --i) {
+        QString item = name.items.at(i);
+        if (textWidth(item) > 10 && has(item, key))
+            item = findOne(item, work.tb.nameReduce);
+        item.remove(QLatin1Char(','));
+        item = trimmed(item);
+        for (const QStringView word : SendToWords) {
+            if (item.startsWith(word) && item.size() >= word.size() + 2) {
+                item.remove(0, word.size());
+                break;
             }
-            bool drop = item.isEmpty() || isLabelWord(item) || item.contains(QLatin1Char(':'));
-            for (const QStringView n : NotNames)
-                drop = drop || item == n;
-            for (const QStringView n : ChatWords)
-                drop = drop || item == n;
-            drop = drop || (!item.isEmpty() && NotNameEndings.contains(item.back()));
-            drop = drop || (!item.isEmpty() && NotNameStarts.contains(item.front()));
-            if (drop)
-                r.name.items.removeAt(i);
-            else
-                r.name.items[i] = item;
         }
+        bool drop = item.isEmpty() || isLabelWord(item) || item.contains(QLatin1Char(':'));
+        for (const QStringView n : NotNames)
+            drop = drop || item == n;
+        for (const QStringView n : ChatWords)
+            drop = drop || item == n;
+        drop = drop || (!item.isEmpty() && NotNameEndings.contains(item.back()));
+        drop = drop || (!item.isEmpty() && NotNameStarts.contains(item.front()));
+        if (drop)
+            name.items.removeAt(i);
+        else
+            name.items[i] = item;
     }
     // A name after a name label (姓名:, 收货人:, 联系人:) is the one the text means.
-    const QStringList labelledNames = values(findW(tb.name[0]));
-    if (r.name.items.isEmpty()) {
-        for (const QString& v : values(findW(tb.nameExtra))) {
+    work.labelledNames = values(work.find(work.tb.name[0]));
+    if (name.items.isEmpty()) {
+        for (const QString& v : values(work.find(work.tb.nameExtra))) {
             if (!isLabelWord(v))
-                r.name.items << v;
+                name.items << v;
         }
     }
-    for (QString& item : r.name.items)
+    for (QString& item : name.items)
         item.remove(QLatin1Char(','));
-    r.name.items.removeAll(QString());
+    name.items.removeAll(QString());
+}
 
-    // 5. Country.
-    if (fill(r.country, values(findW(tb.country[0]))) | fill(r.country, values(findW(tb.country[1])))) {
-        if (!r.country.text.isEmpty()) {
-            replaceAll(w, QStringLiteral("国家:") + r.country.text, QStringLiteral(" "));
-            if (r.country.text == QStringLiteral("中国"))
-                w.replace(tb.countryWord.re, QStringLiteral(" "));
+// 5. Country.
+void takeCountry(Work& work)
+{
+    Choice& country = work.r.country;
+    if (fill(country, values(work.find(work.tb.country[0]))) | fill(country, values(work.find(work.tb.country[1])))) {
+        if (!country.text.isEmpty()) {
+            replaceAll(work.w, QStringLiteral("国家:") + country.text, QStringLiteral(" "));
+            if (country.text == QStringLiteral("中国"))
+                work.w.replace(work.tb.countryWord.re, QStringLiteral(" "));
         }
     }
+}
 
-    // The region as the table reads it: names written short (河南周口郸城县, 广东台山), a county-level city
-    // without its prefecture (义乌市), towns and functional zones the table knows (松山湖, 苏州工业园区). The
-    // table's reading wins over the patterns' whenever it finds a city; the patterns' town stays when the table
-    // knows none and both agree on the city. When the table has read the whole region (down to the town, or a
-    // district of a municipality), the patterns are not asked at all.
-    const RegionIndex::Place place = index.isEmpty() ? RegionIndex::Place{} : index.findPlace(w);
+// 6. The region as the table reads it: names written short (河南周口郸城县, 广东台山), a county-level city without
+// its prefecture (义乌市), towns and functional zones the table knows (松山湖, 苏州工业园区). The table's reading
+// wins over the patterns' whenever it finds a city; the patterns' town stays when the table knows none and both
+// agree on the city. When the table has read the whole region (down to the town, or a district of a
+// municipality), the patterns are not asked at all.
+void readRegionFromTable(Work& work)
+{
+    const RegionIndex& index = work.options.regions;
+    work.place = index.isEmpty() ? RegionIndex::Place{} : index.findPlace(work.w);
     // The patterns' town is only wanted when it follows the table's city: with no district word (区, 县, 旗, 市)
     // right after the city there is none to find.
     const auto districtWordFollows = [&] {
-        const QStringView after = QStringView(w).mid(place.end, 12);
+        const QStringView after = QStringView(work.w).mid(work.place.end, 12);
         for (const QChar c : after) {
             if (c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
                 return false;
@@ -1205,178 +1252,205 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
         return false;
     };
-    const bool tableReadAll =
-        place.start >= 0 && (!place.town.isEmpty() || isMunicipality(place.province) || !districtWordFollows());
+    work.tableReadAll = work.place.start >= 0 &&
+                        (!work.place.town.isEmpty() || isMunicipality(work.place.province) || !districtWordFollows());
+}
 
-    // 6. Region by the splitter.
-    QString region = tableReadAll ? QString() : MatchAddress::ExtractRegionText(w);
+// The region by the fallback patterns, when the splitter finds none.
+void regionByPatterns(Work& work)
+{
+    Recognition& r = work.r;
+    for (const Pattern& p : work.tb.provinceFallback)
+        fill(r.province, values(work.find(p)));
+    for (const Pattern& p : work.tb.cityFallback) {
+        if (fill(r.city, values(work.find(p, &work.tb.cityValue))) && textWidth(r.city.text) > 6)
+            replaceFirst(r.city.text, r.province.text, QString());
+    }
+    const bool cityCentre = work.w.contains(QStringLiteral("市中区"));
+    for (const Pattern& p : work.tb.townFallback)
+        r.town.items << values(work.find(p, cityCentre ? &work.tb.townCityCentre : &work.tb.townValue));
+    for (qsizetype i = r.town.items.size() - 1; i >= 0; --i) {
+        const QString& item = r.town.items.at(i);
+        bool drop = item == QStringLiteral("区");
+        for (const QStringView part : NotTownParts)
+            drop = drop || item.contains(part);
+        if (drop)
+            r.town.items.removeAt(i);
+    }
+    r.town.text = r.town.items.value(0);
+}
+
+// 7. Region by the splitter, else by the fallback patterns; not asked when the table has read it all.
+void splitRegion(Work& work)
+{
+    if (work.tableReadAll)
+        return; // taken from the table in the next step
+    QString region = MatchAddress::ExtractRegionText(work.w);
     for (const QChar c : {QChar(u'市'), QChar(u'县'), QChar(u'州')}) {
         if (region.startsWith(c))
             region.remove(0, 1);
     }
-    if (tableReadAll) {
-        // Taken from the table below.
-    } else if (!region.isEmpty()) {
-        r.regionFound = true;
-        const MatchAddress::Region split = MatchAddress::SplitRegion(region);
-        r.province.text = split.province;
-        r.city.text = split.city;
-        r.town.text = split.district;
-    } else {
-        // 7. Fallback patterns.
-        for (const Pattern& p : tb.provinceFallback)
-            fill(r.province, values(findW(p)));
-        for (const Pattern& p : tb.cityFallback) {
-            if (fill(r.city, values(findW(p, &tb.cityValue))) && textWidth(r.city.text) > 6)
-                replaceFirst(r.city.text, r.province.text, QString());
-        }
-        const bool cityCentre = w.contains(QStringLiteral("市中区"));
-        for (const Pattern& p : tb.townFallback)
-            r.town.items << values(findW(p, cityCentre ? &tb.townCityCentre : &tb.townValue));
-        for (qsizetype i = r.town.items.size() - 1; i >= 0; --i) {
-            const QString& item = r.town.items.at(i);
-            bool drop = item == QStringLiteral("区");
-            for (const QStringView part : NotTownParts)
-                drop = drop || item.contains(part);
-            if (drop)
-                r.town.items.removeAt(i);
-        }
-        r.town.text = r.town.items.value(0);
+    if (region.isEmpty()) {
+        regionByPatterns(work);
+        return;
     }
+    work.r.regionFound = true;
+    const MatchAddress::Region split = MatchAddress::SplitRegion(region);
+    work.r.province.text = split.province;
+    work.r.city.text = split.city;
+    work.r.town.text = split.district;
+}
 
-    QString writtenRegion;  // the region as written in the text, to be cut off the street address
-    QString regionLineRest; // what follows the region on a labelled region line (所在地区:…西溪街道)
+// 8. The region settled: the table's reading where it found one, else the patterns' reading completed from the
+// table (a city taken for the province, the province of a city, a city in the text, the town after the city).
+void settleRegion(Work& work)
+{
+    Recognition& r = work.r;
+    const RegionIndex& index = work.options.regions;
+    const QString& w = work.w;
+    const RegionIndex::Place& place = work.place;
     if (place.start >= 0) {
         const QString splitterTown = place.city == r.city.text ? r.town.text : QString();
         r.regionFound = true;
         r.province.text = place.province;
         r.city.text = place.city;
         r.town.text = !place.town.isEmpty() ? place.town : splitterTown;
-        writtenRegion = w.mid(place.start, place.end - place.start);
+        work.writtenRegion = w.mid(place.start, place.end - place.start);
         const qsizetype lineStart = w.lastIndexOf(QLatin1Char('\n'), place.start) + 1;
         if (QStringView(w).mid(lineStart).startsWith(QStringLiteral("区域:"))) {
             qsizetype lineEnd = place.end;
             while (lineEnd < w.size() && w.at(lineEnd) != QLatin1Char('\r') && w.at(lineEnd) != QLatin1Char('\n') &&
                    w.at(lineEnd) != QLatin1Char(','))
                 ++lineEnd;
-            regionLineRest = trimmed(QStringView(w).mid(place.end, lineEnd - place.end));
-            if (!r.town.text.isEmpty() && regionLineRest.startsWith(r.town.text))
-                regionLineRest = trimmed(QStringView(regionLineRest).mid(r.town.text.size()));
+            QString rest = trimmed(QStringView(w).mid(place.end, lineEnd - place.end));
+            if (!r.town.text.isEmpty() && rest.startsWith(r.town.text))
+                rest = trimmed(QStringView(rest).mid(r.town.text.size()));
+            work.regionLineRest = rest;
         }
-    } else if (!index.isEmpty()) {
-        const auto provincesOf = [&](const QString& city) { return index.provincesOfCity(city); };
-        if (!r.province.text.isEmpty() && !index.isProvince(r.province.text) &&
-            provincesOf(r.province.text).size() == 1) {
-            r.town.text = r.city.text;
-            r.city.text = r.province.text;
-            r.province.text = provincesOf(r.city.text).first();
-        } else if (r.province.text.isEmpty() && !r.city.text.isEmpty() && provincesOf(r.city.text).size() == 1) {
-            r.province.text = provincesOf(r.city.text).first();
-        } else if (r.province.text.isEmpty() && r.city.text.isEmpty()) {
-            const RegionIndex::Found f = index.findCity(w);
-            if (f.position >= 0) {
-                r.province.text = f.province;
-                r.city.text = f.city;
-                r.town.text.clear();
-            }
+        return;
+    }
+    if (index.isEmpty())
+        return;
+    const auto provincesOf = [&](const QString& city) { return index.provincesOfCity(city); };
+    if (!r.province.text.isEmpty() && !index.isProvince(r.province.text) && provincesOf(r.province.text).size() == 1) {
+        r.town.text = r.city.text;
+        r.city.text = r.province.text;
+        r.province.text = provincesOf(r.city.text).first();
+    } else if (r.province.text.isEmpty() && !r.city.text.isEmpty() && provincesOf(r.city.text).size() == 1) {
+        r.province.text = provincesOf(r.city.text).first();
+    } else if (r.province.text.isEmpty() && r.city.text.isEmpty()) {
+        const RegionIndex::Found f = index.findCity(w);
+        if (f.position >= 0) {
+            r.province.text = f.province;
+            r.city.text = f.city;
+            r.town.text.clear();
         }
-        if (r.town.text.isEmpty() && !r.city.text.isEmpty()) {
-            const qsizetype at = w.indexOf(r.city.text);
-            if (at >= 0) {
-                const QString rest = stripLeadingSeparators(w.mid(at + r.city.text.size(), 24));
-                for (const QString& town : index.townsOf(r.city.text)) {
-                    if (rest.startsWith(town) && town.size() > r.town.text.size())
-                        r.town.text = town;
-                }
+    }
+    if (r.town.text.isEmpty() && !r.city.text.isEmpty()) {
+        const qsizetype at = w.indexOf(r.city.text);
+        if (at >= 0) {
+            const QString rest = stripLeadingSeparators(w.mid(at + r.city.text.size(), 24));
+            for (const QString& town : index.townsOf(r.city.text)) {
+                if (rest.startsWith(town) && town.size() > r.town.text.size())
+                    r.town.text = town;
             }
         }
     }
+}
 
-    // 8. Name clean-up.
-    {
-        QStringList& items = r.name.items;
-        for (qsizetype i = items.size() - 1; i >= 0; --i) {
-            const QString& item = items.at(i);
-            // A region's name written short (重庆 of 重庆 重庆市 奉节县) is no name either.
-            if (item == r.province.text || item == r.city.text || item == r.town.text || textWidth(item) <= 2 ||
-                item == QStringLiteral("姓名") || item == RegionIndex::provinceKey(r.province.text) ||
-                item == shortCity(r.city.text))
-                items.removeAt(i);
-        }
-        const QString key = !r.mobile.text.isEmpty() ? r.mobile.text : r.phone.text;
-        const int k = textWidth(key) > 6 ? wt::pos(memo, key) : 0;
-        if (items.size() > 1 && k > 0) {
-            // Names in front of the number come first.
-            for (qsizetype i = items.size() - 1; i >= 0 && items.size() > 1; --i) {
-                const int at = wt::pos(memo, items.at(i));
-                if (at >= k) {
-                    const QString moved = items.takeAt(i);
-                    items << moved;
-                }
-            }
-        }
-        for (qsizetype i = labelledNames.size() - 1; i >= 0; --i) {
-            const qsizetype at = items.indexOf(labelledNames.at(i));
-            if (at > 0)
-                items.move(at, 0);
-        }
-        if (items.isEmpty()) {
-            const QString glued = gluedName(memo, key, r.province.text, r.city.text);
-            if (!glued.isEmpty())
-                items << glued;
-        }
-        // A name with a middle dot is whole only with both its parts; the pieces found alone give way to it.
-        for (const QString& dotted : values(findW(tb.dottedName))) {
-            if (labelledNames.isEmpty() || labelledNames.contains(dotted)) {
-                items.removeIf([&](const QString& item) { return dotted.contains(item); });
-                items.prepend(dotted);
-                break;
-            }
-        }
-        r.name.text = items.value(0);
-        if (items.size() >= 2 && items.at(1).contains(items.at(0))) {
-            items.removeFirst();
-            r.name.text = items.value(0);
-        }
-        if (r.name.text == r.province.text || r.name.text == r.city.text || r.name.text == r.town.text)
-            r.name.text.clear();
-        // A name in Latin letters keeps both its words (Tom Smith), a name with a middle dot both its parts
-        // (阿卜杜拉·艾力); others are cut to 2-6 characters.
-        if (!r.name.text.isEmpty() && !tb.latinName.re.match(r.name.text).hasMatch() &&
-            !tb.dottedName.re.match(r.name.text).hasMatch())
-            r.name.text = findOne(r.name.text, tb.nameFinal);
-        // A bracket or separator that followed the name (李雷(先生)) is no part of it.
-        while (!r.name.text.isEmpty() && QStringView(u"(（[【,;:/|- ").contains(r.name.text.back()))
-            r.name.text.chop(1);
-        // The chosen name is cut out, so that it does not stay in the street address: after its label, else where
-        // it stands as a word of its own, else where it first occurs (a street named after a person, 鲁迅中路,
-        // keeps its name).
-        if (!r.name.text.isEmpty()) {
-            const QString labelled = QStringLiteral("姓名:") + r.name.text;
-            if (w.contains(labelled)) {
-                replaceFirst(w, labelled, QStringLiteral(","));
-            } else {
-                const auto isEdge = [&](qsizetype i) { return i < 0 || i >= w.size() || isPartSeparator(w.at(i)); };
-                qsizetype cut = w.indexOf(r.name.text);
-                for (qsizetype at = cut; at >= 0; at = w.indexOf(r.name.text, at + 1)) {
-                    if (isEdge(at - 1) && isEdge(at + r.name.text.size())) {
-                        cut = at;
-                        break;
-                    }
-                }
-                if (cut >= 0)
-                    w.replace(cut, r.name.text.size(), QStringLiteral(" "));
+// 9. The name chosen among the candidates, and cut out of the work text.
+void chooseName(Work& work)
+{
+    Recognition& r = work.r;
+    const Tables& tb = work.tb;
+    QStringList& items = r.name.items;
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        const QString& item = items.at(i);
+        // A region's name written short (重庆 of 重庆 重庆市 奉节县) is no name either.
+        if (item == r.province.text || item == r.city.text || item == r.town.text || textWidth(item) <= 2 ||
+            item == QStringLiteral("姓名") || item == RegionIndex::provinceKey(r.province.text) ||
+            item == shortCity(r.city.text))
+            items.removeAt(i);
+    }
+    const QString key = !r.mobile.text.isEmpty() ? r.mobile.text : r.phone.text;
+    const int keyAt = textWidth(key) > 6 ? wt::pos(work.memo, key) : 0;
+    if (items.size() > 1 && keyAt > 0) {
+        // Names in front of the number come first.
+        for (qsizetype i = items.size() - 1; i >= 0 && items.size() > 1; --i) {
+            const int at = wt::pos(work.memo, items.at(i));
+            if (at >= keyAt) {
+                const QString moved = items.takeAt(i);
+                items << moved;
             }
         }
     }
+    for (qsizetype i = work.labelledNames.size() - 1; i >= 0; --i) {
+        const qsizetype at = items.indexOf(work.labelledNames.at(i));
+        if (at > 0)
+            items.move(at, 0);
+    }
+    if (items.isEmpty()) {
+        const QString glued = gluedName(work.memo, key, r.province.text, r.city.text);
+        if (!glued.isEmpty())
+            items << glued;
+    }
+    // A name with a middle dot is whole only with both its parts; the pieces found alone give way to it.
+    for (const QString& dotted : values(work.find(tb.dottedName))) {
+        if (work.labelledNames.isEmpty() || work.labelledNames.contains(dotted)) {
+            items.removeIf([&](const QString& item) { return dotted.contains(item); });
+            items.prepend(dotted);
+            break;
+        }
+    }
+    QString& name = r.name.text;
+    name = items.value(0);
+    if (items.size() >= 2 && items.at(1).contains(items.at(0))) {
+        items.removeFirst();
+        name = items.value(0);
+    }
+    if (name == r.province.text || name == r.city.text || name == r.town.text)
+        name.clear();
+    // A name in Latin letters keeps both its words (Tom Smith), a name with a middle dot both its parts
+    // (阿卜杜拉·艾力); others are cut to 2-6 characters.
+    if (!name.isEmpty() && !tb.latinName.re.match(name).hasMatch() && !tb.dottedName.re.match(name).hasMatch())
+        name = findOne(name, tb.nameFinal);
+    // A bracket or separator that followed the name (李雷(先生)) is no part of it.
+    while (!name.isEmpty() && QStringView(u"(（[【,;:/|- ").contains(name.back()))
+        name.chop(1);
+    // The chosen name is cut out, so that it does not stay in the street address: after its label, else where it
+    // stands as a word of its own, else where it first occurs (a street named after a person, 鲁迅中路, keeps its
+    // name).
+    if (name.isEmpty())
+        return;
+    QString& w = work.w;
+    const QString labelled = QStringLiteral("姓名:") + name;
+    if (w.contains(labelled)) {
+        replaceFirst(w, labelled, QStringLiteral(","));
+        return;
+    }
+    const auto isEdge = [&](qsizetype i) { return i < 0 || i >= w.size() || isPartSeparator(w.at(i)); };
+    qsizetype cut = w.indexOf(name);
+    for (qsizetype at = cut; at >= 0; at = w.indexOf(name, at + 1)) {
+        if (isEdge(at - 1) && isEdge(at + name.size())) {
+            cut = at;
+            break;
+        }
+    }
+    if (cut >= 0)
+        w.replace(cut, name.size(), QStringLiteral(" "));
+}
 
-    // 9. Street address.
+// 10. Street address.
+void chooseAddress(Work& work)
+{
+    Recognition& r = work.r;
+    const Tables& tb = work.tb;
     for (const Pattern& p : tb.address) {
-        for (const QString& v : values(findW(p, &tb.addressValue)))
+        for (const QString& v : values(work.find(p, &tb.addressValue)))
             r.address.items << v;
     }
-    if (m_options.secondMarketplace) {
-        for (const QString& v : values(findW(tb.shopBAddress, &tb.shopBAddressValue))) {
+    if (work.options.secondMarketplace) {
+        for (const QString& v : values(work.find(tb.shopBAddress, &tb.shopBAddressValue))) {
             if (textWidth(v) > 6) {
                 r.address.items << v;
                 r.address.text = v;
@@ -1384,31 +1458,29 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
     }
     for (qsizetype i = r.address.items.size() - 1; i >= 0; --i) {
-        QString item = withoutTrailingLabel(cutRegion(withoutLeadingLabel(r.address.items.at(i)), writtenRegion));
+        QString item = withoutTrailingLabel(cutRegion(withoutLeadingLabel(r.address.items.at(i)), work.writtenRegion));
         if (item.isEmpty() || item == r.province.text || item == r.city.text || item == r.town.text ||
             isLabelWord(item))
             r.address.items.removeAt(i);
         else
             r.address.items[i] = item;
     }
-    {
-        // The widest item is chosen, measured without the region names in front of it: a line that holds only the
-        // region (区域:陕西省西安市雁塔区) is no street address.
-        int widest = 0;
-        for (const QString& item : std::as_const(r.address.items)) {
-            const int width = textWidth(addressWithRegion(item, r.province.text, r.city.text, r.town.text, false));
-            if (width > 0 && width >= widest) {
-                widest = width;
-                r.address.text = item;
-            }
+    // The widest item is chosen, measured without the region names in front of it: a line that holds only the
+    // region (区域:陕西省西安市雁塔区) is no street address.
+    int widest = 0;
+    for (const QString& item : std::as_const(r.address.items)) {
+        const int width = textWidth(work.withRegion(item, false));
+        if (width > 0 && width >= widest) {
+            widest = width;
+            r.address.text = item;
         }
     }
     if (!r.name.items.isEmpty() && !r.address.text.isEmpty()) {
-        const int p = wt::pos(memo, r.province.text);
+        const int p = wt::pos(work.memo, r.province.text);
         if (p > 0) {
             const int end = p + textWidth(r.address.text);
             for (qsizetype i = r.name.items.size() - 1; i >= 0; --i) {
-                const int n = wt::pos(memo, r.name.items.at(i));
+                const int n = wt::pos(work.memo, r.name.items.at(i));
                 if (p < n && n < end && r.name.items.at(i) != r.name.text)
                     r.name.items.removeAt(i);
             }
@@ -1416,81 +1488,96 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     }
     if (!r.address.text.isEmpty()) {
         replaceFirst(r.address.text, QStringLiteral("(邮编"), QString());
-        r.address.text =
-            addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
+        r.address.text = work.shownAddress(r.address.text);
     }
+}
 
-    // 10. Postcode. 000000 is what order pages write when they know none: it is no postcode, but no part of the
-    // address either.
-    const QString noPostcode = QStringLiteral("000000");
-    bool noPostcodeWritten = false;
-    for (const Pattern& p : tb.postcode) {
-        const auto found = findW(p);
+// 11. Postcode. 000000 is what order pages write when they know none: it is no postcode, but no part of the address
+// either.
+const QString NoPostcode = QStringLiteral("000000");
+
+void takePostcode(Work& work)
+{
+    Choice& zip = work.r.zip;
+    for (const Pattern& p : work.tb.postcode) {
+        const auto found = work.find(p);
         if (!found.empty()) {
-            QStringList digits = values(findAll(found.front().value, tb.postcodeDigits));
-            noPostcodeWritten = noPostcodeWritten || digits.removeAll(noPostcode) > 0;
-            fill(r.zip, digits);
+            QStringList digits = values(findAll(found.front().value, work.tb.postcodeDigits));
+            work.noPostcodeWritten = work.noPostcodeWritten || digits.removeAll(NoPostcode) > 0;
+            fill(zip, digits);
         }
     }
-    if (!r.zip.text.isEmpty()) {
-        replaceAll(w, QStringLiteral("(邮编:") + r.zip.text + QLatin1Char(')'), QStringLiteral(" "));
-        replaceAll(w, QLatin1Char('(') + r.zip.text + QLatin1Char(')'), QStringLiteral(" "));
-        replaceAll(w, QStringLiteral("邮编:") + r.zip.text, QStringLiteral(" "));
+    if (!zip.text.isEmpty()) {
+        replaceAll(work.w, QStringLiteral("(邮编:") + zip.text + QLatin1Char(')'), QStringLiteral(" "));
+        replaceAll(work.w, QLatin1Char('(') + zip.text + QLatin1Char(')'), QStringLiteral(" "));
+        replaceAll(work.w, QStringLiteral("邮编:") + zip.text, QStringLiteral(" "));
     }
+}
 
-    // 11. Company.
-    for (const Pattern& p : tb.company) {
-        if (fill(r.company, values(findW(p, &tb.companyValue)))) {
-            const QString number = findOne(r.company.text, tb.houseNumber);
+// 12. Company, and the company taken off the street address where it stands there as a word of its own.
+void takeCompany(Work& work)
+{
+    Recognition& r = work.r;
+    QString& company = r.company.text;
+    for (const Pattern& p : work.tb.company) {
+        if (fill(r.company, values(work.find(p, &work.tb.companyValue)))) {
+            const QString number = findOne(company, work.tb.houseNumber);
             if (!number.isEmpty()) {
-                r.company.text = wt::after(r.company.text, number);
+                company = wt::after(company, number);
                 // What stands in brackets after the house number is a landmark (文三路92号(近学院路口)), no company.
-                if (r.company.text.startsWith(QLatin1Char('(')))
-                    r.company.text.clear();
+                if (company.startsWith(QLatin1Char('(')))
+                    company.clear();
             }
             // A company in brackets after the name (王经理(青禾科技有限公司)) goes without its bracket.
-            if (r.company.text.startsWith(QLatin1Char('(')))
-                r.company.text = trimmed(QStringView(r.company.text).mid(1));
+            if (company.startsWith(QLatin1Char('(')))
+                company = trimmed(QStringView(company).mid(1));
         }
     }
-    r.company.text = withoutLeadingLabel(r.company.text);
+    company = withoutLeadingLabel(company);
     // A company found on the address line carries the whole region in front (湖南省长沙市岳麓区湖南大学); a company
     // that is named after its city (深圳市青隼电子商务有限公司) keeps it.
-    if (r.province.text.size() >= 2 && r.city.text.size() >= 2 && r.company.text.startsWith(r.province.text) &&
-        stripLeadingSeparators(r.company.text.mid(r.province.text.size())).startsWith(r.city.text))
-        r.company.text = addressWithRegion(r.company.text, r.province.text, r.city.text, r.town.text, false);
-    if (isLabelWord(r.company.text))
-        r.company.text.clear();
+    if (r.province.text.size() >= 2 && r.city.text.size() >= 2 && company.startsWith(r.province.text) &&
+        stripLeadingSeparators(company.mid(r.province.text.size())).startsWith(r.city.text))
+        company = work.withRegion(company, false);
+    if (isLabelWord(company))
+        company.clear();
     // What is left after the region is only the kind of organisation (大学 of 赛罕区大学西路, a street): no company.
-    if (textWidth(r.company.text) <= 4)
-        r.company.text.clear();
+    if (textWidth(company) <= 4)
+        company.clear();
     // Nor is what holds the street office the address runs through (小谷围街道大学城外环西路: the 大学 of 大学城).
-    if (r.company.text.contains(QStringLiteral("街道")))
-        r.company.text.clear();
+    if (company.contains(QStringLiteral("街道")))
+        company.clear();
     // A company standing as a word of its own in the address line, alone or with its department (青禾旗舰店售后部),
     // is no part of the street address; one inside it (湖南大学南校区) is.
-    if (!r.company.text.isEmpty() && r.address.text != r.company.text) {
-        const qsizetype at = r.address.text.indexOf(r.company.text);
-        const qsizetype end = at + r.company.text.size();
+    if (!company.isEmpty() && r.address.text != company) {
+        QString& address = r.address.text;
+        const qsizetype at = address.indexOf(company);
+        const qsizetype end = at + company.size();
         qsizetype wordEnd = end;
-        while (at >= 0 && !isSeparatorAt(r.address.text, wordEnd))
+        while (at >= 0 && !isSeparatorAt(address, wordEnd))
             ++wordEnd;
-        const QStringView department = QStringView(r.address.text).mid(end, wordEnd - end);
+        const QStringView department = QStringView(address).mid(end, wordEnd - end);
         const bool isDepartment =
             department.size() >= 2 && department.size() <= 4 && QStringView(u"部处科").contains(department.back());
-        if (at >= 0 && (at == 0 || isSeparatorAt(r.address.text, at - 1)) && (end == wordEnd || isDepartment))
-            r.address.text.replace(at, wordEnd - at, QStringLiteral(" "));
-        r.address.text =
-            addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
+        if (at >= 0 && (at == 0 || isSeparatorAt(address, at - 1)) && (end == wordEnd || isDepartment))
+            address.replace(at, wordEnd - at, QStringLiteral(" "));
+        address = work.shownAddress(address);
     }
+}
+
+// 13. A street address where the patterns found none: the text beside the company, else the last text that looks
+// like one.
+void fallbackAddress(Work& work)
+{
+    Recognition& r = work.r;
     if (!r.company.text.isEmpty() && r.address.text.isEmpty()) {
-        for (const QString& v : values(findW(tb.companyAddress))) {
+        for (const QString& v : values(work.find(work.tb.companyAddress))) {
             if (v != r.phone.text && v != r.mobile.text && !isLabelWord(withoutLeadingLabel(v)))
                 r.address.items << withoutLeadingLabel(v);
         }
     }
     if (r.address.items.isEmpty()) {
-        for (const QString& v : values(findW(tb.lastAddress))) {
+        for (const QString& v : values(work.find(work.tb.lastAddress))) {
             const QString item = withoutLeadingLabel(v);
             if (!item.isEmpty() && !isLabelWord(item) && !has(item, r.phone.text) && !has(item, r.mobile.text) &&
                 !has(item, r.zip.text))
@@ -1498,89 +1585,110 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
         }
         r.address.text = r.address.items.value(0);
         if (!r.address.text.isEmpty())
-            r.address.text = addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text,
-                                               m_options.containProvinceCity);
+            r.address.text = work.shownAddress(r.address.text);
     }
+}
 
-    // 12. A county left in the city list is the town.
+// 14. A county left in the city list is the town.
+void countyAsTown(Work& work)
+{
+    Recognition& r = work.r;
     if (r.town.text.isEmpty() && r.city.items.size() > 1 && r.city.items.at(1).contains(QChar(u'县')))
         r.town.text = r.city.items.at(1);
+}
 
-    // 13. Address clean-up.
-    {
-        bool chosenGone = false;
-        for (qsizetype i = r.address.items.size() - 1; i >= 0; --i) {
-            const QString& item = r.address.items.at(i);
-            if (has(item, r.phone.text) || has(item, r.mobile.text) || item.contains(QStringLiteral("电话号码")) ||
-                item.contains(QStringLiteral("手机号码")) || item.contains(QStringLiteral("邮箱"))) {
-                chosenGone = chosenGone || item == r.address.text;
-                r.address.items.removeAt(i);
-            }
+// Takes the address items that match off the list; when the chosen address was among them, the first item left is
+// chosen (as shown).
+template <typename Match> void dropAddressItems(Work& work, Match&& matches)
+{
+    Choice& address = work.r.address;
+    bool chosenGone = false;
+    for (qsizetype i = address.items.size() - 1; i >= 0; --i) {
+        if (matches(address.items.at(i))) {
+            chosenGone = chosenGone || address.text == address.items.at(i);
+            address.items.removeAt(i);
         }
-        if (chosenGone)
-            r.address.text = r.address.items.isEmpty()
-                                 ? QString()
-                                 : addressWithRegion(r.address.items.first(), r.province.text, r.city.text, r.town.text,
-                                                     m_options.containProvinceCity);
     }
+    if (chosenGone)
+        address.text = address.items.isEmpty() ? QString() : work.shownAddress(address.items.first());
+}
+
+// 15. Address items that hold a number or a mailbox are no street address.
+void dropContactLines(Work& work)
+{
+    const Recognition& r = work.r;
+    dropAddressItems(work, [&](const QString& item) {
+        return has(item, r.phone.text) || has(item, r.mobile.text) || item.contains(QStringLiteral("电话号码")) ||
+               item.contains(QStringLiteral("手机号码")) || item.contains(QStringLiteral("邮箱"));
+    });
+}
+
+// 16. The telephone settled: the mobile when it holds the telephone, else a number with an extension found last.
+void settlePhone(Work& work)
+{
+    Recognition& r = work.r;
     if (has(r.mobile.text, r.phone.text))
         r.phone.text = r.mobile.text;
     if (r.phone.text.isEmpty()) {
-        fill(r.phone, values(findW(tb.phoneAfter)));
+        fill(r.phone, values(work.find(work.tb.phoneAfter)));
     }
-    for (const QString& zip : {r.zip.text, noPostcodeWritten ? noPostcode : QString()}) {
+}
+
+void dropTrailingComma(QString& s)
+{
+    const qsizetype c = s.indexOf(QLatin1Char(','));
+    if (c >= 0 && c == s.size() - 1)
+        s.chop(1);
+}
+
+// 17. Address clean-up: the postcode, the name in front, a trailing comma, a chat tail and labels go; the rest of
+// the region line comes in front.
+void cleanAddress(Work& work)
+{
+    Recognition& r = work.r;
+    QString& address = r.address.text;
+    for (const QString& zip : {r.zip.text, work.noPostcodeWritten ? NoPostcode : QString()}) {
         if (zip.isEmpty())
             continue;
-        replaceAll(r.address.text, QLatin1Char('(') + zip + QLatin1Char(')'), QString());
-        replaceAll(r.address.text, QLatin1Char(',') + zip, QString());
-        replaceAll(r.address.text, zip, QString());
-        r.address.text =
-            addressWithRegion(r.address.text, r.province.text, r.city.text, r.town.text, m_options.containProvinceCity);
+        replaceAll(address, QLatin1Char('(') + zip + QLatin1Char(')'), QString());
+        replaceAll(address, QLatin1Char(',') + zip, QString());
+        replaceAll(address, zip, QString());
+        address = work.shownAddress(address);
     }
     if (!r.name.text.isEmpty()) {
-        if (r.address.text.startsWith(r.name.text))
-            r.address.text = trimmed(QStringView(r.address.text).mid(r.name.text.size()));
+        if (address.startsWith(r.name.text))
+            address = trimmed(QStringView(address).mid(r.name.text.size()));
     }
-    const auto dropTrailingComma = [](QString& s) {
-        const qsizetype c = s.indexOf(QLatin1Char(','));
-        if (c >= 0 && c == s.size() - 1)
-            s.chop(1);
-    };
     for (QString& item : r.address.items)
         dropTrailingComma(item);
-    dropTrailingComma(r.address.text);
-    r.address.text = withoutTrailingLabel(withoutChatTail(r.address.text));
+    dropTrailingComma(address);
+    address = withoutTrailingLabel(withoutChatTail(address));
     // A town or street office written on the region line after the district stays with the street address.
-    if (!regionLineRest.isEmpty() && !r.address.text.contains(regionLineRest) && regionLineRest != r.town.text)
-        r.address.text = regionLineRest + r.address.text;
-    if (!r.company.text.isEmpty() && r.address.text.isEmpty())
-        r.address.text = r.company.text;
+    if (!work.regionLineRest.isEmpty() && !address.contains(work.regionLineRest) && work.regionLineRest != r.town.text)
+        address = work.regionLineRest + address;
+    if (!r.company.text.isEmpty() && address.isEmpty())
+        address = r.company.text;
+}
 
-    // 14. Destination and the last corrections.
+// 18. The last corrections.
+void finish(Work& work)
+{
+    Recognition& r = work.r;
     if (r.city.text.isEmpty() && r.town.text.contains(QChar(u'市'))) {
         r.city.text = r.town.text;
         r.town.text.clear();
     }
-    // Address items that start with the name and a bracket (李雷(先生) 广东省…) are the name's line, not an
-    // address to offer. The box's first item is the address chosen: the widest, cleaned one stays chosen (taking
-    // the raw first item instead would bring back the name and the region just taken off); only when the chosen
-    // one was such a name line does the first remaining item take its place.
+    // Address items that start with the name and a bracket (李雷(先生) 广东省…) are the name's line, not an address
+    // to offer. The box's first item is the address chosen: the widest, cleaned one stays chosen (taking the raw
+    // first item instead would bring back the name and the region just taken off); only when the chosen one was
+    // such a name line does the first remaining item take its place.
     if (!r.name.text.isEmpty()) {
         const QString nameBracket = r.name.text + QLatin1Char('(');
         const QString nameFullWidthBracket = r.name.text + QChar(u'（');
-        bool chosenGone = false;
-        for (qsizetype i = r.address.items.size() - 1; i >= 0; --i) {
-            const QString item = trimmed(r.address.items.at(i));
-            if (item.startsWith(nameBracket) || item.startsWith(nameFullWidthBracket)) {
-                chosenGone = chosenGone || r.address.text == r.address.items.at(i);
-                r.address.items.removeAt(i);
-            }
-        }
-        if (chosenGone)
-            r.address.text = r.address.items.isEmpty()
-                                 ? QString()
-                                 : addressWithRegion(r.address.items.first(), r.province.text, r.city.text, r.town.text,
-                                                     m_options.containProvinceCity);
+        dropAddressItems(work, [&](const QString& raw) {
+            const QString item = trimmed(raw);
+            return item.startsWith(nameBracket) || item.startsWith(nameFullWidthBracket);
+        });
     }
     if (!r.address.text.isEmpty()) {
         r.address.items.removeAll(r.address.text);
@@ -1588,8 +1696,12 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     }
     if (r.company.text == QStringLiteral("物流公司") || r.company.text == QStringLiteral("未选物流公司"))
         r.company.text.clear();
+}
 
-    ContactFields& f = r.fields;
+// The chosen texts as the party's fields, with the destination made of the region.
+ContactFields fieldsOf(const Recognition& r, const QString& remark)
+{
+    ContactFields f;
     f.company = r.company.text;
     f.name = r.name.text;
     f.phone = r.phone.text;
@@ -1601,8 +1713,38 @@ Recognition ContactRecognizer::recognize(const QString& adjusted) const
     f.district = r.town.text;
     f.address = r.address.text;
     f.remark = remark;
-    f.destination = destinationText(f.province, f.city, f.district);
-    return r;
+    f.destination = ContactRecognizer::destinationText(f.province, f.city, f.district);
+    return f;
+}
+
+} // namespace
+
+Recognition ContactRecognizer::recognize(const QString& adjusted) const
+{
+    const QString t = trimmed(adjusted);
+    if (t.isEmpty())
+        return {};
+    Work work(adjusted, workText(t), m_options, m_goods);
+    takeGoods(work);
+    takeMobiles(work);
+    takePhones(work);
+    collectNames(work);
+    takeCountry(work);
+    readRegionFromTable(work);
+    splitRegion(work);
+    settleRegion(work);
+    chooseName(work);
+    chooseAddress(work);
+    takePostcode(work);
+    takeCompany(work);
+    fallbackAddress(work);
+    countyAsTown(work);
+    dropContactLines(work);
+    settlePhone(work);
+    cleanAddress(work);
+    finish(work);
+    work.r.fields = fieldsOf(work.r, work.remark);
+    return std::move(work.r);
 }
 
 } // namespace qsn

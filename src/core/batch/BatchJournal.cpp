@@ -184,17 +184,11 @@ Result<QList<JournalEntry>> BatchJournal::entries(int runId) const
 
 Result<QList<int>> BatchJournal::notPrinted(int runId) const
 {
-    auto q = runSql(
+    return intColumn(
         Database::connection(m_connection),
         QStringLiteral("SELECT RowID FROM BatchPrintJournal WHERE RunID = :run AND State IN ('pending', 'failed') "
                        "ORDER BY RunOrder"),
         {{QStringLiteral(":run"), runId}});
-    if (!q)
-        return Result<QList<int>>::failure(q.error());
-    QList<int> out;
-    while (q.value().next())
-        out << q.value().value(0).toInt();
-    return out;
 }
 
 } // namespace qsn

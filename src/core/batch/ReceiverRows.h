@@ -9,7 +9,7 @@
 
 namespace qsn {
 
-// Reads rows of the receiver list (ReceiverList) for printing.
+// Reads rows of the receiver list for printing, through the list's store.
 class ReceiverRows final
 {
 public:

@@ -156,10 +156,7 @@ Result<QList<int>> PersonStore::listIds(const PersonFilter& filter) const
 
 Result<qint64> PersonStore::countAll() const
 {
-    auto v = scalar(Database::connection(m_connection), QStringLiteral("SELECT count(*) FROM ckPersonalInfoTable"));
-    if (!v)
-        return Result<qint64>::failure(v.error());
-    return v.value().toLongLong();
+    return intValue(Database::connection(m_connection), QStringLiteral("SELECT count(*) FROM ckPersonalInfoTable"));
 }
 
 Result<TPerson> PersonStore::byId(int id) const
@@ -280,58 +277,24 @@ Result<std::optional<TPerson>> PersonStore::defaultSender() const
 
 Result<int> PersonStore::setUnitType(const QList<int>& ids, const QString& unitType) const
 {
-    const QSqlDatabase db = Database::connection(m_connection);
-    int changed = 0;
-    const Status s = inTransaction(db, [&]() -> Status {
-        for (int id : ids) {
-            auto q = runSql(db, QStringLiteral("UPDATE ckPersonalInfoTable SET 单位类型 = :t WHERE ID = :id"),
-                            {{QStringLiteral(":t"), unitType}, {QStringLiteral(":id"), id}});
-            if (!q)
-                return Status::failure(q.error());
-            changed += q.value().numRowsAffected();
-        }
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return changed;
+    return updateEach(Database::connection(m_connection),
+                      QStringLiteral("UPDATE ckPersonalInfoTable SET 单位类型 = :t WHERE ID = :key"), ids,
+                      {{QStringLiteral(":t"), unitType}});
 }
 
 Result<int> PersonStore::remove(const QList<int>& ids) const
 {
-    const QSqlDatabase db = Database::connection(m_connection);
-    int deleted = 0;
-    const Status s = inTransaction(db, [&]() -> Status {
-        for (int id : ids) {
-            auto q = runSql(db, QStringLiteral("DELETE FROM ckPersonalInfoTable WHERE ID = :id"),
-                            {{QStringLiteral(":id"), id}});
-            if (!q)
-                return Status::failure(q.error());
-            deleted += q.value().numRowsAffected();
-        }
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return deleted;
+    return updateEach(Database::connection(m_connection),
+                      QStringLiteral("DELETE FROM ckPersonalInfoTable WHERE ID = :key"), ids);
 }
 
 Result<int> PersonStore::removeAll(const QString& unitType) const
 {
-    const QSqlDatabase db = Database::connection(m_connection);
-    int deleted = 0;
-    const Status s = inTransaction(db, [&]() -> Status {
-        auto q = unitType.isEmpty() ? runSql(db, QStringLiteral("DELETE FROM ckPersonalInfoTable"))
-                                    : runSql(db, QStringLiteral("DELETE FROM ckPersonalInfoTable WHERE 单位类型 = :t"),
-                                             {{QStringLiteral(":t"), unitType}});
-        if (!q)
-            return Status::failure(q.error());
-        deleted = q.value().numRowsAffected();
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return deleted;
+    const Statement remove = unitType.isEmpty()
+                                 ? Statement{QStringLiteral("DELETE FROM ckPersonalInfoTable"), {}}
+                                 : Statement{QStringLiteral("DELETE FROM ckPersonalInfoTable WHERE 单位类型 = :t"),
+                                             {{QStringLiteral(":t"), unitType}}};
+    return countChanged(Database::connection(m_connection), {remove});
 }
 
 QStringList PersonStore::loadCompanyList(const QString& unitType) const

@@ -155,10 +155,50 @@ Result<std::optional<QSqlRecord>> ReceiverListStore::row(qint64 id) const
 
 Result<qint64> ReceiverListStore::countAll() const
 {
-    auto v = scalar(db(), QStringLiteral("SELECT count(*) FROM ReceiverList"));
-    if (!v)
-        return Result<qint64>::failure(v.error());
-    return v.value().toLongLong();
+    return intValue(db(), QStringLiteral("SELECT count(*) FROM ReceiverList"));
+}
+
+Result<QHash<int, QHash<QString, QString>>> ReceiverListStore::texts(const QList<int>& ids) const
+{
+    using Rows = QHash<int, QHash<QString, QString>>;
+    Rows rows;
+    rows.reserve(ids.size());
+    // Bound ids in chunks, well below SQLite's limit of bound values per statement.
+    constexpr qsizetype chunk = 200;
+    for (qsizetype from = 0; from < ids.size(); from += chunk) {
+        const QList<int> part = ids.mid(from, chunk);
+        QStringList marks;
+        QList<Binding> bindings;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            marks << QStringLiteral(":i%1").arg(i);
+            bindings.append({marks.last(), part.at(i)});
+        }
+        auto q = runSql(db(),
+                        QStringLiteral("SELECT * FROM ReceiverList WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))),
+                        bindings);
+        if (!q)
+            return Result<Rows>::failure(q.error());
+        QSqlQuery& query = q.value();
+        const QSqlRecord record = query.record();
+        const int idColumn = record.indexOf(QStringLiteral("ID"));
+        while (query.next()) {
+            QHash<QString, QString> row;
+            for (int c = 0; c < record.count(); ++c) {
+                if (c != idColumn)
+                    row.insert(record.fieldName(c), query.value(c).toString());
+            }
+            rows.insert(query.value(idColumn).toInt(), row);
+        }
+    }
+    return rows;
+}
+
+Result<QList<int>> ReceiverListStore::ids(const QString& group) const
+{
+    return group.isEmpty()
+               ? intColumn(db(), QStringLiteral("SELECT ID FROM ReceiverList ORDER BY ID"))
+               : intColumn(db(), QStringLiteral("SELECT ID FROM ReceiverList WHERE 批打分组 = :g ORDER BY ID"),
+                           {{QStringLiteral(":g"), group}});
 }
 
 Result<QStringList> ReceiverListStore::groups() const
@@ -182,21 +222,9 @@ Result<QStringList> ReceiverListStore::groups() const
 
 Result<int> ReceiverListStore::set2PrintGroup(const QList<qint64>& ids, const QString& group) const
 {
-    int changed = 0;
     const QString g = isAllGroups(group) ? QString() : group.trimmed();
-    const Status s = inTransaction(db(), [&]() -> Status {
-        for (qint64 id : ids) {
-            auto q = runSql(db(), QStringLiteral("UPDATE ReceiverList SET 批打分组 = :g WHERE ID = :id"),
-                            {{QStringLiteral(":g"), g}, {QStringLiteral(":id"), id}});
-            if (!q)
-                return Status::failure(q.error());
-            changed += q.value().numRowsAffected();
-        }
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return changed;
+    return updateEach(db(), QStringLiteral("UPDATE ReceiverList SET 批打分组 = :g WHERE ID = :key"), ids,
+                      {{QStringLiteral(":g"), g}});
 }
 
 Result<qint64> ReceiverListStore::insert(const QHash<QString, QString>& values) const
@@ -219,6 +247,46 @@ Result<qint64> ReceiverListStore::insert(const QHash<QString, QString>& values) 
     if (!q)
         return Result<qint64>::failure(q.error());
     return q.value().lastInsertId().toLongLong();
+}
+
+Result<RowWriter> ReceiverListStore::rowWriter(const QStringList& names) const
+{
+    for (const QString& name : names) {
+        if (columns().indexOf(name) <= 0)
+            return Result<RowWriter>::failure(QStringLiteral("未知的列: ") + name);
+    }
+    RowWriter writer(db(), kTable, names);
+    if (const Status s = writer.prepare(); !s)
+        return Result<RowWriter>::failure(s.error());
+    return writer;
+}
+
+Result<QStringList> ReceiverListStore::groupsInUse() const
+{
+    return textColumn(db(), QStringLiteral("SELECT DISTINCT 批打分组 FROM ReceiverList "
+                                           "WHERE ifnull(批打分组, '') <> '' ORDER BY 批打分组"));
+}
+
+Status ReceiverListStore::forEachParty(
+    const std::function<void(const QString& name, const QString& contact, const QString& phone)>& visit) const
+{
+    auto q = runSql(db(), QStringLiteral("SELECT 全称, 联系人, 电话 FROM ReceiverList"));
+    if (!q)
+        return Status::failure(q.error());
+    QSqlQuery& query = q.value();
+    while (query.next())
+        visit(query.value(0).toString().trimmed(), query.value(1).toString().trimmed(),
+              query.value(2).toString().trimmed());
+    return {};
+}
+
+Result<int> ReceiverListStore::setNumber(qint64 id, const QString& number) const
+{
+    auto q = runSql(db(), QStringLiteral("UPDATE ReceiverList SET 快递单号 = :n WHERE ID = :id"),
+                    {{QStringLiteral(":n"), number}, {QStringLiteral(":id"), id}});
+    if (!q)
+        return Result<int>::failure(q.error());
+    return q.value().numRowsAffected();
 }
 
 Status ReceiverListStore::updateCell(qint64 id, const QString& column, const QString& value) const
@@ -264,35 +332,16 @@ Result<int> ReceiverListStore::fillColumn(const QString& target, const QStringLi
         sql += QStringLiteral(" WHERE 批打分组 = :grp");
         bindings << Binding{QStringLiteral(":grp"), group.trimmed()};
     }
-    int changed = 0;
-    const Status s = inTransaction(db(), [&]() -> Status {
-        auto q = runSql(db(), sql, bindings);
-        if (!q)
-            return Status::failure(q.error());
-        changed = q.value().numRowsAffected();
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return changed;
+    return countChanged(db(), {{sql, bindings}});
 }
 
 Result<int> ReceiverListStore::remove(const QList<qint64>& ids) const
 {
-    int removed = 0;
-    const Status s = inTransaction(db(), [&]() -> Status {
-        // In chunks, so that a long selection stays within the statement's limits.
-        for (qsizetype i = 0; i < ids.size(); i += 500) {
-            auto q = runSql(db(), QStringLiteral("DELETE FROM ReceiverList WHERE ID IN (%1)").arg(idList(ids.mid(i, 500))));
-            if (!q)
-                return Status::failure(q.error());
-            removed += q.value().numRowsAffected();
-        }
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return removed;
+    // In chunks, so that a long selection stays within the statement's limits.
+    QList<Statement> chunks;
+    for (qsizetype i = 0; i < ids.size(); i += 500)
+        chunks.append({QStringLiteral("DELETE FROM ReceiverList WHERE ID IN (%1)").arg(idList(ids.mid(i, 500))), {}});
+    return countChanged(db(), chunks);
 }
 
 Status ReceiverListStore::markPrinted(const QList<int>& ids, const QDateTime& when) const
@@ -368,11 +417,11 @@ ReceiverListStore::NumberRun ReceiverListStore::fillNumbers(const QList<qint64>&
             run.stopped = true;
             return run;
         }
-        auto q = runSql(d, QStringLiteral("UPDATE ReceiverList SET 快递单号 = :n WHERE ID = :id"),
-                        {{QStringLiteral(":n"), number}, {QStringLiteral(":id"), ids.at(k)}});
-        if (!q || q.value().numRowsAffected() == 0) {
+        const auto changed = setNumber(ids.at(k), number);
+        if (!changed || changed.value() == 0) {
             run.stopped = true;
-            run.error = q ? QStringLiteral("调用错误，找不到记录，编号=") + QString::number(ids.at(k)) : q.error();
+            run.error =
+                changed ? QStringLiteral("调用错误，找不到记录，编号=") + QString::number(ids.at(k)) : changed.error();
             commit();
             return run;
         }
@@ -437,22 +486,14 @@ Result<QList<ProposedCode>> ReceiverListStore::proposeCodes(CodeScope scope, con
 
 Result<int> ReceiverListStore::writeCodes(const QList<ProposedCode>& codes) const
 {
-    int changed = 0;
-    const Status s = inTransaction(db(), [&]() -> Status {
-        for (const ProposedCode& c : codes) {
-            if (c.kept || c.code.trimmed().isEmpty())
-                continue;
-            auto q = runSql(db(), QStringLiteral("UPDATE ReceiverList SET 大头笔 = :c WHERE ID = :id"),
-                            {{QStringLiteral(":c"), c.code.left(50)}, {QStringLiteral(":id"), c.id}});
-            if (!q)
-                return Status::failure(q.error());
-            changed += q.value().numRowsAffected();
-        }
-        return {};
-    });
-    if (!s)
-        return Result<int>::failure(s.error());
-    return changed;
+    QList<Statement> updates;
+    for (const ProposedCode& c : codes) {
+        if (c.kept || c.code.trimmed().isEmpty())
+            continue;
+        updates.append({QStringLiteral("UPDATE ReceiverList SET 大头笔 = :c WHERE ID = :id"),
+                        {{QStringLiteral(":c"), c.code.left(50)}, {QStringLiteral(":id"), c.id}}});
+    }
+    return countChanged(db(), updates);
 }
 
 } // namespace qsn

@@ -61,6 +61,11 @@ public:
     Result<QList<QSqlRecord>> list(const ReceiverFilter& filter) const;
     Result<std::optional<QSqlRecord>> row(qint64 id) const;
     Result<qint64> countAll() const;
+    // The rows with these ids that exist, by id, as column name → text (NULL read as empty, the ID column left
+    // out); an id without a row is simply absent.
+    Result<QHash<int, QHash<QString, QString>>> texts(const QList<int>& ids) const;
+    // The ids of all rows (empty group) or of the rows whose 批打分组 is exactly the group, in ID order.
+    Result<QList<int>> ids(const QString& group = QString()) const;
 
     // The group names: those used by rows, then those of the dictionary 批打分组 not used yet; trimmed, no empty one.
     Result<QStringList> groups() const;
@@ -69,6 +74,16 @@ public:
 
     // Adds a row from column values (unknown columns are refused); returns its ID.
     Result<qint64> insert(const QHash<QString, QString>& values) const;
+    // A writer of many rows with these columns (unknown columns are refused), prepared, for an import inside the
+    // caller's transaction.
+    Result<RowWriter> rowWriter(const QStringList& columns) const;
+    // The group names rows use, as stored (not trimmed), in their order; for the import's group box.
+    Result<QStringList> groupsInUse() const;
+    // Visits the 全称, 联系人 and 电话 of every row, trimmed (the import's duplicate test).
+    Status forEachParty(
+        const std::function<void(const QString& name, const QString& contact, const QString& phone)>& visit) const;
+    // Writes a waybill number (快递单号) on a row; returns how many rows changed (0: no such row).
+    Result<int> setNumber(qint64 id, const QString& number) const;
     // Changes one cell; an error when the row is gone.
     Status updateCell(qint64 id, const QString& column, const QString& value) const;
 

@@ -1,5 +1,6 @@
 #include "records/WaybillStore.h"
 
+#include "records/ReceiverListStore.h"
 #include "storage/SqlFunctions.h"
 
 #include <QDateTime>
@@ -106,15 +107,18 @@ Status WaybillStore::setNumber(const QString& table, int id, const QString& numb
 {
     if (number.size() > kNumberLength)
         return Status::failure(QStringLiteral("快递单号不能超过24个数字或字母：") + number);
-    const QSqlDatabase db = Database::connection(m_connection);
-    Result<QSqlQuery> q = table.compare(QLatin1String("ReceiverList"), Qt::CaseInsensitive) == 0
-                              ? runSql(db, QStringLiteral("UPDATE ReceiverList SET 快递单号 = :n WHERE ID = :id"),
-                                       {{QStringLiteral(":n"), number}, {QStringLiteral(":id"), id}})
-                              : runSql(db, QStringLiteral("UPDATE dataKDDTable SET 快递单号 = :n WHERE 流水号 = :id"),
-                                       {{QStringLiteral(":n"), number}, {QStringLiteral(":id"), id}});
-    if (!q)
-        return Status::failure(q.error());
-    if (q.value().numRowsAffected() < 1)
+    Result<int> changed = 0;
+    if (table.compare(QLatin1String("ReceiverList"), Qt::CaseInsensitive) == 0) {
+        changed = ReceiverListStore(m_connection).setNumber(id, number);
+    } else {
+        auto q = runSql(Database::connection(m_connection),
+                        QStringLiteral("UPDATE dataKDDTable SET 快递单号 = :n WHERE 流水号 = :id"),
+                        {{QStringLiteral(":n"), number}, {QStringLiteral(":id"), id}});
+        changed = q ? Result<int>(q.value().numRowsAffected()) : Result<int>::failure(q.error());
+    }
+    if (!changed)
+        return Status::failure(changed.error());
+    if (changed.value() < 1)
         return Status::failure(QStringLiteral("记录 %1 不存在").arg(id));
     return {};
 }

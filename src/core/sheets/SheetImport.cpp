@@ -3,6 +3,7 @@
 #include "address/MatchAddress.h"
 #include "common/AppRoot.h"
 #include "common/IniFile.h"
+#include "records/ReceiverListStore.h"
 #include "storage/ConfigStore.h"
 #include "storage/Database.h"
 
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace qsn {
 
@@ -77,12 +79,19 @@ public:
         return any ? k : QString();
     }
 
-    Status load(const QSqlDatabase& db, const QString& table)
+    Status load(const ReceiverListStore& list)
     {
         if (!m_on)
             return {};
-        // table comes from a fixed pair of names.
-        auto q = runSql(db, QStringLiteral("SELECT 全称, 联系人, 电话 FROM %1").arg(table));
+        return list.forEachParty([this](const QString& name, const QString& contactor, const QString& phone) {
+            add(key(name, contactor, phone));
+        });
+    }
+    Status loadAddressBook(const QSqlDatabase& db)
+    {
+        if (!m_on)
+            return {};
+        auto q = runSql(db, QStringLiteral("SELECT 全称, 联系人, 电话 FROM ckPersonalInfoTable"));
         if (!q)
             return Status::failure(q.error());
         QSqlQuery& query = q.value();
@@ -155,17 +164,6 @@ QList<QString> rowValues(const Row& r, ImportTarget target)
                 r.songHFee, r.jiaJiFee, r.qiTaFee,   r.bigArea,  r.def3,    r.def4,    r.def5,     r.jedx1};
     return {r.name, r.inputCode, r.country, r.province, r.city,  r.town,    r.address,
             r.zip,  r.contactor, r.phone,   r.handset,  r.group, r.accType, r.remark};
-}
-
-QString insertSql(ImportTarget target)
-{
-    const QStringList& cols = target == ImportTarget::Receivers ? receiverColumns() : personColumns();
-    QStringList marks;
-    for (qsizetype i = 0; i < cols.size(); ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(target == ImportTarget::Receivers ? QStringLiteral("ReceiverList") : QStringLiteral("ckPersonalInfoTable"),
-             cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
 QString skipQuestion(int limit, bool judgeRepeated)
@@ -270,8 +268,7 @@ QString SheetImport::bigAreaText(BigAreaMode mode, const QString& province, cons
 QStringList SheetImport::groupNames(const QSqlDatabase& db, ImportTarget target)
 {
     auto names = target == ImportTarget::Receivers
-                     ? textColumn(db, QStringLiteral("SELECT DISTINCT 批打分组 FROM ReceiverList "
-                                                     "WHERE ifnull(批打分组, '') <> '' ORDER BY 批打分组"))
+                     ? ReceiverListStore(db.connectionName()).groupsInUse()
                      : textColumn(db,
                                   QStringLiteral("SELECT DISTINCT 分组 FROM ckPersonalInfoTable "
                                                  "WHERE ifnull(分组, '') <> '' AND 分组 <> :d ORDER BY 分组"),
@@ -282,11 +279,202 @@ QStringList SheetImport::groupNames(const QSqlDatabase& db, ImportTarget target)
     return out;
 }
 
+namespace {
+
+// The data rows one run takes: up to the cap of rows with content; the rows with content beyond it are left out.
+struct ImportSpan
+{
+    int total = 0; // the sheet's rows below this index are processed
+    int firstLeftOut = 0, lastLeftOut = 0;
+};
+
+// The cap counts orders: rows holding something. Blank rows (a sheet's formatted but empty rows) are passed over
+// within it, so that exactly maxRows orders always import whole.
+ImportSpan importSpan(const Sheet& sheet)
+{
+    const auto hasContent = [](const QStringList& cells) {
+        return std::any_of(cells.cbegin(), cells.cend(), [](const QString& c) { return !c.trimmed().isEmpty(); });
+    };
+    ImportSpan span{0, sheet.leftOutFirst, sheet.leftOutLast};
+    int orders = 0;
+    qsizetype end = 0; // the rows before end are processed
+    for (qsizetype i = 0; i < sheet.rows.size(); ++i) {
+        if (!hasContent(sheet.rows.at(i)))
+            continue;
+        if (orders < SheetImport::maxRows) {
+            ++orders;
+            end = i + 1;
+        } else {
+            const int sheetRow = int(i) + 2;
+            if (span.firstLeftOut == 0 || sheetRow < span.firstLeftOut)
+                span.firstLeftOut = sheetRow;
+            span.lastLeftOut = std::max(span.lastLeftOut, sheetRow);
+        }
+    }
+    if (orders < SheetImport::maxRows)
+        end = sheet.rows.size();
+    span.total = int(end);
+    return span;
+}
+
+// Why a row is not stored.
+enum class Skip { None, Empty, Duplicate };
+
+// The rows of one run, one at a time: each is read from its cells, checked against the rows stored before it, and
+// inserted, inside the run's transaction.
+class RowPipeline
+{
+public:
+    RowPipeline(const ColumnBinding& binding, const ImportOptions& options, Prompter& prompter, IniFile& log)
+        : m_b(binding), m_o(options), m_prompter(prompter), m_log(log), m_keys(options),
+          m_fixedGroup(options.group.trimmed() == SheetImport::allGroups() ? QString() : options.group.trimmed())
+    {}
+
+    // Takes the stored rows for the duplicate test, and prepares the insert; errors as the database gives them.
+    Status open(const QSqlDatabase& db);
+    void close() { m_writer->finish(); }
+
+    Row read(const QStringList& cells) const;
+    Skip dedupe(const Row& r);
+    // Stores the row; fills result.matched with the row's destination where it was found in the address.
+    Status insert(const Row& r, int sheetRow, ImportResult& result);
+
+private:
+    const ColumnBinding& m_b;
+    const ImportOptions& m_o;
+    Prompter& m_prompter;
+    IniFile& m_log;
+    DuplicateKeys m_keys;
+    QString m_key; // the duplicate key of the row last checked
+    const QString m_fixedGroup;
+    std::optional<RowWriter> m_writer;
+};
+
+Status RowPipeline::open(const QSqlDatabase& db)
+{
+    if (m_o.target == ImportTarget::Receivers) {
+        const ReceiverListStore list(db.connectionName());
+        if (Status s = m_keys.load(list); !s)
+            return s;
+        auto writer = list.rowWriter(receiverColumns());
+        if (!writer)
+            return Status::failure(writer.error());
+        m_writer = std::move(writer).value();
+        return {};
+    }
+    if (Status s = m_keys.loadAddressBook(db); !s)
+        return s;
+    m_writer.emplace(db, QStringLiteral("ckPersonalInfoTable"), personColumns());
+    return m_writer->prepare();
+}
+
+Row RowPipeline::read(const QStringList& cells) const
+{
+    const ColumnBinding& b = m_b;
+    const ImportOptions& o = m_o;
+    const auto cell = [&](F f) { return b[f] > 0 ? cells.value(b[f] - 1).trimmed() : QString(); };
+
+    Row r;
+    r.name = cell(F::Name);
+    if (!r.name.isEmpty() && b[F::Name] == b[F::MemberId])
+        r.name = QString(b.memberPrefix + r.name).trimmed();
+    r.contactor = cell(F::Contactor);
+    r.phone = removeFirstQuote(cell(F::Phone));
+    r.handset = removeFirstQuote(cell(F::Handset));
+    r.province = cell(F::Province);
+    r.city = cell(F::City);
+    r.town = cell(F::Town);
+    r.address = cell(F::Address);
+    r.zip = cell(F::ZipCode);
+    r.country = cell(F::Country);
+    r.remark = cell(F::Remark);
+    r.group = b[F::Group] > 0 ? cell(F::Group) : m_fixedGroup;
+    if (o.target == ImportTarget::Receivers) {
+        const QString order = cell(F::OrderId);
+        if (o.orderIdOn && !order.isEmpty())
+            r.remark = QString(r.remark + QStringLiteral(" 订单号:") + order + QLatin1Char(';')).trimmed();
+        const QString member = cell(F::MemberId);
+        if (o.memberIdOn && !member.isEmpty())
+            r.remark = QString(r.remark + QStringLiteral("会员ID:") + member).trimmed();
+        const QString goods = cell(F::Goods), other = cell(F::OtherItem), head = o.goodsPrefix.trimmed();
+        if (!goods.isEmpty())
+            r.goods = head + goods + (other.isEmpty() ? QString() : QLatin1Char('-') + other);
+        else if (!other.isEmpty())
+            r.goods = head + other;
+        r.destSite = cell(F::DestSite);
+        r.amount = cell(F::Amount);
+        r.weight = cell(F::Weight);
+        r.money = cell(F::Money);
+        r.baoJiaFee = cell(F::BaoJiaFee);
+        r.baoJiaJE = cell(F::BaoJiaJE);
+        r.jiaJiFee = cell(F::JiaJiFee);
+        r.yunFee = cell(F::YunFee);
+        r.songHFee = cell(F::SongHFee);
+        r.tiJi = cell(F::TiJi);
+        r.baoZFee = cell(F::BaoZFee);
+        r.daisJE = cell(F::DaisJE);
+        r.shouxFee = cell(F::ShouxFee);
+        r.qiTaFee = cell(F::QiTaFee);
+        r.def3 = cell(F::Def3);
+        r.def4 = cell(F::Def4);
+        r.def5 = cell(F::Def5);
+        r.jedx1 = cell(F::JEDX1);
+        r.bigArea = SheetImport::bigAreaText(o.bigAreaMode, r.province, r.city, r.town, r.address, cell(F::BigArea));
+    } else {
+        if (o.accTypeFixed)
+            r.accType = o.accType.trimmed().isEmpty() ? QStringLiteral("收件单位") : o.accType.trimmed();
+        else
+            r.accType = cell(F::AccType) == QStringLiteral("发件单位") ? QStringLiteral("发件单位")
+                                                                       : QStringLiteral("收件单位");
+        r.inputCode = cell(F::InputCode);
+    }
+    return r;
+}
+
+Skip RowPipeline::dedupe(const Row& r)
+{
+    m_key.clear();
+    if (r.name.isEmpty() && r.contactor.isEmpty() && r.phone.isEmpty() && r.address.isEmpty())
+        return Skip::Empty;
+    m_key = m_keys.on() ? m_keys.key(r.name, r.contactor, r.phone) : QString();
+    if (m_keys.contains(m_key) &&
+        (!m_o.askPerDuplicate || m_prompter.ask(duplicateQuestion(r, m_o.byContactor), QStringLiteral("记录已经存在"))))
+        return Skip::Duplicate;
+    return Skip::None;
+}
+
+Status RowPipeline::insert(const Row& r, int sheetRow, ImportResult& result)
+{
+    const bool receivers = m_o.target == ImportTarget::Receivers;
+    QStringList values = rowValues(r, m_o.target);
+    const QStringList& columns = receivers ? receiverColumns() : personColumns();
+    // A text longer than its column is cut to the column's size, and the log names the row.
+    QStringList cut;
+    for (int v = 0; v < values.size(); ++v) {
+        const int size = columnSize(columns.at(v));
+        if (values.at(v).size() > size) {
+            values[v].truncate(size);
+            cut << QStringLiteral("%1(%2字)").arg(columns.at(v)).arg(size);
+        }
+    }
+    if (!cut.isEmpty())
+        m_log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
+                          QStringLiteral("超长，已截断：") + cut.join(QLatin1Char(',')));
+    const Result<qint64> id = m_writer->add(values);
+    if (!id)
+        return Status::failure(id.error());
+    m_keys.add(m_key);
+    if (receivers && m_o.bigAreaMode == BigAreaMode::Match)
+        result.matched.append({id.value(), r.bigArea, r.address});
+    return {};
+}
+
+} // namespace
+
 Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b, const ImportOptions& o)
 {
     using R = Result<ImportResult>;
     ImportResult result;
-    const bool receivers = o.target == ImportTarget::Receivers;
 
     if (!o.byName && !o.byContactor && !o.byPhone &&
         !m_prompter.ask(QStringLiteral("你未选择任何重复判断依据。这样将可能会插入重复记录。确认允许重复吗？"),
@@ -302,30 +490,8 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
     log.eraseSection(kLog);
     log.eraseSection(kErr);
     log.eraseSection(kInfo);
-    // The cap counts orders: rows holding something. Blank rows (a sheet's formatted but empty rows) are passed over
-    // within it, so that exactly maxRows orders always import whole.
-    const auto hasContent = [](const QStringList& cells) {
-        return std::any_of(cells.cbegin(), cells.cend(), [](const QString& c) { return !c.trimmed().isEmpty(); });
-    };
-    int orders = 0;
-    qsizetype end = 0; // the rows before end are processed
-    int firstLeftOut = sheet.leftOutFirst, lastLeftOut = sheet.leftOutLast;
-    for (qsizetype i = 0; i < sheet.rows.size(); ++i) {
-        if (!hasContent(sheet.rows.at(i)))
-            continue;
-        if (orders < maxRows) {
-            ++orders;
-            end = i + 1;
-        } else {
-            const int sheetRow = int(i) + 2;
-            if (firstLeftOut == 0 || sheetRow < firstLeftOut)
-                firstLeftOut = sheetRow;
-            lastLeftOut = std::max(lastLeftOut, sheetRow);
-        }
-    }
-    if (orders < maxRows)
-        end = sheet.rows.size();
-    const int total = int(end);
+    const ImportSpan span = importSpan(sheet);
+    const int total = span.total;
     log.writeString(kInfo, QStringLiteral("MODE"), QStringLiteral("FILE"));
     log.writeString(kInfo, QStringLiteral("File"),
                     QStringLiteral("数据文件来源:") + o.fileName + QLatin1Char('-') + o.sheetName);
@@ -349,136 +515,41 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
     const auto rollback = [&] { (void)sql("ROLLBACK"); };
     if (const QString e = sql("BEGIN IMMEDIATE"); !e.isEmpty())
         return R::failure(QStringLiteral("意外导入错误,E=") + e.trimmed());
-    DuplicateKeys keys(o);
-    const QString table = receivers ? QStringLiteral("ReceiverList") : QStringLiteral("ckPersonalInfoTable");
-    if (Status s = keys.load(m_db, table); !s) {
+    RowPipeline rows(b, o, m_prompter, log);
+    if (Status s = rows.open(m_db); !s) {
         rollback();
         return R::failure(QStringLiteral("意外导入错误,E=") + s.error());
     }
-    QSqlQuery insert(m_db);
-    if (!insert.prepare(insertSql(o.target))) {
-        const QString err = insert.lastError().text();
-        rollback();
-        return R::failure(QStringLiteral("意外导入错误,E=") + err);
-    }
 
-    const QString fixedGroup = o.group.trimmed() == allGroups() ? QString() : o.group.trimmed();
     int skipLimit = firstSkipLimit;
     int skippedInARow = 0;
-    const auto fail = [&](int sheetRow, const Row& r, const QString& error) {
-        insert.finish();
-        rollback();
-        log.writeString(kErr, QStringLiteral("N") + QString::number(sheetRow), QStringLiteral("错误，") + partyText(r));
-        const QString text = QStringLiteral("第%1行写入失败，本次导入已全部撤销：%2").arg(sheetRow).arg(error);
-        log.writeString(kInfo, QStringLiteral("Finish"), text);
-        (void)log.save();
-        return R::failure(text);
-    };
-
     for (int i = 0; i < total; ++i) {
         const int sheetRow = i + 2; // row 1 holds the titles
-        const QStringList& cells = sheet.rows.at(i);
-        const auto cell = [&](F f) { return b[f] > 0 ? cells.value(b[f] - 1).trimmed() : QString(); };
-
-        Row r;
-        r.name = cell(F::Name);
-        if (!r.name.isEmpty() && b[F::Name] == b[F::MemberId])
-            r.name = QString(b.memberPrefix + r.name).trimmed();
-        r.contactor = cell(F::Contactor);
-        r.phone = removeFirstQuote(cell(F::Phone));
-        r.handset = removeFirstQuote(cell(F::Handset));
-        r.province = cell(F::Province);
-        r.city = cell(F::City);
-        r.town = cell(F::Town);
-        r.address = cell(F::Address);
-        r.zip = cell(F::ZipCode);
-        r.country = cell(F::Country);
-        r.remark = cell(F::Remark);
-        r.group = b[F::Group] > 0 ? cell(F::Group) : fixedGroup;
-        if (receivers) {
-            const QString order = cell(F::OrderId);
-            if (o.orderIdOn && !order.isEmpty())
-                r.remark = QString(r.remark + QStringLiteral(" 订单号:") + order + QLatin1Char(';')).trimmed();
-            const QString member = cell(F::MemberId);
-            if (o.memberIdOn && !member.isEmpty())
-                r.remark = QString(r.remark + QStringLiteral("会员ID:") + member).trimmed();
-            const QString goods = cell(F::Goods), other = cell(F::OtherItem), head = o.goodsPrefix.trimmed();
-            if (!goods.isEmpty())
-                r.goods = head + goods + (other.isEmpty() ? QString() : QLatin1Char('-') + other);
-            else if (!other.isEmpty())
-                r.goods = head + other;
-            r.destSite = cell(F::DestSite);
-            r.amount = cell(F::Amount);
-            r.weight = cell(F::Weight);
-            r.money = cell(F::Money);
-            r.baoJiaFee = cell(F::BaoJiaFee);
-            r.baoJiaJE = cell(F::BaoJiaJE);
-            r.jiaJiFee = cell(F::JiaJiFee);
-            r.yunFee = cell(F::YunFee);
-            r.songHFee = cell(F::SongHFee);
-            r.tiJi = cell(F::TiJi);
-            r.baoZFee = cell(F::BaoZFee);
-            r.daisJE = cell(F::DaisJE);
-            r.shouxFee = cell(F::ShouxFee);
-            r.qiTaFee = cell(F::QiTaFee);
-            r.def3 = cell(F::Def3);
-            r.def4 = cell(F::Def4);
-            r.def5 = cell(F::Def5);
-            r.jedx1 = cell(F::JEDX1);
-            r.bigArea = bigAreaText(o.bigAreaMode, r.province, r.city, r.town, r.address, cell(F::BigArea));
-        } else {
-            if (o.accTypeFixed)
-                r.accType = o.accType.trimmed().isEmpty() ? QStringLiteral("收件单位") : o.accType.trimmed();
-            else
-                r.accType = cell(F::AccType) == QStringLiteral("发件单位") ? QStringLiteral("发件单位")
-                                                                           : QStringLiteral("收件单位");
-            r.inputCode = cell(F::InputCode);
-        }
-
-        // Save the row, or skip it.
-        bool skipped = false;
-        if (r.name.isEmpty() && r.contactor.isEmpty() && r.phone.isEmpty() && r.address.isEmpty()) {
-            skipped = true;
+        const Row r = rows.read(sheet.rows.at(i));
+        const Skip skip = rows.dedupe(r);
+        if (skip == Skip::Empty) {
             ++result.skipped;
             log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
                             QStringLiteral("无效行，全称、联系人、电话、地址均为空！"));
+        } else if (skip == Skip::Duplicate) {
+            ++result.duplicates;
+            log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
+                            QStringLiteral("重复，") + partyText(r));
+        } else if (const Status s = rows.insert(r, sheetRow, result); !s) {
+            rows.close();
+            rollback();
+            log.writeString(kErr, QStringLiteral("N") + QString::number(sheetRow),
+                            QStringLiteral("错误，") + partyText(r));
+            const QString text = QStringLiteral("第%1行写入失败，本次导入已全部撤销：%2").arg(sheetRow).arg(s.error());
+            log.writeString(kInfo, QStringLiteral("Finish"), text);
+            (void)log.save();
+            return R::failure(text);
         } else {
-            const QString key = keys.on() ? keys.key(r.name, r.contactor, r.phone) : QString();
-            if (keys.contains(key) && (!o.askPerDuplicate || m_prompter.ask(duplicateQuestion(r, o.byContactor),
-                                                                            QStringLiteral("记录已经存在")))) {
-                skipped = true;
-                ++result.duplicates;
-                log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
-                                QStringLiteral("重复，") + partyText(r));
-            } else {
-                QList<QString> values = rowValues(r, o.target);
-                const QStringList& columns = receivers ? receiverColumns() : personColumns();
-                // A text longer than its column is cut to the column's size, and the log names the row.
-                QStringList cut;
-                for (int v = 0; v < values.size(); ++v) {
-                    const int size = columnSize(columns.at(v));
-                    if (values.at(v).size() > size) {
-                        values[v].truncate(size);
-                        cut << QStringLiteral("%1(%2字)").arg(columns.at(v)).arg(size);
-                    }
-                }
-                if (!cut.isEmpty())
-                    log.writeString(kLog, QStringLiteral("N") + QString::number(sheetRow),
-                                    QStringLiteral("超长，已截断：") + cut.join(QLatin1Char(',')));
-                // Empty texts are stored as empty texts, not as NULL.
-                for (int v = 0; v < values.size(); ++v)
-                    insert.bindValue(v, values.at(v).isNull() ? QStringLiteral("") : values.at(v));
-                if (!insert.exec())
-                    return fail(sheetRow, r, insert.lastError().text());
-                ++result.imported;
-                keys.add(key);
-                if (receivers && o.bigAreaMode == BigAreaMode::Match)
-                    result.matched.append({insert.lastInsertId().toLongLong(), r.bigArea, r.address});
-            }
+            ++result.imported;
         }
         ++result.read;
 
-        if (!skipped) {
+        if (skip == Skip::None) {
             skippedInARow = 0;
         } else if (++skippedInARow > skipLimit) {
             if (!m_prompter.ask(skipQuestion(skipLimit, o.judgeRepeated), QStringLiteral("异常提示"))) {
@@ -497,9 +568,9 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
         }
     }
 
-    if (!result.cancelled && firstLeftOut > 0) {
-        result.firstLeftOut = firstLeftOut;
-        result.lastLeftOut = lastLeftOut;
+    if (!result.cancelled && span.firstLeftOut > 0) {
+        result.firstLeftOut = span.firstLeftOut;
+        result.lastLeftOut = span.lastLeftOut;
         const QString text =
             QStringLiteral("超过6000条的跳过了，系统设定一次最多可以导入6000行！") + QStringLiteral("\n") +
             QStringLiteral("表格第%1行至第%2行未导入。").arg(result.firstLeftOut).arg(result.lastLeftOut);
@@ -507,7 +578,7 @@ Result<ImportResult> SheetImport::run(const Sheet& sheet, const ColumnBinding& b
         m_prompter.message(text, QStringLiteral("提示"), Prompter::Icon::Warning);
     }
 
-    insert.finish();
+    rows.close();
     if (const QString err = sql("COMMIT"); !err.isEmpty()) {
         rollback();
         const QString text = QStringLiteral("保存导入的数据失败，本次导入已全部撤销：") + err;

@@ -146,6 +146,83 @@ Result<QStringList> textColumn(Result<QSqlQuery> q)
     return out;
 }
 
+Result<QList<int>> intColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings)
+{
+    return intColumn(runSql(db, sql, bindings));
+}
+
+Result<QList<int>> intColumn(Result<QSqlQuery> q)
+{
+    if (!q)
+        return Result<QList<int>>::failure(q.error());
+    QList<int> out;
+    while (q.value().next())
+        out << q.value().value(0).toInt();
+    return out;
+}
+
+Result<qint64> intValue(const QSqlDatabase& db, const QString& sql, Bindings bindings)
+{
+    auto v = scalar(db, sql, bindings);
+    if (!v)
+        return Result<qint64>::failure(v.error());
+    return v.value().toLongLong();
+}
+
+Result<int> countChanged(const QSqlDatabase& db, const QList<Statement>& statements)
+{
+    int changed = 0;
+    const Status s = inTransaction(db, [&]() -> Status {
+        for (const Statement& statement : statements) {
+            auto q = runSql(db, statement.sql, statement.bindings);
+            if (!q)
+                return Status::failure(q.error());
+            changed += q.value().numRowsAffected();
+        }
+        return {};
+    });
+    if (!s)
+        return Result<int>::failure(s.error());
+    return changed;
+}
+
+Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QVariantList& keys,
+                       const QList<Binding>& others)
+{
+    QList<Statement> statements;
+    statements.reserve(keys.size());
+    for (const QVariant& key : keys) {
+        statements.append({sql, others});
+        statements.last().bindings.append({QStringLiteral(":key"), key});
+    }
+    return countChanged(db, statements);
+}
+
+RowWriter::RowWriter(const QSqlDatabase& db, const QString& table, const QStringList& columns) : m_insert(db)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+Status RowWriter::prepare()
+{
+    if (!m_insert.prepare(m_sql))
+        return Status::failure(m_insert.lastError().text());
+    return {};
+}
+
+Result<qint64> RowWriter::add(const QStringList& values)
+{
+    for (int v = 0; v < values.size(); ++v)
+        m_insert.bindValue(v, values.at(v).isNull() ? QStringLiteral("") : values.at(v));
+    if (!m_insert.exec())
+        return Result<qint64>::failure(m_insert.lastError().text());
+    return m_insert.lastInsertId().toLongLong();
+}
+
 bool transactionOpen(const QSqlDatabase& db)
 {
     if (!db.isOpen())

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <initializer_list>
@@ -49,6 +50,11 @@ Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bin
 // The first column of every row as text: of a statement, or of a query already run.
 Result<QStringList> textColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 Result<QStringList> textColumn(Result<QSqlQuery> query);
+// The same as whole numbers (ids, counts).
+Result<QList<int>> intColumn(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
+Result<QList<int>> intColumn(Result<QSqlQuery> query);
+// The first column of the first row as a whole number, 0 when there is no row or it is NULL (a count, a largest id).
+Result<qint64> intValue(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 
 // Whether the connection is inside a transaction that is still open.
 bool transactionOpen(const QSqlDatabase& db);
@@ -86,6 +92,51 @@ Status inTransaction(QSqlDatabase db, F&& work)
     }
     return s;
 }
+
+// One statement with its bound values.
+struct Statement
+{
+    QString sql;
+    QList<Binding> bindings;
+};
+
+// Runs the statements in order inside one transaction and returns how many rows they changed in all; the first
+// failure undoes every change and is returned.
+Result<int> countChanged(const QSqlDatabase& db, const QList<Statement>& statements);
+
+// Runs one statement for each key inside one transaction, the key bound to ":key" beside the other values, and
+// returns how many rows the statements changed in all; the first failure undoes every change and is returned.
+Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QVariantList& keys,
+                       const QList<Binding>& others = {});
+template <typename T>
+Result<int> updateEach(const QSqlDatabase& db, const QString& sql, const QList<T>& keys,
+                       const QList<Binding>& others = {})
+{
+    QVariantList values;
+    values.reserve(keys.size());
+    for (const T& key : keys)
+        values << QVariant::fromValue(key);
+    return updateEach(db, sql, values, others);
+}
+
+// Adds many rows of texts through one INSERT prepared once, within the caller's transaction (an import). Table and
+// column names come from the caller's fixed lists. The error texts are the database's own.
+class RowWriter final
+{
+public:
+    RowWriter(const QSqlDatabase& db, const QString& table, const QStringList& columns);
+
+    Status prepare();
+    // Adds one row, its texts in the order of the columns; an empty text is stored as an empty text, not as NULL.
+    // Returns the new row's ID.
+    Result<qint64> add(const QStringList& values);
+    // Lets go of the statement, before the transaction ends.
+    void finish() { m_insert.finish(); }
+
+private:
+    QSqlQuery m_insert;
+    QString m_sql;
+};
 
 // Escapes the wild cards of LIKE so that a typed % or _ matches literally (use with ESCAPE '\').
 QString likeLiteral(const QString& text);

@@ -208,6 +208,26 @@ private Q_SLOTS:
         QCOMPARE(cell(own, "大头笔"), QStringLiteral("自填"));
     }
 
+    // The import's writer names only the table's own columns (never the ID), and stores an empty text as a text.
+    void importWriterTakesOnlyTheTablesColumns()
+    {
+        ReceiverListStore store;
+        QVERIFY(!store.rowWriter({"全称", "无此列"}).ok());
+        QVERIFY(!store.rowWriter({"ID", "全称"}).ok());
+        QVERIFY(!store.rowWriter({"全称) VALUES ('x'); DROP TABLE ReceiverList; --"}).ok());
+        auto writer = store.rowWriter({"全称", "电话"});
+        QVERIFY2(writer.ok(), qPrintable(writer.error()));
+        const auto id = writer.value().add({"青禾", QString()});
+        QVERIFY2(id.ok(), qPrintable(id.error()));
+        writer.value().finish();
+        QCOMPARE(cell(id.value(), "全称"), QStringLiteral("青禾"));
+        QCOMPARE(scalar(Database::connection(), "SELECT typeof(电话) FROM ReceiverList WHERE ID = :id",
+                        {{":id", id.value()}})
+                     .value()
+                     .toString(),
+                 QStringLiteral("text"));
+    }
+
     void deletesAndStartsIdsAgain()
     {
         ReceiverListStore store;

@@ -202,6 +202,33 @@ private Q_SLOTS:
         Database::close(QStringLiteral("t_nested"));
     }
 
+    // Each key's statement counts the rows it changed; a key without a row changes none. The first failing
+    // statement undoes the keys done before it.
+    void updateEachIsAllOrNothing()
+    {
+        TestHome home;
+        auto db = Database::openMain(QStringLiteral("t_each"));
+        QVERIFY(db.ok());
+        QVERIFY(runSql(db.value(), "CREATE TEMP TABLE t (id INTEGER PRIMARY KEY, v INTEGER UNIQUE)").ok());
+        QVERIFY(runSql(db.value(), "INSERT INTO t VALUES (1, 10), (2, 20), (3, 30)").ok());
+        const auto values = [&] { return intColumn(db.value(), "SELECT v FROM t ORDER BY id").value(); };
+
+        auto n = updateEach(db.value(), "UPDATE t SET v = v + :d WHERE id = :key", QList<int>{3, 99, 1},
+                            {{QStringLiteral(":d"), 1}});
+        QVERIFY2(n.ok(), qPrintable(n.error()));
+        QCOMPARE(n.value(), 2);
+        QCOMPARE(values(), (QList<int>{11, 20, 31}));
+
+        // Row 1 takes 50, then row 2 may not: both stay as they were.
+        n = updateEach(db.value(), "UPDATE t SET v = :v WHERE id = :key", QList<int>{1, 2},
+                       {{QStringLiteral(":v"), 50}});
+        QVERIFY(!n.ok());
+        QVERIFY(!n.error().isEmpty());
+        QCOMPARE(values(), (QList<int>{11, 20, 31}));
+        QVERIFY(!transactionOpen(db.value()));
+        Database::close(QStringLiteral("t_each"));
+    }
+
     void identifiersComeFromFixedLists()
     {
         QVERIFY(isKnownTable("ckcontrol"));

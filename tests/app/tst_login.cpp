@@ -60,7 +60,7 @@ class TstLogin : public QObject
             if (!w.startUp())
                 return;
             w.services().setConfigByname("进入系统需验证", "YES");
-            w.LoadSysParam();
+            w.loadOptions();
             w.resize(1000, 700);
             w.show();
             w.afterShow();

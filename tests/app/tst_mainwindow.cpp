@@ -223,7 +223,7 @@ private Q_SLOTS:
         MainWindow w(wServices);
         QVERIFY(w.startUp());
         w.services().setConfigByname("进入系统需验证", "YES");
-        w.LoadSysParam();
+        w.loadOptions();
         w.resize(1000, 700);
         w.show();
         w.openWaybillForm(); // opened before the lock, as start-up does

@@ -82,17 +82,17 @@ BatchPrintWindow::BatchPrintWindow(WaybillDocument* waybillForm, MainWindow* mai
 
     buildMenus();
 
-    connect(ui->btQuery, &QPushButton::clicked, this, [this] { ALoadGridData(currentGroup()); });
-    connect(ui->keyEdit->lineEdit(), &QLineEdit::returnPressed, this, [this] { ALoadGridData(currentGroup()); });
+    connect(ui->btQuery, &QPushButton::clicked, this, [this] { loadList(currentGroup()); });
+    connect(ui->keyEdit->lineEdit(), &QLineEdit::returnPressed, this, [this] { loadList(currentGroup()); });
     connect(ui->btAll, &QPushButton::clicked, this, [this] {
         ui->keyEdit->setEditText(QString());
         ui->cb_ListName->setEditText(kAllPrintGroups);
-        ALoadGridData(kAllPrintGroups);
+        loadList(kAllPrintGroups);
     });
-    connect(ui->btRefreash, &QPushButton::clicked, this, [this] { ALoadGridData(currentGroup()); });
+    connect(ui->btRefreash, &QPushButton::clicked, this, [this] { loadList(currentGroup()); });
     connect(ui->cb_ListName, &QComboBox::activated, this, [this](int) {
         ui->keyEdit->setEditText(QString());
-        ALoadGridData(currentGroup());
+        loadList(currentGroup());
     });
     connect(ui->cbFilterFields, &QComboBox::currentIndexChanged, this, [this](int) { keywordFieldChanged(); });
     connect(ui->btFromAddr, &QPushButton::clicked, this, &BatchPrintWindow::btFromAddrClick);
@@ -133,7 +133,7 @@ BatchPrintWindow::BatchPrintWindow(WaybillDocument* waybillForm, MainWindow* mai
             ui->DBGrid1->setCurrentIndex(m_model->index(m_model->rowCount() - 1, 0));
     });
     connect(ui->_btSelectAction, &QPushButton::clicked, this, &BatchPrintWindow::selectAction);
-    connect(ui->_btRefreash, &QPushButton::clicked, this, [this] { ALoadGridData(currentGroup()); });
+    connect(ui->_btRefreash, &QPushButton::clicked, this, [this] { loadList(currentGroup()); });
     connect(ui->btPaperHint, &QPushButton::clicked, this, [] {
         say(tr("1.如果是从打印机后面链条自动走纸，打印前要添加和快递单一样大小的纸张规格，否则走纸会跳页。\r  "
                "添加纸张规格说明请参见手册或软件右侧在线服务中心【纸张设置】的网页链接；\r\r2."
@@ -153,7 +153,7 @@ BatchPrintWindow::BatchPrintWindow(WaybillDocument* waybillForm, MainWindow* mai
     connect(ui->btFromExcel, &QPushButton::clicked, this, &BatchPrintWindow::btFromExcelClick);
     ui->btStartPrintAll->setToolTip(QString());
 
-    ALoadGridData(kAllPrintGroups);
+    loadList(kAllPrintGroups);
 }
 
 BatchPrintWindow::~BatchPrintWindow() = default;
@@ -211,14 +211,14 @@ void BatchPrintWindow::buildMenus()
     m_popup->addSeparator();
     action(m_popup, QStringLiteral("nPasteContacts"), tr("粘贴多个收件人(Ctrl+V)"),
            [this] { pasteContacts(QGuiApplication::clipboard()->text()); });
-    action(m_popup, QStringLiteral("nRefresh"), tr("刷新"), [this] { ALoadGridData(currentGroup()); });
+    action(m_popup, QStringLiteral("nRefresh"), tr("刷新"), [this] { loadList(currentGroup()); });
     action(m_popup, QStringLiteral("nRemmberColConfig"), tr("记住列宽"), [this] {
         if (m_main)
-            GridColsWidthSave(m_main->services(), ui->DBGrid1, kSection);
+            saveGridColumns(m_main->services(), ui->DBGrid1, kSection);
     });
     action(m_popup, QStringLiteral("nColumnConfig"), tr("显示列设置"), [this] {
-        if (m_main && GridColsConfigration(m_main->services(), ui->DBGrid1, kSection, ReceiverListStore::columns()))
-            ALoadGridData(currentGroup());
+        if (m_main && configureGridColumns(m_main->services(), ui->DBGrid1, kSection, ReceiverListStore::columns()))
+            loadList(currentGroup());
     });
 }
 
@@ -234,13 +234,13 @@ QStringList BatchPrintWindow::storedColumns() const
 {
     if (!m_main)
         return {};
-    const QString order = GridColsWidthLoad(m_main->services(), ui->DBGrid1, kSection, false).trimmed();
+    const QString order = loadGridColumns(m_main->services(), ui->DBGrid1, kSection, false).trimmed();
     if (order.isEmpty() || order == QLatin1String("*"))
         return {};
     return order.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
-bool BatchPrintWindow::ALoadGridData(const QString& group)
+bool BatchPrintWindow::loadList(const QString& group)
 {
     m_group = ReceiverListStore::isAllGroups(group) ? QString() : group.trimmed();
     ReceiverFilter f;
@@ -284,7 +284,7 @@ bool BatchPrintWindow::ALoadGridData(const QString& group)
     }
     m_loading = false;
     if (m_main)
-        GridColsWidthLoad(m_main->services(), ui->DBGrid1, kSection, true);
+        loadGridColumns(m_main->services(), ui->DBGrid1, kSection, true);
     ui->DBGrid1->setColumnHidden(0, false);
 
     m_panels[3]->setText(QString::number(m_rows.size()));
@@ -348,7 +348,7 @@ void BatchPrintWindow::rebuildGroupMenu()
     for (const QString& g : std::as_const(m_groupCache)) {
         QAction* a = m_groupMenu->addAction(g);
         connect(a, &QAction::triggered, this, [this, g] {
-            const int n = set2PrintGroup(selectedIds(), g);
+            const int n = moveToGroup(selectedIds(), g);
             setStatus(tr("%1 个条目分组到[").arg(n) + g + QStringLiteral("]!"));
         });
     }
@@ -465,14 +465,14 @@ QString BatchPrintWindow::statusText() const
 
 // ------------------------------------------------------------------ groups and rows
 
-int BatchPrintWindow::set2PrintGroup(const QList<qint64>& ids, const QString& group)
+int BatchPrintWindow::moveToGroup(const QList<qint64>& ids, const QString& group)
 {
-    auto changed = m_store.set2PrintGroup(ids, group);
+    auto changed = m_store.moveToGroup(ids, group);
     if (!changed) {
         Prompter::instance().message(changed.error(), tr("错误"), Prompter::Icon::Error);
         return 0;
     }
-    ALoadGridData(currentGroup());
+    loadList(currentGroup());
     return changed.value();
 }
 
@@ -507,7 +507,7 @@ void BatchPrintWindow::selectAction()
         m_reloadPending = true;
         QTimer::singleShot(0, this, [this] {
             m_reloadPending = false;
-            ALoadGridData(currentGroup());
+            loadList(currentGroup());
         });
     }
 }
@@ -534,7 +534,7 @@ void BatchPrintWindow::btFromExcelClick()
 {
     const QString group = currentGroup();
     openImportDialog(this, ImportTarget::Receivers, group.isEmpty() ? kAllPrintGroups : group);
-    ALoadGridData(currentGroup());
+    loadList(currentGroup());
 }
 
 void BatchPrintWindow::btFromStrClick()
@@ -595,7 +595,7 @@ int BatchPrintWindow::pasteContacts(const QString& text)
         }
         ++added;
     }
-    ALoadGridData(currentGroup());
+    loadList(currentGroup());
     setStatus(tr("已从粘贴的内容加入 %1 个收件人").arg(added));
     return added;
 }
@@ -725,7 +725,7 @@ void BatchPrintWindow::btModifyFieldClick()
     auto changed = m_store.fillColumn(target, parts, currentGroup());
     setStatus(tr("批填结束!"));
     ui->DBGrid1->setEnabled(true);
-    ALoadGridData(currentGroup());
+    loadList(currentGroup());
     if (!changed || changed.value() == 0) {
         say(tr("没有修改任何记录或修改失败~") + (changed ? QString() : QStringLiteral("\r") + changed.error()));
         return;
@@ -780,7 +780,7 @@ void BatchPrintWindow::matchArea(MatchScope scope)
     setStatus(tr("载入数据完成!"));
     ui->DBGrid1->setEnabled(true);
     check->exec();
-    ALoadGridData(currentGroup());
+    loadList(currentGroup());
 }
 
 // ------------------------------------------------------------------ waybill numbers
@@ -842,7 +842,7 @@ void BatchPrintWindow::fillNumbers(bool allListed)
     } else if (allListed && run.written > 0) {
         say(tr("%1 个单号连录结束，其中成功 %2 个，刷新后请核对首尾单号确认准确~").arg(ids.size()).arg(run.written));
     }
-    ALoadGridData(currentGroup());
+    loadList(currentGroup());
 }
 
 // ------------------------------------------------------------------ deleting
@@ -862,7 +862,7 @@ void BatchPrintWindow::deleteSelected()
         Prompter::instance().message(tr("删除出现异常！") + QStringLiteral("\r") + removed.error(), tr("错误"),
                                      Prompter::Icon::Error);
     setStatus(tr("删除完成!"));
-    ALoadGridData(currentGroup());
+    loadList(currentGroup());
 }
 
 void BatchPrintWindow::deleteListed()
@@ -879,7 +879,7 @@ void BatchPrintWindow::deleteListed()
     } else {
         setStatus(tr("共 %1 条记录删除成功！").arg(removed.value()));
     }
-    ALoadGridData(currentGroup());
+    loadList(currentGroup());
 }
 
 void BatchPrintWindow::clearAll()
@@ -890,13 +890,13 @@ void BatchPrintWindow::clearAll()
     if (!removed)
         Prompter::instance().message(tr("清空失败！") + QStringLiteral("\r") + removed.error(), tr("确认"),
                                      Prompter::Icon::Error);
-    ALoadGridData(kAllPrintGroups);
+    loadList(kAllPrintGroups);
 }
 
 void BatchPrintWindow::exportList()
 {
     if (m_main)
-        ExportGrid2Excel(m_main->services(), ui->DBGrid1, tr("批量打印导出Excel"));
+        exportGrid(m_main->services(), ui->DBGrid1, tr("批量打印导出Excel"));
 }
 
 // ------------------------------------------------------------------ printing
@@ -916,7 +916,7 @@ WaybillShape BatchPrintWindow::formShape() const
     return shape;
 }
 
-bool BatchPrintWindow::SendToCheckByID(qint64 id)
+bool BatchPrintWindow::copyRowToForm(qint64 id)
 {
     if (!m_form)
         return false;
@@ -1077,7 +1077,7 @@ bool BatchPrintWindow::printRows(const QList<qint64>& ids, const QString& title,
     setStatus(tr("批量打印结束，共打印 %1 张").arg(outcome.pages));
     // The list shows the rows just marked printed; the waybill form stays as the user left it.
     if (!outcome.printedIds.isEmpty())
-        ALoadGridData(currentGroup());
+        loadList(currentGroup());
     updateStates();
     return outcome.ok() && outcome.pages > 0;
 }
@@ -1151,7 +1151,7 @@ void BatchPrintWindow::previewSelected()
     const QList<qint64> ids = selectedIds();
     if (ids.isEmpty() || !m_form)
         return;
-    if (SendToCheckByID(ids.first())) {
+    if (copyRowToForm(ids.first())) {
         hide();
         m_form->activateWindow();
     }
@@ -1188,7 +1188,7 @@ bool BatchPrintWindow::eventFilter(QObject* watched, QEvent* event)
 void BatchPrintWindow::closeEvent(QCloseEvent* event)
 {
     if (m_main)
-        GridColsWidthSave(m_main->services(), ui->DBGrid1, kSection);
+        saveGridColumns(m_main->services(), ui->DBGrid1, kSection);
     hide();
     event->ignore();
 }

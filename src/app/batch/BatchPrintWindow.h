@@ -38,7 +38,7 @@ public:
 
     // ---- the list
     // Lists a group (empty or 全部分组: every row) with the keyword filter and the order of the form.
-    bool ALoadGridData(const QString& group);
+    bool loadList(const QString& group);
     void reloadGroups();
     QString currentGroup() const;
     int listedCount() const { return int(m_rows.size()); }
@@ -50,7 +50,7 @@ public:
     QSet<QString> columnSwitches() const;
 
     // ---- commands
-    int set2PrintGroup(const QList<qint64>& ids, const QString& group);
+    int moveToGroup(const QList<qint64>& ids, const QString& group);
     void selectAction(); // _btSelectAction: adds the row buffer to the list
     void btFromAddrClick();
     void btFromExcelClick();
@@ -82,7 +82,7 @@ public:
     // Copies the selected row into the waybill form and shows the form.
     void previewSelected();
     // Copies a row into the waybill form's fields; false (with a message) when the row is gone.
-    bool SendToCheckByID(qint64 id);
+    bool copyRowToForm(qint64 id);
     // Seams for tests: the progress of a print run (return false to cancel) instead of the progress dialog.
     void setProgressHook(std::function<bool(int done, int total)> hook) { m_progressHook = std::move(hook); }
 

@@ -31,7 +31,7 @@ QString gridField(const QAbstractItemModel* model, int column)
     return model ? model->headerData(column, Qt::Horizontal).toString() : QString();
 }
 
-void GridColsWidthSave(AppServices& services, QTableView* grid, const QString& section, const QString& extraField)
+void saveGridColumns(AppServices& services, QTableView* grid, const QString& section, const QString& extraField)
 {
     if (!grid || !grid->model())
         return;
@@ -50,7 +50,7 @@ void GridColsWidthSave(AppServices& services, QTableView* grid, const QString& s
         services.alert(QObject::tr("保存配置失败！") + s.error(), QObject::tr("错误"));
 }
 
-QString GridColsWidthLoad(AppServices& services, QTableView* grid, const QString& section, bool apply)
+QString loadGridColumns(AppServices& services, QTableView* grid, const QString& section, bool apply)
 {
     if (section.trimmed().isEmpty()) {
         services.alert(QObject::tr("获取表格列宽异常！"), QObject::tr("提示"));
@@ -80,18 +80,18 @@ QString GridColsWidthLoad(AppServices& services, QTableView* grid, const QString
     return order;
 }
 
-bool GridColsConfigration(AppServices& services, QTableView* grid, const QString& section, const QStringList& tableFields)
+bool configureGridColumns(AppServices& services, QTableView* grid, const QString& section, const QStringList& tableFields)
 {
     if (!grid || !grid->model())
         return false;
     GridColumnsDialog dlg(grid, tableFields, grid->window());
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    GridColsWidthSave(services, grid, section, dlg.extraField());
+    saveGridColumns(services, grid, section, dlg.extraField());
     return true;
 }
 
-void ExportGrid2Excel(AppServices& services, QTableView* grid, const QString& title)
+void exportGrid(AppServices& services, QTableView* grid, const QString& title)
 {
     ExportDialog dlg(&services, grid, title, grid->window());
     dlg.exec();

@@ -26,13 +26,13 @@ class AppServices;
 QString gridField(const QAbstractItemModel* model, int column);
 
 // Stores the widths and the field order of the grid in the user settings file (section upper-cased).
-void GridColsWidthSave(AppServices& services, QTableView* grid, const QString& section, const QString& extraField = {});
+void saveGridColumns(AppServices& services, QTableView* grid, const QString& section, const QString& extraField = {});
 // The stored field order ("*" when none); with apply, the stored widths are applied and hidden columns hidden.
-QString GridColsWidthLoad(AppServices& services, QTableView* grid, const QString& section, bool apply);
+QString loadGridColumns(AppServices& services, QTableView* grid, const QString& section, bool apply);
 // The column dialog for the grid; true when the settings were saved (the caller runs its query again).
-bool GridColsConfigration(AppServices& services, QTableView* grid, const QString& section, const QStringList& tableFields);
+bool configureGridColumns(AppServices& services, QTableView* grid, const QString& section, const QStringList& tableFields);
 // The export dialog for the grid's visible columns and all its rows.
-void ExportGrid2Excel(AppServices& services, QTableView* grid, const QString& title);
+void exportGrid(AppServices& services, QTableView* grid, const QString& title);
 
 // Shows and hides the columns of a grid.
 class GridColumnsDialog final : public QDialog

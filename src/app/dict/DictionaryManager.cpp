@@ -194,7 +194,7 @@ void DictionaryManager::buildUi()
     m_btLoadValues->setAutoDefault(false);
     resize(760, 520);
 
-    connect(m_coCheckType, &QComboBox::currentIndexChanged, this, &DictionaryManager::Co_CheckTypeChange);
+    connect(m_coCheckType, &QComboBox::currentIndexChanged, this, &DictionaryManager::billTypeChosen);
     connect(m_listBoxNames, &QListWidget::currentRowChanged, this, [this] {
         if (!m_filling)
             loadValues();
@@ -203,8 +203,8 @@ void DictionaryManager::buildUi()
     connect(m_btLoadValues, &QPushButton::clicked, this, &DictionaryManager::loadValues);
     connect(m_ckCommon, &QCheckBox::toggled, this, &DictionaryManager::loadValues);
     connect(btNewContent, &QPushButton::clicked, this, &DictionaryManager::btNewContentClick);
-    connect(button2, &QPushButton::clicked, this, &DictionaryManager::Button2Click);
-    connect(button3, &QPushButton::clicked, this, &DictionaryManager::Button3Click);
+    connect(button2, &QPushButton::clicked, this, &DictionaryManager::editCurrentValue);
+    connect(button3, &QPushButton::clicked, this, &DictionaryManager::deleteCurrentValue);
     connect(button4, &QPushButton::clicked, this, [this] {
         commitPendingEdit();
         loadValues();
@@ -277,7 +277,7 @@ void DictionaryManager::commitPendingEdit()
         QMetaObject::invokeMethod(m_grid, "commitData", Q_ARG(QWidget*, focus));
 }
 
-void DictionaryManager::Co_CheckTypeChange(int index)
+void DictionaryManager::billTypeChosen(int index)
 {
     if (m_filling || index < 0)
         return;
@@ -408,7 +408,7 @@ void DictionaryManager::btNewContentClick()
     m_grid->edit(index);
 }
 
-void DictionaryManager::Button2Click()
+void DictionaryManager::editCurrentValue()
 {
     QModelIndex index = m_grid->currentIndex();
     if (!index.isValid()) {
@@ -422,7 +422,7 @@ void DictionaryManager::Button2Click()
     m_grid->edit(index);
 }
 
-void DictionaryManager::Button3Click()
+void DictionaryManager::deleteCurrentValue()
 {
     commitPendingEdit();
     if (m_model->rowCount() == 0) {

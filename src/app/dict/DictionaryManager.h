@@ -51,14 +51,14 @@ protected:
 private:
     void buildUi();
     void fillCheckTypes();
-    void Co_CheckTypeChange(int index);
+    void billTypeChosen(int index);
     void loadNames(const QString& select = QString());
     void loadValues();
     bool addName(const QString& typed);
     void btAddClick();
     void btNewContentClick();
-    void Button2Click();
-    void Button3Click();
+    void editCurrentValue();
+    void deleteCurrentValue();
     void storeItem(int row);
 
     DictionaryStore m_store;

@@ -95,7 +95,7 @@ void ImportRulesDialog::btSubmitClick()
 
 void ImportRulesDialog::btResetAllClick()
 {
-    if (Status s = MatchRules::CreateMatchColumnTableIFNotExists(Database::connection(m_connection)); !s) {
+    if (Status s = MatchRules::createMatchColumnTable(Database::connection(m_connection)); !s) {
         Prompter::instance().message(s.error(), tr("提示"), Prompter::Icon::Error);
         return;
     }

@@ -80,7 +80,7 @@ SpreadsheetImportDialog::SpreadsheetImportDialog(ImportTarget target, QWidget* p
             openFile(path);
     });
     connect(ui->cboWorkSheets, &QComboBox::activated, this, &SpreadsheetImportDialog::chooseSheet);
-    connect(ui->btAutoMarch, &QPushButton::clicked, this, &SpreadsheetImportDialog::btAutoMarchClick);
+    connect(ui->btAutoMarch, &QPushButton::clicked, this, &SpreadsheetImportDialog::btAutoMatchClick);
     connect(ui->btReadyMatch, &QPushButton::clicked, this, [this] { (void)btReadyMatchClick(); });
     connect(ui->btStart, &QPushButton::clicked, this, &SpreadsheetImportDialog::btStartClick);
     connect(ui->btStopIt, &QPushButton::clicked, this, [this] { m_stopRequested = true; });
@@ -179,7 +179,7 @@ void SpreadsheetImportDialog::chooseSheet(int index)
                                      tr("提示"), Prompter::Icon::Warning);
         return;
     }
-    btAutoMarchClick();
+    btAutoMatchClick();
     ui->btStart->setEnabled(true);
 }
 
@@ -230,7 +230,7 @@ void SpreadsheetImportDialog::headChosen(int index)
     fillHeadCombo();
 }
 
-void SpreadsheetImportDialog::btAutoMarchClick()
+void SpreadsheetImportDialog::btAutoMatchClick()
 {
     const QStringList accepted = MatchRules::LoadAllConstColumnPair(Database::connection(m_connection));
     m_auto = MatchRules::autoNewMatchProperty(m_columns, accepted, m_target,
@@ -429,7 +429,7 @@ void SpreadsheetImportDialog::openRuleEditor()
     ImportRulesDialog editor(this, m_connection);
     editor.exec();
     if (!m_columns.isEmpty())
-        btAutoMarchClick();
+        btAutoMatchClick();
 }
 
 } // namespace qsn

@@ -35,7 +35,7 @@ public:
     bool openFile(const QString& path);
     void chooseSheet(int index);
     // Binds the columns by the title rules and shows the binding in the combos (btAutoMarch).
-    void btAutoMarchClick();
+    void btAutoMatchClick();
     // The binding the combos show (btReadyMatch).
     ColumnBinding btReadyMatchClick() const;
     // Runs the import (btStart).

@@ -68,7 +68,7 @@ PrinterSettingsDialog::PrinterSettingsDialog(ConfigStore& config, const QStringL
     connect(ui->StringGrid1, &QTableWidget::cellClicked, this, [this](int r, int c) { selectCell(r, c); });
     connect(ui->btApply2ALL, &QPushButton::clicked, this, [this] { btApply2ALLClick(); });
     connect(ui->btUndoApply, &QPushButton::clicked, this, [this] { btUndoApplyClick(); });
-    connect(ui->Label25, &QLabel::linkActivated, this, [this] { Label25Click(); });
+    connect(ui->Label25, &QLabel::linkActivated, this, [this] { openPrinterPositionPage(); });
     connect(ui->btCalibrate, &QPushButton::clicked, this, [this] {
         if (m_openCalibration)
             m_openCalibration(chosenPrinter());
@@ -327,7 +327,7 @@ bool PrinterSettingsDialog::btUndoApplyClick()
     return true;
 }
 
-void PrinterSettingsDialog::Label25Click()
+void PrinterSettingsDialog::openPrinterPositionPage()
 {
     if (!m_openPage)
         return;

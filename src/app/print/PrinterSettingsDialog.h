@@ -53,7 +53,7 @@ public:
     void selectCell(int row, int column);
     bool btApply2ALLClick();
     bool btUndoApplyClick();
-    void Label25Click();
+    void openPrinterPositionPage();
 
     QString chosenPrinter() const;
     int gridRows() const;

@@ -156,10 +156,10 @@ AddressBookWindow::AddressBookWindow(MainWindow* mainWindow, QWidget* parent, QS
     // The grid's remembered widths and columns, and the export, are the main window's grid services.
     m_rowMenu->addAction(tr("记住表格列宽"), this, [this] {
         if (m_main)
-            GridColsWidthSave(m_main->services(), ui->gridPerson, objectName());
+            saveGridColumns(m_main->services(), ui->gridPerson, objectName());
     })->setObjectName(QStringLiteral("nRemeberWidth"));
     m_rowMenu->addAction(tr("显示隐藏数据列"), this, [this] {
-        if (m_main && GridColsConfigration(m_main->services(), ui->gridPerson, objectName(), {}))
+        if (m_main && configureGridColumns(m_main->services(), ui->gridPerson, objectName(), {}))
             runQuery(m_lastFilter);
     })->setObjectName(QStringLiteral("nHideShowColumn"));
     if (!m_main) {
@@ -173,8 +173,8 @@ AddressBookWindow::AddressBookWindow(MainWindow* mainWindow, QWidget* parent, QS
         ui->btExport->setEnabled(true);
         ui->btExport->setToolTip(QString());
         connect(ui->btExport, &QPushButton::clicked, this,
-                [this] { ExportGrid2Excel(m_main->services(), ui->gridPerson, tr("收发件人地址本资料")); });
-        connect(this, &QDialog::finished, this, [this] { GridColsWidthSave(m_main->services(), ui->gridPerson, objectName()); });
+                [this] { exportGrid(m_main->services(), ui->gridPerson, tr("收发件人地址本资料")); });
+        connect(this, &QDialog::finished, this, [this] { saveGridColumns(m_main->services(), ui->gridPerson, objectName()); });
     }
     connect(m_rowMenu, &QMenu::aboutToShow, this, &AddressBookWindow::updateUnitTypeActions);
     connect(grid, &QWidget::customContextMenuRequested, this,
@@ -320,7 +320,7 @@ void AddressBookWindow::runQuery(const PersonFilter& filter)
         ui->gridPerson->setCurrentIndex(m_model->index(0, 0));
     if (m_main && property("qsnWidthsApplied").isNull()) {
         setProperty("qsnWidthsApplied", true);
-        GridColsWidthLoad(m_main->services(), ui->gridPerson, objectName(), true);
+        loadGridColumns(m_main->services(), ui->gridPerson, objectName(), true);
     }
     updateCounts();
     updateCaption();

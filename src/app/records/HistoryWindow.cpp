@@ -226,10 +226,10 @@ void HistoryWindow::buildMenu()
     add(QStringLiteral("nRefresh"), tr("刷新"), [this] { refresh(); });
     add(QStringLiteral("nRemeberWidth"), tr("【记住表格列宽】"), [this] {
         if (m_main)
-            GridColsWidthSave(m_main->services(), ui->DBGrid1, objectName());
+            saveGridColumns(m_main->services(), ui->DBGrid1, objectName());
     });
     add(QStringLiteral("nHideShowColumn"), tr("【显示/隐藏数据列】"), [this] {
-        if (m_main && GridColsConfigration(m_main->services(), ui->DBGrid1, objectName(), HistoryQuery::columnNames()))
+        if (m_main && configureGridColumns(m_main->services(), ui->DBGrid1, objectName(), HistoryQuery::columnNames()))
             refresh();
     });
 }
@@ -300,7 +300,7 @@ void HistoryWindow::runQuery(bool force)
     ui->edtSQLQur->setText(statement);
     m_model->setQuery(std::move(rows.value()));
     if (m_main)
-        GridColsWidthLoad(m_main->services(), ui->DBGrid1, objectName(), true);
+        loadGridColumns(m_main->services(), ui->DBGrid1, objectName(), true);
     showTotals();
 }
 
@@ -410,7 +410,7 @@ void HistoryWindow::fieldChosen()
 
 QStringList HistoryWindow::listColumns() const
 {
-    const QString order = m_main ? GridColsWidthLoad(m_main->services(), ui->DBGrid1, objectName(), false) : QStringLiteral("*");
+    const QString order = m_main ? loadGridColumns(m_main->services(), ui->DBGrid1, objectName(), false) : QStringLiteral("*");
     if (order == QLatin1String("*")) {
         // Until the user orders the columns: who the parcel went to first, then the waybill, then the rest.
         static const QStringList first = {

@@ -77,7 +77,7 @@ PersonEditorDialog::PersonEditorDialog(MainWindow* mainWindow, QWidget* parent, 
     });
     connect(ui->btClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->btClear, &QPushButton::clicked, this, &PersonEditorDialog::btClearClick);
-    connect(ui->btMutiAcount, &QPushButton::clicked, this, &PersonEditorDialog::btMutiAcountClick);
+    connect(ui->btMutiAcount, &QPushButton::clicked, this, &PersonEditorDialog::btMultiAccountClick);
     connect(ui->btGroupMng, &QPushButton::clicked, this, [this] {
         if (m_main)
             m_main->gotoDictManage(kGroupDictionary, QStringLiteral("0"));
@@ -214,7 +214,7 @@ void PersonEditorDialog::btClearClick()
     ui->edtName->setFocus();
 }
 
-void PersonEditorDialog::btMutiAcountClick()
+void PersonEditorDialog::btMultiAccountClick()
 {
     // The next save adds another entry of the same company.
     m_id = 0;

@@ -41,7 +41,7 @@ public:
     // Saves the fields; true when the entry was stored.
     bool btSaveClick();
     void btClearClick();
-    void btMutiAcountClick();
+    void btMultiAccountClick();
 
 Q_SIGNALS:
     // An entry was stored (its ID set).

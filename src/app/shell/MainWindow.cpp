@@ -194,7 +194,7 @@ void MainWindow::buildUi()
     connect(m_panelLogin, &LoginPanel::exitRequested, this, [this] {
         // Nothing was typed behind the panel: close without questions.
         close();
-        TeminateApp(QStringLiteral("Quit!"));
+        terminateApp(QStringLiteral("Quit!"));
     });
     m_panelLogin->hide();
 
@@ -493,14 +493,14 @@ bool MainWindow::startUp()
                   QStringLiteral("\r\r") + tr("  3.如果是首次安装运行软件，可能没有整体解压，请重新整体解压软件文件夹；") +
                   QStringLiteral("\r\r") + kSupportLine,
               tr("错误"));
-        TeminateApp(QStringLiteral("Data File Eroror!"));
+        terminateApp(QStringLiteral("Data File Eroror!"));
         return false;
     }
 
     // An older database is brought up to this version before anything else reads it (the upgrade window, with a
     // copy of the file kept first); the region manager it may ask for opens once the window is up.
     if (const auto reason = runUpdateFunctions(this, [this] { m_regionSyncPending = true; })) {
-        TeminateApp(*reason);
+        terminateApp(*reason);
         return false;
     }
 
@@ -513,7 +513,7 @@ bool MainWindow::startUp()
         if (auto repair = m_handlers.value(QStringLiteral("repairDatabaseSilently")))
             repair();
         m_services.log(QStringLiteral("ERROR_APPDataOpen"), error);
-        TeminateApp(QStringLiteral("Error DataFile Open!"));
+        terminateApp(QStringLiteral("Error DataFile Open!"));
         return false;
     }
 
@@ -527,7 +527,7 @@ bool MainWindow::startUp()
     if (m_versionFull.isEmpty() || m_versionFull == QLatin1String("0.0.0.0"))
         m_services.alert(tr("获取青隼软件版本号失败"), tr("错误"));
 
-    LoadSysParam();
+    loadOptions();
     fillOnlineLabel();
 
     bool badRunPath = false;
@@ -546,7 +546,7 @@ bool MainWindow::startUp()
     // the first paint does not need.
 
     if (badRunPath) {
-        TeminateApp(QStringLiteral("Run Path Error!"));
+        terminateApp(QStringLiteral("Run Path Error!"));
         return false;
     }
     m_timerSystem->start();
@@ -631,7 +631,7 @@ void MainWindow::changePassword()
     dlg.exec();
 }
 
-void MainWindow::LoadSysParam()
+void MainWindow::loadOptions()
 {
     if (m_dataFileMissing)
         return;
@@ -661,12 +661,12 @@ void MainWindow::toggleOption(const QString& actionName, const QString& key)
     if (actionName == QLatin1String("optShowPrinterDialog") && wasOn) {
         if (!m_services.alert(tr("确定要取消打印前的确认窗口吗？\r\r取消后将会直接把打印任务发送到默认打印机，并且采用打印机默认纸张！"),
                    tr("提示"), true)) {
-            LoadSysParam();
+            loadOptions();
             return;
         }
     }
     m_config.setOption(key, !wasOn);
-    LoadSysParam();
+    loadOptions();
     if (actionName == QLatin1String("optUseSystemImageBg"))
         showBackground();
 }
@@ -766,7 +766,7 @@ bool MainWindow::remembersFace(const QObject* object) const
            (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window);
 }
 
-void MainWindow::TeminateApp(const QString& reason)
+void MainWindow::terminateApp(const QString& reason)
 {
     const int day = (m_startDate.isValid() ? m_startDate : Clock::instance().now().date()).day();
     (void)m_settings.logTermination(reason, day, m_tickCount);
@@ -919,7 +919,7 @@ void MainWindow::quitWithConfirmation()
         return;
     if (!close())
         return;
-    TeminateApp(QStringLiteral("Quit"));
+    terminateApp(QStringLiteral("Quit"));
 }
 
 void MainWindow::restartProgram()
@@ -928,7 +928,7 @@ void MainWindow::restartProgram()
         return;
     if (!closeAllDocuments())
         return;
-    TeminateApp(QStringLiteral("Restart!"));
+    terminateApp(QStringLiteral("Restart!"));
     ProcessLauncher::instance().startDetached(QCoreApplication::applicationFilePath(), {});
 }
 

@@ -56,7 +56,7 @@ public:
     QString lockedPrinter() const { return m_lockedPrinter; }
     // Whether the login panel covers the window.
     bool isLocked() const;
-    // True once TeminateApp was called; main() then leaves without running the event loop.
+    // True once terminateApp was called; main() then leaves without running the event loop.
     bool terminating() const { return m_terminating; }
 
     // ---- state
@@ -77,9 +77,9 @@ public:
     // Adds a sender or receiver (kind "收件人" or another) to the address book, unless one of that name and contact
     // exists (its editor opens then); says how it went.
     void savePerson(const QString& kind, const PersonEntry& entry);
-    void TeminateApp(const QString& reason);
+    void terminateApp(const QString& reason);
     // Reads the options again and shows them in the option menu.
-    void LoadSysParam();
+    void loadOptions();
 
     // ---- commands
     void openWaybillForm();

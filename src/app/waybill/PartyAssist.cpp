@@ -176,7 +176,7 @@ PartyAssist::PartyAssist(WaybillForm& form) : QObject(&form), m_form(form)
         connect(box, &QCheckBox::clicked, this, [this] { recomputeSite(true); });
     if (auto* box = m_form.findChild<QCheckBox*>(QStringLiteral("cfgBigAreaHaveProv")))
         connect(box, &QCheckBox::clicked, this, [this] {
-            setSJRArea(m_form.fieldText(QStringLiteral("zdSJRArea")),
+            setReceiverDestination(m_form.fieldText(QStringLiteral("zdSJRArea")),
                        m_form.fieldText(names(Party::Receiver).province));
         });
     if (auto* box = m_form.findChild<QCheckBox*>(QStringLiteral("cfgPrintBigArea")))
@@ -215,7 +215,7 @@ void PartyAssist::defaultSenderChanged()
     const bool untouched = now == m_defaultSenderValues;
     const bool empty = std::all_of(now.cbegin(), now.cend(), [](const QString& v) { return v.trimmed().isEmpty(); });
     if (untouched || empty)
-        loadDefaultOutter();
+        loadDefaultSender();
 }
 
 QPushButton* PartyAssist::makeCircle(const QString& name, const QString& tip, Party party)
@@ -271,7 +271,7 @@ void PartyAssist::formOpened(bool openedByUser)
     MainWindow* main = m_form.mainWindow();
     if (!main || main->terminating() || !main->useDefaultSender() || !openedByUser)
         return;
-    if (loadDefaultOutter())
+    if (loadDefaultSender())
         return;
     if (!Prompter::instance().ask(
             tr("系统当前还没有设置默认寄件人，现在设置吗？\n如果不需要自动填入寄件人，请在系统选项中关闭"
@@ -279,10 +279,10 @@ void PartyAssist::formOpened(bool openedByUser)
             tr("调入默认寄件人")))
         return;
     openPersonManage(main, AddressBookWindow::SenderTab);
-    loadDefaultOutter();
+    loadDefaultSender();
 }
 
-bool PartyAssist::loadDefaultOutter()
+bool PartyAssist::loadDefaultSender()
 {
     MainWindow* main = m_form.mainWindow();
     if (!main || main->terminating() || !main->useDefaultSender())
@@ -437,7 +437,7 @@ void PartyAssist::recomputeCode()
                                               m_form.fieldText(n.town), isChecked(QStringLiteral("cfgBigAreaHaveProv"))));
 }
 
-void PartyAssist::setSJRArea(const QString& area, const QString& province)
+void PartyAssist::setReceiverDestination(const QString& area, const QString& province)
 {
     Filling filling(m_form);
     m_form.setFieldText(QStringLiteral("zdSJRArea"),

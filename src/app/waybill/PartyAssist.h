@@ -31,7 +31,7 @@ public:
     void formOpened(bool openedByUser);
     // Fills the sender block from the address book's default sender. True when there was one to fill in; false
     // too when the option is off or the program is ending.
-    bool loadDefaultOutter();
+    bool loadDefaultSender();
 
     // Open the address book to choose the sender or the receiver; the choice is written into the form's fields.
     void callSenderSelect();
@@ -42,7 +42,7 @@ public:
     QString getContentByShortcutKey(const QString& text);
 
     // Sets the receiver's destination code from a region text and a province, as the option 含省 wants it.
-    void setSJRArea(const QString& area, const QString& province);
+    void setReceiverDestination(const QString& area, const QString& province);
 
     // The form has applied a bill type's layout: the red circles follow their fields.
     void layoutApplied();

@@ -190,9 +190,9 @@ void WaybillForm::buildUi()
     connect(addToolButton(QStringLiteral("btNewCheck"), tr("新建&N")), &QPushButton::clicked, this, &WaybillForm::btNewClick);
     connect(addToolButton(QStringLiteral("btCloneAs"), tr("拷贝&C")), &QPushButton::clicked, this, &WaybillForm::btCloneAsClick);
     connect(addToolButton(QStringLiteral("btSaveCheck"), tr("保存&S")), &QPushButton::clicked, this,
-            &WaybillForm::btSaveCheckClick);
+            &WaybillForm::saveClicked);
     connect(addToolButton(QStringLiteral("printbutton"), tr("单张打印&P")), &QPushButton::clicked, this,
-            &WaybillForm::printbuttonClick);
+            &WaybillForm::printWaybill);
     connect(addToolButton(QStringLiteral("btPrintAndSave"), tr("打印并保存")), &QPushButton::clicked, this,
             &WaybillForm::btPrintAndSaveClick);
     connect(addToolButton(QStringLiteral("btPreview"), tr("打印预览")), &QPushButton::clicked, this, &WaybillForm::showPreview);
@@ -386,7 +386,7 @@ void WaybillForm::buildFields()
             connect(m_selDate, &QDateEdit::dateChanged, this, [this] {
                 if (!m_filling) {
                     markChanged();
-                    SelDateCloseUp();
+                    applyChosenDate();
                 }
             });
             w = m_selDate;
@@ -555,7 +555,7 @@ void WaybillForm::openDefaultType()
     m_filling = true;
     m_selDate->setDate(Clock::instance().now().date());
     m_filling = false;
-    SelDateCloseUp();
+    applyChosenDate();
     reloadTypeNameList();
     buildCommonBlocks();
     setCurrentCheckType(typeId);
@@ -1079,7 +1079,7 @@ void WaybillForm::setCaption(const QString& caption)
     setWindowTitle(caption);
 }
 
-void WaybillForm::SelDateCloseUp()
+void WaybillForm::applyChosenDate()
 {
     const QDate d = m_selDate->date();
     const bool wasFilling = m_filling;
@@ -1179,7 +1179,7 @@ void WaybillForm::fillFields(const QList<std::pair<QString, QString>>& values)
 
 void WaybillForm::showSavedWaybill(const QString& typeDescribe, int recordId)
 {
-    BrowseOldCheck(typeDescribe, QString::number(recordId));
+    loadSavedWaybill(typeDescribe, QString::number(recordId));
 }
 
 void WaybillForm::applyMatchHandOver(const MatchHandOver& h)
@@ -1226,7 +1226,7 @@ void WaybillForm::applyMatchHandOver(const MatchHandOver& h)
     put(zip, f.zip);
     put(country, f.country);
     if (receiver) {
-        setSJRArea(f.destination, f.province);
+        setReceiverDestination(f.destination, f.province);
         if (h.withGoods)
             setFieldText(QStringLiteral("zdWPNR"), QString(h.goods).replace(QStringLiteral("##"), QStringLiteral("\n")));
         if (h.withRemark)
@@ -1236,14 +1236,14 @@ void WaybillForm::applyMatchHandOver(const MatchHandOver& h)
     markChanged();
 }
 
-bool WaybillForm::loadDefaultOutter()
+bool WaybillForm::loadDefaultSender()
 {
-    return m_assist->loadDefaultOutter();
+    return m_assist->loadDefaultSender();
 }
 
-void WaybillForm::setSJRArea(const QString& area, const QString& province)
+void WaybillForm::setReceiverDestination(const QString& area, const QString& province)
 {
-    m_assist->setSJRArea(area, province);
+    m_assist->setReceiverDestination(area, province);
 }
 
 // ------------------------------------------------------------------ saving and reopening
@@ -1302,7 +1302,7 @@ bool WaybillForm::save()
     return true;
 }
 
-void WaybillForm::btSaveCheckClick()
+void WaybillForm::saveClicked()
 {
     if (m_fromHistory) {
         Prompter::instance().message(tr("历史单据不能保存，请点击[拷贝]后,再保存为新单据！"), tr("提示"));
@@ -1347,9 +1347,9 @@ void WaybillForm::btNewClick()
     }
     m_selDate->setDate(Clock::instance().now().date());
     m_filling = false;
-    SelDateCloseUp();
+    applyChosenDate();
     // The sender block stays, or becomes the default sender again when that option is on.
-    m_assist->loadDefaultOutter();
+    m_assist->loadDefaultSender();
     resetAmountMemory();
     m_saved = false;
     m_dirty = false;
@@ -1358,7 +1358,7 @@ void WaybillForm::btNewClick()
     findChild<QPushButton*>(QStringLiteral("btCloneAs"))->setEnabled(false);
 }
 
-void WaybillForm::BrowseOldCheck(const QString& typeDescribe, const QString& idText)
+void WaybillForm::loadSavedWaybill(const QString& typeDescribe, const QString& idText)
 {
     const int id = idText.trimmed().toInt();
     m_recordId = id;
@@ -1416,7 +1416,7 @@ bool WaybillForm::dateCheck()
     if (anyShown) {
         if (Prompter::instance().ask(tr("单据填写日期与系统当前日期不符,是否自动修改？"), tr("日期提示"))) {
             m_selDate->setDate(today);
-            SelDateCloseUp();
+            applyChosenDate();
             m_recordId = -1;
             m_saved = false;
             m_fromHistory = false;
@@ -1425,7 +1425,7 @@ bool WaybillForm::dateCheck()
         m_filling = true;
         m_selDate->setDate(today);
         m_filling = false;
-        SelDateCloseUp();
+        applyChosenDate();
     }
     return true;
 }
@@ -1456,7 +1456,7 @@ QSet<QString> WaybillForm::shownFieldNames() const
     return names;
 }
 
-bool WaybillForm::printbuttonClick()
+bool WaybillForm::printWaybill()
 {
     dateCheck();
     auto* button = findChild<QPushButton*>(QStringLiteral("printbutton"));
@@ -1481,7 +1481,7 @@ void WaybillForm::btPrintAndSaveClick()
     auto* self = findChild<QPushButton*>(QStringLiteral("btPrintAndSave"));
     m_saveMessages = false;
     self->setEnabled(false);
-    const bool printed = printbuttonClick();
+    const bool printed = printWaybill();
     if (printed) {
         // Saved only when a page went to the printer, and as 保存 saves: a waybill from the history is refused,
         // and a failed save is reported and nothing goes on.
@@ -1510,7 +1510,7 @@ void WaybillForm::showPreview()
     auto* preview = new PrintPreviewDialog(bill.value(), templatePicture(),
                                          [this](const QString& n) { return printableValue(n); }, this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    connect(preview, &PrintPreviewDialog::printRequested, this, &WaybillForm::printbuttonClick);
+    connect(preview, &PrintPreviewDialog::printRequested, this, &WaybillForm::printWaybill);
     if (m_main) {
         // The preview opens at the size it had when it was last closed.
         m_main->services().restorePlace(preview);

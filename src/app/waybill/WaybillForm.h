@@ -64,11 +64,11 @@ public:
 
     // ---- entry
     bool save();
-    void btSaveCheckClick();
+    void saveClicked();
     void btNewClick();
     void btCloneAsClick();
-    void BrowseOldCheck(const QString& typeDescribe, const QString& idText);
-    void SelDateCloseUp();
+    void loadSavedWaybill(const QString& typeDescribe, const QString& idText);
+    void applyChosenDate();
     // Turns the typed amount into capitals in the chosen format; false (with a message, the typed text kept) when
     // it is not a number or has more digits than the format.
     bool convertAmount();
@@ -87,9 +87,9 @@ public:
     // ---- sender and receiver help (PartyAssist)
     PartyAssist* partyAssist() const { return m_assist; }
     // Fills the sender from the address book's default sender; true when there was one.
-    bool loadDefaultOutter();
+    bool loadDefaultSender();
     // Sets the receiver's destination code from a region text and a province.
-    void setSJRArea(const QString& area, const QString& province);
+    void setReceiverDestination(const QString& area, const QString& province);
     // Set while the form is filled by the program: field changes then start no lookups.
     bool isFilling() const { return m_filling; }
     void setFilling(bool filling) { m_filling = filling; }
@@ -100,7 +100,7 @@ public:
 
     // ---- printing
     // Single print; returns true when a page was sent to the printer.
-    bool printbuttonClick();
+    bool printWaybill();
     void btPrintAndSaveClick();
     // Prints the waybill into a PDF file (asks for the name when empty).
     bool printToPdf(const QString& fileName = {});

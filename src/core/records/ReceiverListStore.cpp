@@ -220,7 +220,7 @@ Result<QStringList> ReceiverListStore::groups() const
     return out;
 }
 
-Result<int> ReceiverListStore::set2PrintGroup(const QList<qint64>& ids, const QString& group) const
+Result<int> ReceiverListStore::moveToGroup(const QList<qint64>& ids, const QString& group) const
 {
     const QString g = isAllGroups(group) ? QString() : group.trimmed();
     return updateEach(db(), QStringLiteral("UPDATE ReceiverList SET 批打分组 = :g WHERE ID = :key"), ids,

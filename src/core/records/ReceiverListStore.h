@@ -70,7 +70,7 @@ public:
     // The group names: those used by rows, then those of the dictionary 批打分组 not used yet; trimmed, no empty one.
     Result<QStringList> groups() const;
     // Moves the rows into a group; returns how many rows changed.
-    Result<int> set2PrintGroup(const QList<qint64>& ids, const QString& group) const;
+    Result<int> moveToGroup(const QList<qint64>& ids, const QString& group) const;
 
     // Adds a row from column values (unknown columns are refused); returns its ID.
     Result<qint64> insert(const QHash<QString, QString>& values) const;

@@ -171,7 +171,7 @@ const QList<Rule>& defaultRules()
     return rules;
 }
 
-Status CreateMatchColumnTableIFNotExists(const QSqlDatabase& db)
+Status createMatchColumnTable(const QSqlDatabase& db)
 {
     auto exists = tableExists(db);
     if (!exists)

@@ -105,7 +105,7 @@ const QList<Rule>& defaultRules();
 
 // Creates MatchColumn when it is missing and replaces all its rows by the default rules, in one transaction.
 // The error text starts with "创建表格失败MatchColumn" or "MatchColumn表格初始化数据失败!".
-Status CreateMatchColumnTableIFNotExists(const QSqlDatabase& db);
+Status createMatchColumnTable(const QSqlDatabase& db);
 
 // Makes sure the rules are there without ever dropping stored ones: a missing table is created and an empty one
 // gets the default rules; a table with rules is left as it is. A failing check is reported, not "repaired".

@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(mainWindow.startUp());
         mainWindow.services().setConfigByname("ShowPrinterDialog", "NO");
         mainWindow.services().setConfigByname("启用默认寄件人", "NO");
-        mainWindow.LoadSysParam();
+        mainWindow.loadOptions();
         QVERIFY(ReceiverListStore().removeAll().ok());
 
         // The shop's export, bound by the stored title rules as the import dialog binds it.
@@ -120,7 +120,7 @@ private Q_SLOTS:
         form.setFieldText("zdHKRLXR", QStringLiteral("王小明"));
         BatchPrintWindow* batch = batchWindowOf(form, &mainWindow, printing);
         batch->setProgressHook([](int, int) { return true; });
-        batch->ALoadGridData(QStringLiteral("今日订单"));
+        batch->loadList(QStringLiteral("今日订单"));
         QCOMPARE(batch->listedCount(), kOrders);
         QCOMPARE(batch->listedRow(0).value("联系人").toString(), receiver(1));
         QCOMPARE(batch->listedRow(0).value("电话").toString(), QStringLiteral("13800138001"));

@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(m_main->startUp());
         m_main->services().setConfigByname("ShowPrinterDialog", "NO");
         m_main->services().setConfigByname("启用默认寄件人", "NO");
-        m_main->LoadSysParam();
+        m_main->loadOptions();
         QVERIFY(ReceiverListStore().removeAll().ok());
         m_surface = RecordingSurface();
         m_form = std::make_unique<WaybillForm>(m_main.get(), *m_printing);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         selectRows(*batch, {0, 2});
         QVERIFY(printSelected->isEnabled());
         QCOMPARE(printSelected->text(), QStringLiteral("批量打印选中的2条"));
-        QCOMPARE(batch->set2PrintGroup(batch->selectedIds(), "晚班"), 2);
+        QCOMPARE(batch->moveToGroup(batch->selectedIds(), "晚班"), 2);
         QVERIFY(groups->findText("晚班") >= 0);
     }
 
@@ -164,7 +164,7 @@ private Q_SLOTS:
         BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         auto* groups = child<QComboBox>(batch, "cb_ListName");
         groups->setEditText("G");
-        batch->ALoadGridData("G");
+        batch->loadList("G");
         child<QPushButton>(batch, "btFillColumn")->click();
         QVERIFY(child<QWidget>(batch, "panelModify")->isVisibleTo(batch));
         auto* target = child<QComboBox>(batch, "cbField");
@@ -350,7 +350,7 @@ private Q_SLOTS:
     {
         add({{"全称", "甲"}});
         m_main->services().setConfigByname("ShowPrinterDialog", "YES");
-        m_main->LoadSysParam();
+        m_main->loadOptions();
         BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
         batch->show();
         QWidget* parent = nullptr;

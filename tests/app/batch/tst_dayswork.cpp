@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(mainWindow.startUp());
         mainWindow.services().setConfigByname("ShowPrinterDialog", "NO");
         mainWindow.services().setConfigByname("启用默认寄件人", "YES");
-        mainWindow.LoadSysParam();
+        mainWindow.loadOptions();
         QVERIFY(runSql(Database::connection(),
                        "INSERT INTO ckPersonalInfoTable (全称, 联系人, 手机, 省, 市, 镇区, 地址, 单位类型, 分组) VALUES "
                        "('青隼电商', '王小明', '13800000000', '浙江省', '杭州市', '西湖区', '文一西路969号', '发件单位', "
@@ -129,7 +129,7 @@ private Q_SLOTS:
         printing.setSurfaceFactory([pdf] { return std::unique_ptr<PrintSurface>(new PdfSurface(pdf)); });
         BatchPrintWindow* batch = batchWindowOf(form, &mainWindow, printing);
         batch->setProgressHook([](int, int) { return true; });
-        batch->ALoadGridData(QStringLiteral("今日订单"));
+        batch->loadList(QStringLiteral("今日订单"));
         QCOMPARE(batch->listedCount(), kOrders);
         const int asked = int(prompter.questions.size());
         QVERIFY2(batch->printRows(batch->listedIds(), QStringLiteral("今日订单")),

@@ -130,7 +130,7 @@ private Q_SLOTS:
             d.close();
         }
         m_main->services().setConfigByname("ShowPrinterDialog", "NO");
-        m_main->LoadSysParam();
+        m_main->loadOptions();
         WaybillForm form(m_main.get(), *m_printing);
         QVERIFY(!form.field("zdBz")->isVisibleTo(form.templatePanel()));
         RecordingSurface surface;
@@ -138,7 +138,7 @@ private Q_SLOTS:
         m_printing->setSurfaceFactory([&surface] { return std::unique_ptr<PrintSurface>(new RecordingSurfaceProxy(surface)); });
         form.setFieldText("zdBz", QStringLiteral("不该打印"));
         form.setFieldText("zdSKR", QStringLiteral("收件单位"));
-        QVERIFY(form.printbuttonClick());
+        QVERIFY(form.printWaybill());
         QCOMPARE(surface.textOf("ZDSKR"), QStringLiteral("收件单位"));
         QCOMPARE(surface.textOf("ZDBZ"), QString());
     }

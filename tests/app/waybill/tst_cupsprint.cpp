@@ -73,7 +73,7 @@ private Q_SLOTS:
         qsn::test::followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
         mainWindow.services().setConfigByname("ShowPrinterDialog", "NO");
-        mainWindow.LoadSysParam();
+        mainWindow.loadOptions();
         WaybillForm form(&mainWindow, printing);
         QCOMPARE(form.currentTypeId(), 1401);
         printing.setSurfaceFactory([queue] { return std::unique_ptr<PrintSurface>(new PrinterSurface(queue)); });
@@ -81,7 +81,7 @@ private Q_SLOTS:
 
         const QStringList before = spool.entryList({"*.pdf"}, QDir::Files);
         QVERIFY(form.findChild<QPushButton*>("printbutton"));
-        QVERIFY(form.printbuttonClick());
+        QVERIFY(form.printWaybill());
         const QString direct = home.file("direct.pdf");
         QVERIFY(form.printToPdf(direct));
 

@@ -82,7 +82,7 @@ class TstPartyAssist : public QObject
     void setDefaultSenderOption(bool on)
     {
         m_main->services().setConfigByname("启用默认寄件人", on ? "YES" : "NO");
-        m_main->LoadSysParam();
+        m_main->loadOptions();
     }
 
     // Answers the address book's pick window, once it is open, by double-clicking the row of a company.

@@ -87,7 +87,7 @@ private Q_SLOTS:
         m_main->services().setConfigByname("ShowPrinterDialog", "NO");
         // The default sender has tests of its own; here the form opens without asking for one.
         m_main->services().setConfigByname("启用默认寄件人", "NO");
-        m_main->LoadSysParam();
+        m_main->loadOptions();
     }
     void cleanup()
     {
@@ -127,7 +127,7 @@ private Q_SLOTS:
         type(*form, "zdBz", QStringLiteral("不打印"));
         type(*form, "edtWeight", "26.5kg");
         form->findChild<QCheckBox*>("DEFCHECK0")->setChecked(true);
-        QVERIFY(form->printbuttonClick());
+        QVERIFY(form->printWaybill());
         QCOMPARE(surface->calls, (QStringList{"begin", "end"}));
         QCOMPARE(surface->title, QStringLiteral("青隼打印-通用标准快递单"));
         QCOMPARE(surface->textOf("ZDSKR"), QStringLiteral("深圳市海天贸易有限公司"));
@@ -167,14 +167,14 @@ private Q_SLOTS:
         auto form = openForm(&surface);
         form->findChild<QDateEdit*>("SelDate")->setDate(QDate(2026, 12, 1));
         m_prompter->answer(true);
-        QVERIFY(form->printbuttonClick());
+        QVERIFY(form->printWaybill());
         QCOMPARE(m_prompter->questions, QStringList{QStringLiteral("单据填写日期与系统当前日期不符,是否自动修改？")});
         QCOMPARE(form->fieldText("zdRi"), QString("13"));
         QCOMPARE(surface->textOf("ZDRI"), QString("13"));
         // Hidden date fields: the date becomes today without a question.
         form->findChild<QCheckBox*>("WantPrintRQ")->setChecked(false);
         form->findChild<QDateEdit*>("SelDate")->setDate(QDate(2026, 11, 2));
-        QVERIFY(form->printbuttonClick());
+        QVERIFY(form->printWaybill());
         QCOMPARE(m_prompter->questions.size(), 1);
         QCOMPARE(form->findChild<QDateEdit*>("SelDate")->date(), QDate(2026, 12, 13));
         QCOMPARE(surface->textOf("ZDRI"), QString());
@@ -224,7 +224,7 @@ private Q_SLOTS:
         }
         auto form = openForm();
         form->findChild<QCheckBox*>("DEFCHECK0")->setChecked(true); // left from an earlier waybill
-        form->BrowseOldCheck(QStringLiteral("通用代收货款快递单"), QString::number(id));
+        form->loadSavedWaybill(QStringLiteral("通用代收货款快递单"), QString::number(id));
         QCOMPARE(form->currentTypeId(), 1403);
         QVERIFY(form->isFromHistory());
         QVERIFY(form->isSaved());
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(form->fieldText("zdTime"), QString("09:15"));
         QVERIFY(!form->findChild<QCheckBox*>("DEFCHECK0")->isChecked());
         QVERIFY(form->findChild<QCheckBox*>("DEFCHECK1")->isChecked());
-        form->btSaveCheckClick();
+        form->saveClicked();
         QCOMPARE(m_prompter->messages.last(), QStringLiteral("历史单据不能保存，请点击[拷贝]后,再保存为新单据！"));
         form->btCloneAsClick();
         QCOMPARE(form->recordId(), -1);
@@ -339,7 +339,7 @@ private Q_SLOTS:
         RecordingSurface* surface = nullptr;
         auto form = openForm(&surface);
         m_main->services().setConfigByname("ShowPrinterDialog", "YES");
-        m_main->LoadSysParam();
+        m_main->loadOptions();
         m_printing->setPrinterDialog([](PrintSurface&, const BillPrintData&, QWidget*) { return false; }); // the user cancels
         type(*form, "zdSKR", QStringLiteral("海天贸易"));
         type(*form, "zdPJBH", "KD001");
@@ -390,7 +390,7 @@ private Q_SLOTS:
         type(*form, "zdSKR", QStringLiteral("海天贸易"));
         QVERIFY(form->save());
         const int id = form->recordId();
-        form->BrowseOldCheck(QStringLiteral("通用标准快递单"), QString::number(id));
+        form->loadSavedWaybill(QStringLiteral("通用标准快递单"), QString::number(id));
         form->btPrintAndSaveClick();
         QCOMPARE(surface->calls, (QStringList{"begin", "end"})); // a reprint is fine
         QCOMPARE(m_prompter->messages.last(), QStringLiteral("历史单据不能保存，请点击[拷贝]后,再保存为新单据！"));
@@ -424,7 +424,7 @@ private Q_SLOTS:
         form->btNewClick();
         type(*form, "zdJEDX1", "5");
         QVERIFY(form->convertAmount());
-        form->BrowseOldCheck(QStringLiteral("通用标准快递单"), QString::number(id));
+        form->loadSavedWaybill(QStringLiteral("通用标准快递单"), QString::number(id));
         QCOMPARE(form->fieldText("zdJEDX1"), QStringLiteral("捌拾捌元整"));
         const int shown = m_prompter->messages.size();
         QVERIFY(form->convertAmount()); // leaving the field again changes nothing and says nothing
@@ -456,7 +456,7 @@ private Q_SLOTS:
         if (fromHistory) {
             type(*form, "zdSKR", QStringLiteral("海天贸易"));
             QVERIFY(form->save());
-            form->BrowseOldCheck(QStringLiteral("通用标准快递单"), QString::number(form->recordId()));
+            form->loadSavedWaybill(QStringLiteral("通用标准快递单"), QString::number(form->recordId()));
             QVERIFY(form->confirmClose());
             QVERIFY(m_prompter->questions.isEmpty());
         }

@@ -122,9 +122,9 @@ private Q_SLOTS:
                        "INSERT INTO DMTable (DMName, DMValue, CheckTypeId) VALUES ('批打分组', '夜班', 0)")
                     .ok());
         QCOMPARE(store.groups().value(), QStringList({"早班", "夜班"}));
-        QCOMPARE(store.set2PrintGroup({a, b, 999}, "夜班").value(), 2);
+        QCOMPARE(store.moveToGroup({a, b, 999}, "夜班").value(), 2);
         QCOMPARE(cell(b, "批打分组"), QStringLiteral("夜班"));
-        QCOMPARE(store.set2PrintGroup({a}, kAllPrintGroups).value(), 1);
+        QCOMPARE(store.moveToGroup({a}, kAllPrintGroups).value(), 1);
         QCOMPARE(cell(a, "批打分组"), QString());
     }
 

@@ -140,13 +140,13 @@ private Q_SLOTS:
     {
         QVERIFY(runSql(db(), "UPDATE MatchColumn SET SourceName = '客户' WHERE ItemName = '联系人'").ok());
         QVERIFY(runSql(db(), "INSERT INTO MatchColumn (MatchType, ItemName, SourceName) VALUES ('x', 'y', 'z')").ok());
-        QVERIFY(MatchRules::CreateMatchColumnTableIFNotExists(db()).ok());
+        QVERIFY(MatchRules::createMatchColumnTable(db()).ok());
         QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 39);
         QCOMPARE(MatchRules::LoadConstColumnPair(db(), "联系人"), acceptedOf("联系人"));
 
         QVERIFY(runSql(db(), "DROP TABLE MatchColumn").ok());
         QCOMPARE(MatchRules::LoadConstColumnPair(db(), "电话"), QString("电话")); // unreadable: the name itself
-        QVERIFY(MatchRules::CreateMatchColumnTableIFNotExists(db()).ok());
+        QVERIFY(MatchRules::createMatchColumnTable(db()).ok());
         QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 39);
     }
 
@@ -167,7 +167,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, item);
         QFETCH(QString, expected);
-        QVERIFY(MatchRules::CreateMatchColumnTableIFNotExists(db()).ok());
+        QVERIFY(MatchRules::createMatchColumnTable(db()).ok());
         QVERIFY(runSql(db(), "UPDATE MatchColumn SET SourceName = '' WHERE ItemName = '保价费'").ok());
         QVERIFY(runSql(db(), "UPDATE MatchColumn SET MatchType = '发件信息导入' WHERE ItemName = '运费'").ok());
         QCOMPARE(MatchRules::LoadConstColumnPair(db(), item), expected);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QFETCH(bool, addressBook);
         QFETCH(bool, groupFromColumn);
         QFETCH(QString, expected);
-        QVERIFY(MatchRules::CreateMatchColumnTableIFNotExists(db()).ok());
+        QVERIFY(MatchRules::createMatchColumnTable(db()).ok());
         const ColumnBinding b = MatchRules::autoNewMatchProperty(
             MatchRules::listColumns(titles), MatchRules::LoadAllConstColumnPair(db()),
             addressBook ? ImportTarget::AddressBook : ImportTarget::Receivers, groupFromColumn);
@@ -262,7 +262,7 @@ private Q_SLOTS:
 
     void storedRulesAndEdit()
     {
-        QVERIFY(MatchRules::CreateMatchColumnTableIFNotExists(db()).ok());
+        QVERIFY(MatchRules::createMatchColumnTable(db()).ok());
         auto rules = MatchRules::storedRules(db());
         QVERIFY(rules.ok());
         QCOMPARE(rules->size(), 39);
@@ -274,7 +274,7 @@ private Q_SLOTS:
 
     void memberColumnSetsPrefix()
     {
-        QVERIFY(MatchRules::CreateMatchColumnTableIFNotExists(db()).ok());
+        QVERIFY(MatchRules::createMatchColumnTable(db()).ok());
         const auto accepted = MatchRules::LoadAllConstColumnPair(db());
         const auto cols = MatchRules::listColumns({"收件人", "QQ"});
         ColumnBinding b = MatchRules::autoNewMatchProperty(cols, accepted, ImportTarget::Receivers, false);

@@ -61,9 +61,12 @@ def main():
                     if MAKES_DEVICE.search(line):
                         faults.append(f"src/app/{folder}/{name}:{line_no}: makes a print engine or device; ask the print service")
             for target in INCLUDE.findall(text):
+                if not target.startswith("app/"):
+                    continue  # core, the printer library, generated and system headers
+                target = target[len("app/"):]
                 other = target.split("/")[0]
-                if "/" not in target or other == folder or not os.path.isfile(os.path.join(app, target)):
-                    continue  # own folder, generated headers, and core headers (src/core has folders of these names)
+                if other == folder:
+                    continue
                 there = floor_of(other)
                 if there is None:
                     continue

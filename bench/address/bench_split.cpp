@@ -1,7 +1,7 @@
 // Times ExtractRegionText + SplitRegion, the work the batch list does once per receiver row, on one core.
 // Usage: bench_split [splits]   (default 100000)
 
-#include "address/MatchAddress.h"
+#include "core/address/MatchAddress.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -2,14 +2,14 @@
 // same texts at the same positions with QPdfWriter; the peak memory as the batch grows; the overflow check's time.
 //   build/bench/batch/bench_batch [rows]     (default 1000; the batch also runs with a quarter and a half of it)
 
-#include "batch/BatchJournal.h"
-#include "batch/BatchPrinter.h"
-#include "batch/OverflowCheck.h"
-#include "batch/ReceiverRows.h"
-#include "common/AppRoot.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
-#include "storage/Database.h"
+#include "core/batch/BatchJournal.h"
+#include "core/batch/BatchPrinter.h"
+#include "core/batch/OverflowCheck.h"
+#include "core/batch/ReceiverRows.h"
+#include "core/common/AppRoot.h"
+#include "core/print/FontMap.h"
+#include "core/print/PdfSurface.h"
+#include "core/storage/Database.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 // rows defaults to 1,000,000. The generated program folder is kept in folder (default: bench-history-<rows> in the
 // current folder) and reused by later runs; delete it to generate anew.
 
-#include "common/AppRoot.h"
-#include "records/HistoryQuery.h"
-#include "sheets/XlsxWriter.h"
-#include "storage/Database.h"
-#include "storage/SearchIndex.h"
+#include "core/common/AppRoot.h"
+#include "core/records/HistoryQuery.h"
+#include "core/sheets/XlsxWriter.h"
+#include "core/storage/Database.h"
+#include "core/storage/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QDir>

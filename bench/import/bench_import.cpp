@@ -4,12 +4,12 @@
 // rows defaults to 6,000, existing to 20,000, repeats to 3; every N-th sheet row repeats a stored row (default 10;
 // 1 makes every row a duplicate, each one logged).
 
-#include "common/AppRoot.h"
-#include "common/Prompter.h"
-#include "sheets/MatchRules.h"
-#include "sheets/SheetImport.h"
-#include "sheets/SheetReader.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Prompter.h"
+#include "core/sheets/MatchRules.h"
+#include "core/sheets/SheetImport.h"
+#include "core/sheets/SheetReader.h"
+#include "core/storage/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // against a bare libzip loop that writes every entry without checks.
 //
 //     bench_download [MEGABYTES] [ENTRIES]      (defaults 20 and 200)
-#include "online/SafeUnzip.h"
-#include "online/TemplateDownload.h"
+#include "core/online/SafeUnzip.h"
+#include "core/online/TemplateDownload.h"
 
 #include "support/LocalHttpServer.h"
 

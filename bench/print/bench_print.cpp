@@ -2,11 +2,11 @@
 // that draws the same texts with QPdfWriter.
 //   build/bench/print/bench_print [pages]
 
-#include "common/AppRoot.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
-#include "print/PrintEngine.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/print/FontMap.h"
+#include "core/print/PdfSurface.h"
+#include "core/print/PrintEngine.h"
+#include "core/storage/Database.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 //                                         (default tests/data/recognize_pastes.tsv) and lists the wrong ones
 // The timed texts are the pastes below and those of the table.
 
-#include "address/ContactRecognizer.h"
-#include "address/MatchAddress.h"
+#include "core/address/ContactRecognizer.h"
+#include "core/address/MatchAddress.h"
 
 #include <QElapsedTimer>
 #include <QFile>

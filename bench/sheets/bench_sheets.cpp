@@ -3,7 +3,7 @@
 //   build/bench/sheets/bench_sheets [rows] [repeats]
 // rows defaults to 6,000, repeats to 5.
 
-#include "sheets/SheetReader.h"
+#include "core/sheets/SheetReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 // (every check, one transaction per type, the pictures), against copying the same package file byte for byte.
 //   build/bench/templates/bench_templates [rounds]     (default 20)
 
-#include "common/AppRoot.h"
-#include "model/TCheckType.h"
-#include "storage/Database.h"
-#include "templates/TemplatePackage.h"
+#include "core/common/AppRoot.h"
+#include "core/model/TCheckType.h"
+#include "core/storage/Database.h"
+#include "core/templates/TemplatePackage.h"
 
 #include <QDir>
 #include <QElapsedTimer>

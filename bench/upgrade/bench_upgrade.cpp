@@ -3,9 +3,9 @@
 // upgrade itself (most of it the history's search index built over every row).
 //   build/bench/upgrade/bench_upgrade [ROWS]     (default 100,000)
 
-#include "common/AppRoot.h"
-#include "storage/Database.h"
-#include "upgrade/DatabaseUpgrade.h"
+#include "core/common/AppRoot.h"
+#include "core/storage/Database.h"
+#include "core/upgrade/DatabaseUpgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The address splitter: the region of an address and its parts.
 #include "FuzzSupport.h"
 
-#include "address/MatchAddress.h"
-#include "common/TextWidth.h"
+#include "core/address/MatchAddress.h"
+#include "core/common/TextWidth.h"
 
 using namespace qsn;
 

@@ -1,8 +1,8 @@
 // The contact recognizer over pasted texts, within the paste's width limit as the program holds it.
 #include "FuzzSupport.h"
 
-#include "address/ContactRecognizer.h"
-#include "common/TextWidth.h"
+#include "core/address/ContactRecognizer.h"
+#include "core/common/TextWidth.h"
 
 using namespace qsn;
 

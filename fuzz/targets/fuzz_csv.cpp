@@ -1,7 +1,7 @@
 // CSV and text files: encoding detection line by line, the RFC 4180 reader, the row cap.
 #include "FuzzSupport.h"
 
-#include "sheets/SheetFormats.h"
+#include "core/sheets/SheetFormats.h"
 
 using namespace qsn;
 

@@ -1,7 +1,7 @@
 // ini files (UTF-8 or GBK, any line breaks): parsed, written and parsed again to the same values.
 #include "FuzzSupport.h"
 
-#include "common/IniFile.h"
+#include "core/common/IniFile.h"
 
 using namespace qsn;
 

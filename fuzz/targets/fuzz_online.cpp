@@ -1,9 +1,9 @@
 // The online services' answers: the version answer, the template list, the probe.
 #include "FuzzSupport.h"
 
-#include "online/ServiceProbe.h"
-#include "online/TemplateDownload.h"
-#include "online/VersionCheck.h"
+#include "core/online/ServiceProbe.h"
+#include "core/online/TemplateDownload.h"
+#include "core/online/VersionCheck.h"
 
 using namespace qsn;
 

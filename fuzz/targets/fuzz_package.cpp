@@ -1,7 +1,7 @@
 // Template packages: SQLite files from outside, read by the package reader with its checks.
 #include "FuzzSupport.h"
 
-#include "model/TTemplate.h"
+#include "core/model/TTemplate.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

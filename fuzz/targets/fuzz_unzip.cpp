@@ -1,7 +1,7 @@
 // Downloaded archives: safe unpacking never writes outside its folder and keeps to its limits.
 #include "FuzzSupport.h"
 
-#include "online/SafeUnzip.h"
+#include "core/online/SafeUnzip.h"
 
 #include <QDirIterator>
 

@@ -2,8 +2,8 @@
 // child process (qsnkdd-xlsread, named by QSN_XLS_READER), whose crash must come back as a message.
 #include "FuzzSupport.h"
 
-#include "sheets/SheetFormats.h"
-#include "sheets/XlsNumberFormats.h"
+#include "core/sheets/SheetFormats.h"
+#include "core/sheets/XlsNumberFormats.h"
 
 using namespace qsn;
 

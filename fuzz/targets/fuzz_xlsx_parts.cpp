@@ -2,7 +2,7 @@
 // first), which go into a stored (uncompressed) zip with a fixed workbook, so that mutations reach the XML readers.
 #include "FuzzSupport.h"
 
-#include "sheets/SheetFormats.h"
+#include "core/sheets/SheetFormats.h"
 
 #include <zip.h>
 

@@ -1,7 +1,7 @@
 // .xlsx files as they come: the zip container, its parts' size and expansion limits, then the sheet.
 #include "FuzzSupport.h"
 
-#include "sheets/SheetFormats.h"
+#include "core/sheets/SheetFormats.h"
 
 using namespace qsn;
 

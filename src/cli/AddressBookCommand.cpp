@@ -2,9 +2,9 @@
 
 #include "CliSupport.h"
 
-#include "common/AppRoot.h"
-#include "records/PersonStore.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/records/PersonStore.h"
+#include "core/storage/Database.h"
 
 #include <QFileInfo>
 #include <QSqlRecord>

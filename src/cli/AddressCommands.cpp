@@ -1,12 +1,12 @@
 #include "AddressCommands.h"
 
-#include "address/ContactRecognizer.h"
-#include "address/MatchAddress.h"
-#include "address/RegionStore.h"
-#include "common/AppRoot.h"
-#include "common/TextWidth.h"
-#include "storage/ConfigStore.h"
-#include "storage/Database.h"
+#include "core/address/ContactRecognizer.h"
+#include "core/address/MatchAddress.h"
+#include "core/address/RegionStore.h"
+#include "core/common/AppRoot.h"
+#include "core/common/TextWidth.h"
+#include "core/storage/ConfigStore.h"
+#include "core/storage/Database.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "CliSupport.h"
 #include "PrintCliSupport.h"
 
-#include "batch/BatchPrinter.h"
-#include "batch/ReceiverRows.h"
-#include "records/ReceiverListStore.h"
-#include "storage/Database.h"
+#include "core/batch/BatchPrinter.h"
+#include "core/batch/ReceiverRows.h"
+#include "core/records/ReceiverListStore.h"
+#include "core/storage/Database.h"
 
 #include <QFileInfo>
 

@@ -11,10 +11,10 @@
 #include "UpgradeCommand.h"
 #include "UserCommands.h"
 
-#include "common/AppRoot.h"
+#include "core/common/AppRoot.h"
 #include "common/Version.h"
-#include "storage/Database.h"
-#include "storage/SearchIndex.h"
+#include "core/storage/Database.h"
+#include "core/storage/SearchIndex.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "FieldValues.h"
 
-#include "common/ErrorText.h"
+#include "core/common/ErrorText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,11 +2,11 @@
 
 #include "CliSupport.h"
 
-#include "common/AppRoot.h"
-#include "records/HistoryQuery.h"
-#include "sheets/CsvWriter.h"
-#include "sheets/TableFileWriter.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/records/HistoryQuery.h"
+#include "core/sheets/CsvWriter.h"
+#include "core/sheets/TableFileWriter.h"
+#include "core/storage/Database.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

@@ -1,12 +1,12 @@
 #include "ImportCommand.h"
 
-#include "common/AppRoot.h"
-#include "common/Prompter.h"
-#include "sheets/MatchRules.h"
-#include "sheets/SheetImport.h"
-#include "sheets/SheetReader.h"
-#include "storage/ConfigStore.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Prompter.h"
+#include "core/sheets/MatchRules.h"
+#include "core/sheets/SheetImport.h"
+#include "core/sheets/SheetReader.h"
+#include "core/storage/ConfigStore.h"
+#include "core/storage/Database.h"
 
 #include <QFileInfo>
 

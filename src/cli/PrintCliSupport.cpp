@@ -3,12 +3,12 @@
 #include "CliSupport.h"
 #include "FieldValues.h"
 
-#include "common/AppRoot.h"
-#include "model/WaybillFields.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
+#include "core/common/AppRoot.h"
+#include "core/model/WaybillFields.h"
+#include "core/print/FontMap.h"
+#include "core/print/PdfSurface.h"
 #include "printer/PrinterSurface.h"
-#include "storage/Database.h"
+#include "core/storage/Database.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/Prompter.h"
-#include "common/Result.h"
-#include "print/PageLayout.h"
-#include "print/PrintSurface.h"
+#include "core/common/Prompter.h"
+#include "core/common/Result.h"
+#include "core/print/PageLayout.h"
+#include "core/print/PrintSurface.h"
 
 #include <QHash>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "CliSupport.h"
 #include "PrintCliSupport.h"
 
-#include "print/PrintEngine.h"
-#include "storage/Database.h"
+#include "core/print/PrintEngine.h"
+#include "core/storage/Database.h"
 
 #include <QFileInfo>
 

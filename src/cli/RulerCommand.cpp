@@ -3,11 +3,11 @@
 #include "CliSupport.h"
 #include "PrintCliSupport.h"
 
-#include "common/AppRoot.h"
-#include "print/BillPrintRepository.h"
-#include "print/PrintOffsetStore.h"
-#include "print/RulerPage.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/print/BillPrintRepository.h"
+#include "core/print/PrintOffsetStore.h"
+#include "core/print/RulerPage.h"
+#include "core/storage/Database.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,14 +2,14 @@
 
 #include "CliSupport.h"
 
-#include "common/AppRoot.h"
-#include "common/ServiceSite.h"
-#include "model/TCheckType.h"
-#include "model/TTemplate.h"
-#include "online/TemplateDownload.h"
-#include "storage/Database.h"
-#include "templates/TemplateManager.h"
-#include "templates/TemplatePackage.h"
+#include "core/common/AppRoot.h"
+#include "core/common/ServiceSite.h"
+#include "core/model/TCheckType.h"
+#include "core/model/TTemplate.h"
+#include "core/online/TemplateDownload.h"
+#include "core/storage/Database.h"
+#include "core/templates/TemplateManager.h"
+#include "core/templates/TemplatePackage.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 
 #include "CliSupport.h"
 
-#include "common/AppRoot.h"
-#include "storage/Database.h"
-#include "upgrade/DatabaseUpgrade.h"
+#include "core/common/AppRoot.h"
+#include "core/storage/Database.h"
+#include "core/upgrade/DatabaseUpgrade.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

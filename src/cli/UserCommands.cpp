@@ -2,9 +2,9 @@
 
 #include "CliSupport.h"
 
-#include "common/AppRoot.h"
-#include "records/UserStore.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/records/UserStore.h"
+#include "core/storage/Database.h"
 
 #include <QFile>
 #include <QFileInfo>

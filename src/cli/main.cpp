@@ -1,7 +1,7 @@
 #include "CliCommands.h"
 #include "PrintModule.h"
 
-#include "common/ErrorText.h"
+#include "core/common/ErrorText.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

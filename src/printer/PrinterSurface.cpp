@@ -1,6 +1,6 @@
 #include "printer/PrinterSurface.h"
 
-#include "print/PaperLayout.h"
+#include "core/print/PaperLayout.h"
 
 #include <QPageLayout>
 #include <QPageSize>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/PrintRenderer.h"
-#include "print/PrintSurface.h"
+#include "core/print/PrintRenderer.h"
+#include "core/print/PrintSurface.h"
 
 #include <QPainter>
 #include <QPrinter>

@@ -7,7 +7,7 @@
 //
 // Answers are in QDataStream form; a failure is a message on stderr and exit code 2.
 
-#include "sheets/SheetFormats.h"
+#include "core/sheets/SheetFormats.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -1,5 +1,5 @@
-#include "common/BusyDialog.h"
-#include "online/TDownURL.h"
+#include "app/common/BusyDialog.h"
+#include "core/online/TDownURL.h"
 #include "support/LocalHttpServer.h"
 
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "common/Clock.h"
-#include "records/UserStore.h"
-#include "shell/MainWindow.h"
-#include "shell/PasswordDialog.h"
-#include "storage/Database.h"
+#include "core/common/Clock.h"
+#include "core/records/UserStore.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/PasswordDialog.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 

@@ -1,14 +1,14 @@
-#include "common/IniFile.h"
-#include "common/ServiceSite.h"
-#include "online/OnlineCommands.h"
-#include "shell/WebView.h"
-#include "online/VersionCheck.h"
-#include "shell/MainWindow.h"
+#include "core/common/IniFile.h"
+#include "core/common/ServiceSite.h"
+#include "app/online/OnlineCommands.h"
+#include "app/shell/WebView.h"
+#include "core/online/VersionCheck.h"
+#include "app/shell/MainWindow.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingSeams.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "templates/TemplateManagerDialog.h"
+#include "app/templates/TemplateManagerDialog.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,5 +1,5 @@
-#include "common/ValueInputDialog.h"
-#include "shell/TextListDialog.h"
+#include "app/common/ValueInputDialog.h"
+#include "app/shell/TextListDialog.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "upgrade/UpgradeDialog.h"
-#include "upgrade/UpgradeStart.h"
+#include "app/upgrade/UpgradeDialog.h"
+#include "app/upgrade/UpgradeStart.h"
 
-#include "common/IniFile.h"
-#include "shell/MainWindow.h"
+#include "core/common/IniFile.h"
+#include "app/shell/MainWindow.h"
 
 #include "support/OldDatabase.h"
 #include "support/ScriptedPrompter.h"

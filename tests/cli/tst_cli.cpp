@@ -1,7 +1,7 @@
-#include "common/AppRoot.h"
-#include "records/WaybillStore.h"
-#include "sheets/XlsxWriter.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/records/WaybillStore.h"
+#include "core/sheets/XlsxWriter.h"
+#include "core/storage/Database.h"
 #include "support/CliRun.h"
 #include "support/TestHome.h"
 

@@ -1,5 +1,5 @@
-#include "records/PersonStore.h"
-#include "storage/Database.h"
+#include "core/records/PersonStore.h"
+#include "core/storage/Database.h"
 #include "support/CliRun.h"
 #include "support/TestHome.h"
 

@@ -1,5 +1,5 @@
-#include "model/TCheckType.h"
-#include "storage/Database.h"
+#include "core/model/TCheckType.h"
+#include "core/storage/Database.h"
 #include "support/CliRun.h"
 #include "support/StandInSite.h"
 #include "support/TestHome.h"

@@ -1,8 +1,8 @@
 // qsnkdd-cli ruler: the ruler page of a bill type as a PDF, or through a print queue with that queue's correction.
 // The queue case runs when QSN_TEST_PRINTER names a CUPS PDF queue (scripts/test starts one).
 
-#include "print/PrintOffsetStore.h"
-#include "storage/Database.h"
+#include "core/print/PrintOffsetStore.h"
+#include "core/storage/Database.h"
 #include "support/CliRun.h"
 #include "support/PageInk.h"
 #include "support/TestHome.h"

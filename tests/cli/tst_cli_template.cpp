@@ -1,4 +1,4 @@
-#include "storage/Database.h"
+#include "core/storage/Database.h"
 #include "support/CliRun.h"
 #include "support/TestHome.h"
 

@@ -1,8 +1,8 @@
 // The program killed (kill -9) at a random moment of its longer writes: an import, a batch print, a database
 // upgrade, a compaction and a template import. After every kill the database passes PRAGMA integrity_check, holds
 // all or nothing of the interrupted work, and the same work run again completes.
-#include "storage/Database.h"
-#include "storage/DatabaseMaintenance.h"
+#include "core/storage/Database.h"
+#include "core/storage/DatabaseMaintenance.h"
 #include "support/OldDatabase.h"
 #include "support/TestHome.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/PrintService.h"
-#include "shell/MainWindow.h"
+#include "app/print/PrintService.h"
+#include "app/shell/MainWindow.h"
 
 namespace qsn::test {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "common/Prompter.h"
-#include "sheets/MatchRules.h"
-#include "sheets/SheetImport.h"
-#include "sheets/SheetReader.h"
-#include "storage/ConfigStore.h"
-#include "storage/Database.h"
+#include "core/common/Prompter.h"
+#include "core/sheets/MatchRules.h"
+#include "core/sheets/SheetImport.h"
+#include "core/sheets/SheetReader.h"
+#include "core/storage/ConfigStore.h"
+#include "core/storage/Database.h"
 
 namespace qsn::test {
 

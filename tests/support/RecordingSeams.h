@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/ProcessLauncher.h"
-#include "common/UrlOpener.h"
+#include "core/common/ProcessLauncher.h"
+#include "core/common/UrlOpener.h"
 
 #include <QList>
 #include <QStringList>

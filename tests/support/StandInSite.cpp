@@ -1,10 +1,10 @@
 #include "support/StandInSite.h"
 
-#include "common/IniFile.h"
-#include "model/TCheckType.h"
-#include "online/TemplateDownload.h"
-#include "storage/Database.h"
-#include "templates/TemplatePackage.h"
+#include "core/common/IniFile.h"
+#include "core/model/TCheckType.h"
+#include "core/online/TemplateDownload.h"
+#include "core/storage/Database.h"
+#include "core/templates/TemplatePackage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "support/TestHome.h"
 
-#include "common/AppRoot.h"
+#include "core/common/AppRoot.h"
 
 #include <QDir>
 #include <QFile>

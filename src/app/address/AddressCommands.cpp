@@ -1,9 +1,9 @@
-#include "address/AddressCommands.h"
+#include "app/address/AddressCommands.h"
 
-#include "address/RegionStore.h"
-#include "address/RegionManagerDialog.h"
-#include "common/ServiceSite.h"
-#include "shell/MainWindow.h"
+#include "core/address/RegionStore.h"
+#include "app/address/RegionManagerDialog.h"
+#include "core/common/ServiceSite.h"
+#include "app/shell/MainWindow.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "address/RecognitionWindow.h"
+#include "app/address/RecognitionWindow.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
-#include "address/MatchResultDialog.h"
+#include "app/address/MatchResultDialog.h"
 
-#include "address/MatchAddress.h"
-#include "address/RegionStore.h"
-#include "common/TextWidth.h"
-#include "storage/DictionaryStore.h"
+#include "core/address/MatchAddress.h"
+#include "core/address/RegionStore.h"
+#include "core/common/TextWidth.h"
+#include "core/storage/DictionaryStore.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

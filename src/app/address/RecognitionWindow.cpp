@@ -1,16 +1,16 @@
-#include "address/RecognitionWindow.h"
+#include "app/address/RecognitionWindow.h"
 
-#include "address/MatchAddress.h"
-#include "address/MatchHistoryStore.h"
-#include "address/RegionStore.h"
-#include "address/RegionManagerDialog.h"
-#include "common/Prompter.h"
-#include "common/ServiceSite.h"
-#include "common/TextUtil.h"
-#include "common/TextWidth.h"
-#include "online/AddressFeedback.h"
-#include "online/TDownURL.h"
-#include "storage/ConfigStore.h"
+#include "core/address/MatchAddress.h"
+#include "core/address/MatchHistoryStore.h"
+#include "core/address/RegionStore.h"
+#include "app/address/RegionManagerDialog.h"
+#include "core/common/Prompter.h"
+#include "core/common/ServiceSite.h"
+#include "core/common/TextUtil.h"
+#include "core/common/TextWidth.h"
+#include "core/online/AddressFeedback.h"
+#include "core/online/TDownURL.h"
+#include "core/storage/ConfigStore.h"
 
 #include <QApplication>
 #include <QButtonGroup>

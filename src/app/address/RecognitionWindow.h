@@ -1,7 +1,7 @@
 #pragma once
 
-#include "address/ContactRecognizer.h"
-#include "common/Result.h"
+#include "core/address/ContactRecognizer.h"
+#include "core/common/Result.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
-#include "address/RegionManagerDialog.h"
+#include "app/address/RegionManagerDialog.h"
 
-#include "address/RegionXml.h"
-#include "common/AppRoot.h"
-#include "common/Prompter.h"
-#include "common/ServiceSite.h"
-#include "common/TextUtil.h"
-#include "online/TDownURL.h"
+#include "core/address/RegionXml.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Prompter.h"
+#include "core/common/ServiceSite.h"
+#include "core/common/TextUtil.h"
+#include "core/online/TDownURL.h"
 
 #include <QApplication>
 #include <QCheckBox>

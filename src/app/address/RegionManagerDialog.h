@@ -1,6 +1,6 @@
 #pragma once
 
-#include "address/RegionStore.h"
+#include "core/address/RegionStore.h"
 
 #include <QDialog>
 

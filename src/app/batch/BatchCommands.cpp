@@ -1,9 +1,9 @@
-#include "batch/BatchCommands.h"
+#include "app/batch/BatchCommands.h"
 
-#include "batch/BatchPrintWindow.h"
-#include "batch/RepeatPrintDialog.h"
-#include "common/WaybillDocument.h"
-#include "shell/MainWindow.h"
+#include "app/batch/BatchPrintWindow.h"
+#include "app/batch/RepeatPrintDialog.h"
+#include "app/common/WaybillDocument.h"
+#include "app/shell/MainWindow.h"
 
 namespace qsn {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/OverflowCheck.h"
-#include "batch/ReceiverToWaybill.h"
-#include "records/ReceiverListStore.h"
+#include "core/batch/OverflowCheck.h"
+#include "core/batch/ReceiverToWaybill.h"
+#include "core/records/ReceiverListStore.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "batch/ContactReviewDialog.h"
+#include "app/batch/ContactReviewDialog.h"
 
 #include "ui_ContactReviewDialog.h"
 

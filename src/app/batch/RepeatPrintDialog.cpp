@@ -1,10 +1,10 @@
-#include "batch/RepeatPrintDialog.h"
+#include "app/batch/RepeatPrintDialog.h"
 
 #include "ui_RepeatPrintDialog.h"
 
-#include "common/Prompter.h"
-#include "common/WaybillDocument.h"
-#include "print/PrintService.h"
+#include "core/common/Prompter.h"
+#include "app/common/WaybillDocument.h"
+#include "app/print/PrintService.h"
 
 namespace qsn {
 

@@ -1,4 +1,4 @@
-#include "common/AddressBookEvents.h"
+#include "app/common/AddressBookEvents.h"
 
 namespace qsn {
 

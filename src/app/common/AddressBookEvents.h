@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/TPerson.h"
+#include "core/records/TPerson.h"
 
 #include <QObject>
 

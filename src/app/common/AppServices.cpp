@@ -1,13 +1,13 @@
-#include "common/AppServices.h"
+#include "app/common/AppServices.h"
 
-#include "common/Clock.h"
-#include "common/Prompter.h"
-#include "common/ServiceSite.h"
-#include "common/TextUtil.h"
-#include "common/UrlOpener.h"
+#include "core/common/Clock.h"
+#include "core/common/Prompter.h"
+#include "core/common/ServiceSite.h"
+#include "core/common/TextUtil.h"
+#include "core/common/UrlOpener.h"
 #include "common/Version.h"
-#include "records/NumberSeries.h"
-#include "records/WaybillStore.h"
+#include "core/records/NumberSeries.h"
+#include "core/records/WaybillStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/ConfigStore.h"
-#include "storage/ProgramSettings.h"
+#include "core/storage/ConfigStore.h"
+#include "core/storage/ProgramSettings.h"
 
 #include <QDate>
 #include <QList>

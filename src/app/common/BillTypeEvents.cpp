@@ -1,4 +1,4 @@
-#include "common/BillTypeEvents.h"
+#include "app/common/BillTypeEvents.h"
 
 namespace qsn {
 

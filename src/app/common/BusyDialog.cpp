@@ -1,4 +1,4 @@
-#include "common/BusyDialog.h"
+#include "app/common/BusyDialog.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/BusyIndicator.h"
+#include "core/common/BusyIndicator.h"
 
 #include <QObject>
 #include <QPointer>

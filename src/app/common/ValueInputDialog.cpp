@@ -1,4 +1,4 @@
-#include "common/ValueInputDialog.h"
+#include "app/common/ValueInputDialog.h"
 
 #include "ui_ValueInputDialog.h"
 

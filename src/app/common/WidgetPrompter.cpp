@@ -1,6 +1,6 @@
-#include "common/WidgetPrompter.h"
+#include "app/common/WidgetPrompter.h"
 
-#include "common/ValueInputDialog.h"
+#include "app/common/ValueInputDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>

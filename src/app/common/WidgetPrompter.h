@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Prompter.h"
-#include "common/UrlOpener.h"
+#include "core/common/Prompter.h"
+#include "core/common/UrlOpener.h"
 
 class QWidget;
 

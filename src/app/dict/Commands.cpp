@@ -1,10 +1,10 @@
-#include "dict/Commands.h"
+#include "app/dict/Commands.h"
 
-#include "dict/DictionaryManager.h"
-#include "dict/CurrencyDialog.h"
-#include "maintenance/MaintenanceCommands.h"
-#include "shell/MainWindow.h"
-#include "storage/DictionaryStore.h"
+#include "app/dict/DictionaryManager.h"
+#include "app/dict/CurrencyDialog.h"
+#include "app/maintenance/MaintenanceCommands.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/DictionaryStore.h"
 
 #include <QPointer>
 

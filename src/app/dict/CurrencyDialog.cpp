@@ -1,6 +1,6 @@
-#include "dict/CurrencyDialog.h"
+#include "app/dict/CurrencyDialog.h"
 
-#include "common/Prompter.h"
+#include "core/common/Prompter.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/CoinStore.h"
+#include "core/storage/CoinStore.h"
 
 #include <QDialog>
 

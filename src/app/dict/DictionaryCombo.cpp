@@ -1,7 +1,7 @@
-#include "dict/DictionaryCombo.h"
+#include "app/dict/DictionaryCombo.h"
 
-#include "dict/DictionaryManager.h"
-#include "storage/DictionaryStore.h"
+#include "app/dict/DictionaryManager.h"
+#include "core/storage/DictionaryStore.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "dict/DictionaryManager.h"
+#include "app/dict/DictionaryManager.h"
 
-#include "common/Prompter.h"
-#include "model/BillTypeService.h"
-#include "model/TCheckType.h"
+#include "core/common/Prompter.h"
+#include "core/model/BillTypeService.h"
+#include "core/model/TCheckType.h"
 
 #include <QApplication>
 #include <QCheckBox>

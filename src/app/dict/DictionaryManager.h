@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/Database.h"
-#include "storage/DictionaryStore.h"
+#include "core/storage/Database.h"
+#include "core/storage/DictionaryStore.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "import/ImportDialogs.h"
+#include "app/import/ImportDialogs.h"
 
-#include "import/SpreadsheetImportDialog.h"
-#include "import/ImportRulesDialog.h"
+#include "app/import/SpreadsheetImportDialog.h"
+#include "app/import/ImportRulesDialog.h"
 
 namespace qsn {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sheets/MatchRules.h"
-#include "storage/Database.h"
+#include "core/sheets/MatchRules.h"
+#include "core/storage/Database.h"
 
 #include <QString>
 

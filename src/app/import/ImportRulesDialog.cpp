@@ -1,8 +1,8 @@
-#include "import/ImportRulesDialog.h"
+#include "app/import/ImportRulesDialog.h"
 
 #include "ui_ImportRulesDialog.h"
 
-#include "common/Prompter.h"
+#include "core/common/Prompter.h"
 
 #include <QHeaderView>
 #include <QStandardItemModel>

@@ -1,14 +1,14 @@
-#include "import/SpreadsheetImportDialog.h"
+#include "app/import/SpreadsheetImportDialog.h"
 
 #include "ui_SpreadsheetImportDialog.h"
 
-#include "address/MatchResultDialog.h"
-#include "import/ImportRulesDialog.h"
-#include "common/Prompter.h"
-#include "common/UrlOpener.h"
-#include "dict/Commands.h"
-#include "storage/ConfigStore.h"
-#include "storage/DictionaryStore.h"
+#include "app/address/MatchResultDialog.h"
+#include "app/import/ImportRulesDialog.h"
+#include "core/common/Prompter.h"
+#include "core/common/UrlOpener.h"
+#include "app/dict/Commands.h"
+#include "core/storage/ConfigStore.h"
+#include "core/storage/DictionaryStore.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sheets/MatchRules.h"
-#include "sheets/SheetImport.h"
-#include "sheets/SheetReader.h"
-#include "storage/Database.h"
+#include "core/sheets/MatchRules.h"
+#include "core/sheets/SheetImport.h"
+#include "core/sheets/SheetReader.h"
+#include "core/storage/Database.h"
 
 #include <QDialog>
 

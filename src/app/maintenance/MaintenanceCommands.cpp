@@ -1,8 +1,8 @@
-#include "maintenance/MaintenanceCommands.h"
+#include "app/maintenance/MaintenanceCommands.h"
 
-#include "common/AppRoot.h"
-#include "shell/MainWindow.h"
-#include "storage/DatabaseMaintenance.h"
+#include "core/common/AppRoot.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/DatabaseMaintenance.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,15 +1,15 @@
-#include "online/OnlineCommands.h"
+#include "app/online/OnlineCommands.h"
 
-#include "common/Prompter.h"
-#include "common/ServiceSite.h"
-#include "common/TextUtil.h"
-#include "common/UrlOpener.h"
-#include "online/ServiceProbe.h"
-#include "online/VersionCheck.h"
-#include "shell/WebView.h"
-#include "shell/MainWindow.h"
-#include "shell/TextListDialog.h"
-#include "upgrade/ReleaseNotes.h"
+#include "core/common/Prompter.h"
+#include "core/common/ServiceSite.h"
+#include "core/common/TextUtil.h"
+#include "core/common/UrlOpener.h"
+#include "core/online/ServiceProbe.h"
+#include "core/online/VersionCheck.h"
+#include "app/shell/WebView.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/TextListDialog.h"
+#include "core/upgrade/ReleaseNotes.h"
 
 #include <QAction>
 #include <QEventLoop>

@@ -1,12 +1,12 @@
-#include "online/TemplateDownloadDialog.h"
+#include "app/online/TemplateDownloadDialog.h"
 
 #include "ui_TemplateDownloadDialog.h"
 
-#include "common/AppRoot.h"
-#include "common/Prompter.h"
-#include "common/ServiceSite.h"
-#include "online/TemplateDownload.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Prompter.h"
+#include "core/common/ServiceSite.h"
+#include "core/online/TemplateDownload.h"
+#include "core/storage/Database.h"
 
 #include <QApplication>
 #include <QClipboard>

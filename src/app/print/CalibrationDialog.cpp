@@ -1,11 +1,11 @@
-#include "print/CalibrationDialog.h"
+#include "app/print/CalibrationDialog.h"
 
 #include "ui_CalibrationDialog.h"
 
-#include "common/Prompter.h"
-#include "print/BillPrintRepository.h"
-#include "print/Calibration.h"
-#include "print/PrintOffsetStore.h"
+#include "core/common/Prompter.h"
+#include "core/print/BillPrintRepository.h"
+#include "core/print/Calibration.h"
+#include "core/print/PrintOffsetStore.h"
 
 namespace qsn {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "print/PrintSurface.h"
-#include "print/PrinterCorrection.h"
-#include "print/RulerPage.h"
+#include "core/print/PrintSurface.h"
+#include "core/print/PrinterCorrection.h"
+#include "core/print/RulerPage.h"
 
 #include <QDialog>
 

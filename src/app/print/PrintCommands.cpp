@@ -1,13 +1,13 @@
-#include "print/PrintCommands.h"
+#include "app/print/PrintCommands.h"
 
-#include "common/Prompter.h"
-#include "common/ServiceSite.h"
-#include "common/TextUtil.h"
-#include "print/PrintService.h"
-#include "print/CalibrationDialog.h"
-#include "print/PrintOffsetDialog.h"
-#include "print/PrinterSettingsDialog.h"
-#include "shell/MainWindow.h"
+#include "core/common/Prompter.h"
+#include "core/common/ServiceSite.h"
+#include "core/common/TextUtil.h"
+#include "app/print/PrintService.h"
+#include "app/print/CalibrationDialog.h"
+#include "app/print/PrintOffsetDialog.h"
+#include "app/print/PrinterSettingsDialog.h"
+#include "app/shell/MainWindow.h"
 
 #include <QAction>
 

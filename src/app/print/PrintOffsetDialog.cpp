@@ -1,12 +1,12 @@
-#include "print/PrintOffsetDialog.h"
+#include "app/print/PrintOffsetDialog.h"
 
 #include "ui_PrintOffsetDialog.h"
 
-#include "common/Prompter.h"
-#include "model/PaperLimits.h"
-#include "model/TCheckType.h"
-#include "print/PrintOffsetStore.h"
-#include "storage/ConfigStore.h"
+#include "core/common/Prompter.h"
+#include "core/model/PaperLimits.h"
+#include "core/model/TCheckType.h"
+#include "core/print/PrintOffsetStore.h"
+#include "core/storage/ConfigStore.h"
 
 #include <QEvent>
 

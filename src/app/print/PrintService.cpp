@@ -1,8 +1,8 @@
-#include "print/PrintService.h"
+#include "app/print/PrintService.h"
 
-#include "common/Prompter.h"
-#include "print/BillPrintRepository.h"
-#include "print/PdfSurface.h"
+#include "core/common/Prompter.h"
+#include "core/print/BillPrintRepository.h"
+#include "core/print/PdfSurface.h"
 #include "printer/PrinterSurface.h"
 
 #include <QDir>

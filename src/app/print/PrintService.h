@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/PrintEngine.h"
-#include "print/PrintSurface.h"
+#include "core/print/PrintEngine.h"
+#include "core/print/PrintSurface.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,13 +1,13 @@
-#include "print/PrinterSettingsDialog.h"
+#include "app/print/PrinterSettingsDialog.h"
 
 #include "ui_PrinterSettingsDialog.h"
 
-#include "common/Prompter.h"
-#include "common/ServiceSite.h"
-#include "online/TDownURL.h"
-#include "print/RulerPage.h"
+#include "core/common/Prompter.h"
+#include "core/common/ServiceSite.h"
+#include "core/online/TDownURL.h"
+#include "core/print/RulerPage.h"
 #include "printer/PrinterSurface.h"
-#include "storage/ConfigStore.h"
+#include "core/storage/ConfigStore.h"
 
 #include <QFile>
 #include <QUrlQuery>

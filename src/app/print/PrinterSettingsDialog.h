@@ -1,8 +1,8 @@
 #pragma once
 
-#include "print/PrintOffsetStore.h"
-#include "print/PrintSurface.h"
-#include "print/PrinterLibrary.h"
+#include "core/print/PrintOffsetStore.h"
+#include "core/print/PrintSurface.h"
+#include "core/print/PrinterLibrary.h"
 
 #include <QDialog>
 

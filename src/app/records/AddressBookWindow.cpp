@@ -1,16 +1,16 @@
-#include "records/AddressBookWindow.h"
+#include "app/records/AddressBookWindow.h"
 
 #include "ui_AddressBookWindow.h"
 
-#include "import/ImportDialogs.h"
-#include "common/AddressBookEvents.h"
-#include "common/GridServices.h"
-#include "common/Prompter.h"
-#include "dict/Commands.h"
-#include "records/PersonEditorDialog.h"
-#include "shell/MainWindow.h"
-#include "storage/DatabaseMaintenance.h"
-#include "storage/DictionaryStore.h"
+#include "app/import/ImportDialogs.h"
+#include "app/common/AddressBookEvents.h"
+#include "app/common/GridServices.h"
+#include "core/common/Prompter.h"
+#include "app/dict/Commands.h"
+#include "app/records/PersonEditorDialog.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/DatabaseMaintenance.h"
+#include "core/storage/DictionaryStore.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/PersonStore.h"
-#include "storage/Database.h"
+#include "core/records/PersonStore.h"
+#include "core/storage/Database.h"
 
 #include <QDialog>
 #include <QHash>

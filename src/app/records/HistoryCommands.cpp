@@ -1,8 +1,8 @@
-#include "records/HistoryCommands.h"
+#include "app/records/HistoryCommands.h"
 
-#include "records/HistoryWindow.h"
-#include "shell/MainWindow.h"
-#include "common/WaybillDocument.h"
+#include "app/records/HistoryWindow.h"
+#include "app/shell/MainWindow.h"
+#include "app/common/WaybillDocument.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/HistoryQuery.h"
+#include "core/records/HistoryQuery.h"
 
 #include <QDialog>
 

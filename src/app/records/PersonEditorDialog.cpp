@@ -1,12 +1,12 @@
-#include "records/PersonEditorDialog.h"
+#include "app/records/PersonEditorDialog.h"
 
 #include "ui_PersonEditorDialog.h"
 
-#include "address/RegionStore.h"
-#include "common/Prompter.h"
-#include "records/PersonStore.h"
-#include "shell/MainWindow.h"
-#include "storage/DictionaryStore.h"
+#include "core/address/RegionStore.h"
+#include "core/common/Prompter.h"
+#include "core/records/PersonStore.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/DictionaryStore.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/TPerson.h"
-#include "storage/Database.h"
+#include "core/records/TPerson.h"
+#include "core/storage/Database.h"
 
 #include <QDialog>
 #include <QHash>

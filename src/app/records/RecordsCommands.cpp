@@ -1,8 +1,8 @@
-#include "records/RecordsCommands.h"
+#include "app/records/RecordsCommands.h"
 
-#include "records/PersonStore.h"
-#include "records/PersonEditorDialog.h"
-#include "shell/MainWindow.h"
+#include "core/records/PersonStore.h"
+#include "app/records/PersonEditorDialog.h"
+#include "app/shell/MainWindow.h"
 
 namespace qsn {
 

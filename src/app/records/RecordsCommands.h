@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/AddressBookWindow.h"
+#include "app/records/AddressBookWindow.h"
 
 #include <QString>
 #include <QStringList>

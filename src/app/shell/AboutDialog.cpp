@@ -1,10 +1,10 @@
-#include "shell/AboutDialog.h"
+#include "app/shell/AboutDialog.h"
 
 #include "ui_AboutDialog.h"
 
-#include "common/AppRoot.h"
-#include "common/ServiceSite.h"
-#include "common/TextUtil.h"
+#include "core/common/AppRoot.h"
+#include "core/common/ServiceSite.h"
+#include "core/common/TextUtil.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
-#include "shell/AppStart.h"
+#include "app/shell/AppStart.h"
 
-#include "common/BusyDialog.h"
-#include "common/Clock.h"
-#include "common/TextUtil.h"
-#include "common/WidgetPrompter.h"
-#include "print/FontMap.h"
+#include "app/common/BusyDialog.h"
+#include "core/common/Clock.h"
+#include "core/common/TextUtil.h"
+#include "app/common/WidgetPrompter.h"
+#include "core/print/FontMap.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,8 +1,8 @@
-#include "shell/LoginPanel.h"
+#include "app/shell/LoginPanel.h"
 
-#include "common/Clock.h"
-#include "common/Prompter.h"
-#include "records/UserStore.h"
+#include "core/common/Clock.h"
+#include "core/common/Prompter.h"
+#include "core/records/UserStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/AppServices.h"
-#include "storage/ConfigStore.h"
-#include "storage/PersonTable.h"
-#include "storage/ProgramSettings.h"
+#include "app/common/AppServices.h"
+#include "core/storage/ConfigStore.h"
+#include "core/storage/PersonTable.h"
+#include "core/storage/ProgramSettings.h"
 
 #include <QDate>
 #include <QHash>

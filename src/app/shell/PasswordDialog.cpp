@@ -1,7 +1,7 @@
-#include "shell/PasswordDialog.h"
+#include "app/shell/PasswordDialog.h"
 
-#include "common/Prompter.h"
-#include "records/UserStore.h"
+#include "core/common/Prompter.h"
+#include "core/records/UserStore.h"
 
 #include "ui_PasswordDialog.h"
 

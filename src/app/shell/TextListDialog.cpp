@@ -1,4 +1,4 @@
-#include "shell/TextListDialog.h"
+#include "app/shell/TextListDialog.h"
 
 #include "ui_TextListDialog.h"
 

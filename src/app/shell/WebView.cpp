@@ -1,7 +1,7 @@
-#include "shell/WebView.h"
+#include "app/shell/WebView.h"
 
-#include "common/ServiceSite.h"
-#include "common/UrlOpener.h"
+#include "core/common/ServiceSite.h"
+#include "core/common/UrlOpener.h"
 #include "webview/WebViewModule.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
-#include "templates/DesignModeDialog.h"
+#include "app/templates/DesignModeDialog.h"
 
-#include "common/BillTypeEvents.h"
+#include "app/common/BillTypeEvents.h"
 
 #include "ui_DesignModeDialog.h"
 
-#include "common/AppRoot.h"
-#include "common/Prompter.h"
-#include "model/TCheckType.h"
-#include "print/LayoutFile.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Prompter.h"
+#include "core/model/TCheckType.h"
+#include "core/print/LayoutFile.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "templates/DesignLayoutStore.h"
+#include "core/templates/DesignLayoutStore.h"
 
 #include <QDialog>
 #include <QHash>

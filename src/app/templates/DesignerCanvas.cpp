@@ -1,6 +1,6 @@
-#include "templates/DesignerCanvas.h"
+#include "app/templates/DesignerCanvas.h"
 
-#include "print/PrintRenderer.h"
+#include "core/print/PrintRenderer.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

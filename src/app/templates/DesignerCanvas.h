@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/PrintTypes.h"
-#include "templates/DesignGeometry.h"
+#include "core/print/PrintTypes.h"
+#include "core/templates/DesignGeometry.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsView>

@@ -1,13 +1,13 @@
-#include "templates/TemplateCommands.h"
+#include "app/templates/TemplateCommands.h"
 
-#include "common/BillTypeEvents.h"
-#include "common/Prompter.h"
-#include "common/WaybillDocument.h"
-#include "shell/MainWindow.h"
-#include "templates/DesignModeDialog.h"
-#include "templates/TemplateDesigner.h"
-#include "templates/TemplateImportDialog.h"
-#include "templates/TemplateManagerDialog.h"
+#include "app/common/BillTypeEvents.h"
+#include "core/common/Prompter.h"
+#include "app/common/WaybillDocument.h"
+#include "app/shell/MainWindow.h"
+#include "app/templates/DesignModeDialog.h"
+#include "app/templates/TemplateDesigner.h"
+#include "app/templates/TemplateImportDialog.h"
+#include "app/templates/TemplateManagerDialog.h"
 
 #include <QAction>
 

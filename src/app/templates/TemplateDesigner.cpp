@@ -1,18 +1,18 @@
-#include "templates/TemplateDesigner.h"
+#include "app/templates/TemplateDesigner.h"
 
-#include "common/BillTypeEvents.h"
+#include "app/common/BillTypeEvents.h"
 
 #include "ui_TemplateDesigner.h"
 
-#include "common/AppRoot.h"
-#include "common/Prompter.h"
-#include "print/BillPrintRepository.h"
-#include "print/LayoutFile.h"
-#include "print/PrintService.h"
-#include "storage/ProgramSettings.h"
-#include "templates/DesignerCanvas.h"
-#include "templates/DesignerPreview.h"
-#include "templates/DesignModeDialog.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Prompter.h"
+#include "core/print/BillPrintRepository.h"
+#include "core/print/LayoutFile.h"
+#include "app/print/PrintService.h"
+#include "core/storage/ProgramSettings.h"
+#include "app/templates/DesignerCanvas.h"
+#include "core/templates/DesignerPreview.h"
+#include "app/templates/DesignModeDialog.h"
 
 
 #include <QAbstractSpinBox>

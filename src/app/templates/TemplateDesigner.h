@@ -1,9 +1,9 @@
 #pragma once
 
-#include "print/PrintService.h"
-#include "print/PrintTypes.h"
-#include "templates/DesignGeometry.h"
-#include "templates/DesignerStore.h"
+#include "app/print/PrintService.h"
+#include "core/print/PrintTypes.h"
+#include "core/templates/DesignGeometry.h"
+#include "core/templates/DesignerStore.h"
 
 #include <QDialog>
 #include <QHash>

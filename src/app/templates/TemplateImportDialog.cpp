@@ -1,13 +1,13 @@
-#include "templates/TemplateImportDialog.h"
+#include "app/templates/TemplateImportDialog.h"
 
 #include "ui_TemplateImportDialog.h"
 
-#include "common/AppRoot.h"
-#include "common/Prompter.h"
-#include "common/ServiceSite.h"
-#include "common/UrlOpener.h"
-#include "model/TCheckType.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Prompter.h"
+#include "core/common/ServiceSite.h"
+#include "core/common/UrlOpener.h"
+#include "core/model/TCheckType.h"
+#include "core/storage/Database.h"
 
 #include <QApplication>
 #include <QFileDialog>

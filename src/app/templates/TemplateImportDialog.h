@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TTemplate.h"
+#include "core/model/TTemplate.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,16 +1,16 @@
-#include "templates/TemplateManagerDialog.h"
+#include "app/templates/TemplateManagerDialog.h"
 
 #include "ui_TemplateManagerDialog.h"
 
-#include "common/Prompter.h"
-#include "common/ServiceSite.h"
-#include "common/TextUtil.h"
-#include "shell/WebView.h"
-#include "online/TemplateDownloadDialog.h"
-#include "model/TCheckType.h"
-#include "shell/MainWindow.h"
-#include "templates/TemplatePackage.h"
-#include "templates/TemplateImportDialog.h"
+#include "core/common/Prompter.h"
+#include "core/common/ServiceSite.h"
+#include "core/common/TextUtil.h"
+#include "app/shell/WebView.h"
+#include "app/online/TemplateDownloadDialog.h"
+#include "core/model/TCheckType.h"
+#include "app/shell/MainWindow.h"
+#include "core/templates/TemplatePackage.h"
+#include "app/templates/TemplateImportDialog.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "templates/TemplateManager.h"
+#include "core/templates/TemplateManager.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "upgrade/UpgradeDialog.h"
+#include "app/upgrade/UpgradeDialog.h"
 
 #include "ui_UpgradeDialog.h"
 
-#include "common/AppRoot.h"
-#include "common/Prompter.h"
-#include "upgrade/ReleaseNotes.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Prompter.h"
+#include "core/upgrade/ReleaseNotes.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upgrade/DatabaseUpgrade.h"
+#include "core/upgrade/DatabaseUpgrade.h"
 
 #include <QDialog>
 

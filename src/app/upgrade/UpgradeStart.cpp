@@ -1,10 +1,10 @@
-#include "upgrade/UpgradeStart.h"
+#include "app/upgrade/UpgradeStart.h"
 
-#include "common/AppRoot.h"
-#include "common/Prompter.h"
-#include "storage/Database.h"
-#include "upgrade/DatabaseUpgrade.h"
-#include "upgrade/UpgradeDialog.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Prompter.h"
+#include "core/storage/Database.h"
+#include "core/upgrade/DatabaseUpgrade.h"
+#include "app/upgrade/UpgradeDialog.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

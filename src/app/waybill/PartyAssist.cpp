@@ -1,15 +1,15 @@
-#include "waybill/PartyAssist.h"
+#include "app/waybill/PartyAssist.h"
 
-#include "address/DestinationCode.h"
-#include "address/RegionStore.h"
-#include "common/AddressBookEvents.h"
-#include "common/Prompter.h"
-#include "records/PartyLookup.h"
-#include "records/PersonStore.h"
-#include "records/RecordsCommands.h"
-#include "records/TPerson.h"
-#include "shell/MainWindow.h"
-#include "waybill/WaybillForm.h"
+#include "core/address/DestinationCode.h"
+#include "core/address/RegionStore.h"
+#include "app/common/AddressBookEvents.h"
+#include "core/common/Prompter.h"
+#include "core/records/PartyLookup.h"
+#include "core/records/PersonStore.h"
+#include "app/records/RecordsCommands.h"
+#include "core/records/TPerson.h"
+#include "app/shell/MainWindow.h"
+#include "app/waybill/WaybillForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "waybill/PrintPreviewDialog.h"
+#include "app/waybill/PrintPreviewDialog.h"
 
-#include "print/PreviewRenderer.h"
+#include "core/print/PreviewRenderer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/PageLayout.h"
+#include "core/print/PageLayout.h"
 
 #include <QDialog>
 #include <QImage>

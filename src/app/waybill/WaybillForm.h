@@ -1,10 +1,10 @@
 #pragma once
 
-#include "address/RecognitionWindow.h"
-#include "common/WaybillDocument.h"
-#include "common/IniFile.h"
-#include "print/LayoutFile.h"
-#include "print/PageLayout.h"
+#include "app/address/RecognitionWindow.h"
+#include "app/common/WaybillDocument.h"
+#include "core/common/IniFile.h"
+#include "core/print/LayoutFile.h"
+#include "core/print/PageLayout.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "address/RegionIndex.h"
+#include "core/address/RegionIndex.h"
 
 #include <QList>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "address/DestinationCode.h"
+#include "core/address/DestinationCode.h"
 
-#include "address/MatchAddress.h"
-#include "address/WidthText.h"
-#include "common/TextWidth.h"
+#include "core/address/MatchAddress.h"
+#include "core/address/WidthText.h"
+#include "core/common/TextWidth.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "address/MatchAddress.h"
+#include "core/address/MatchAddress.h"
 
-#include "address/WidthText.h"
-#include "common/TextWidth.h"
+#include "core/address/WidthText.h"
+#include "core/common/TextWidth.h"
 
 #include <QRegularExpression>
 

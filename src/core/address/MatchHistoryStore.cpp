@@ -1,4 +1,4 @@
-#include "address/MatchHistoryStore.h"
+#include "core/address/MatchHistoryStore.h"
 
 #include <QSqlQuery>
 

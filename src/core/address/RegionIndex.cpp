@@ -1,4 +1,4 @@
-#include "address/RegionIndex.h"
+#include "core/address/RegionIndex.h"
 
 #include <algorithm>
 

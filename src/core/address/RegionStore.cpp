@@ -1,7 +1,7 @@
-#include "address/RegionStore.h"
+#include "core/address/RegionStore.h"
 
-#include "common/Prompter.h"
-#include "storage/ConfigStore.h"
+#include "core/common/Prompter.h"
+#include "core/storage/ConfigStore.h"
 
 #include <QCollator>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "address/ContactRecognizer.h"
-#include "address/RegionIndex.h"
-#include "address/RegionXml.h"
-#include "common/Result.h"
-#include "storage/Database.h"
+#include "core/address/ContactRecognizer.h"
+#include "core/address/RegionIndex.h"
+#include "core/address/RegionXml.h"
+#include "core/common/Result.h"
+#include "core/storage/Database.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "address/RegionXml.h"
+#include "core/address/RegionXml.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "address/WidthText.h"
+#include "core/address/WidthText.h"
 
-#include "common/TextWidth.h"
+#include "core/common/TextWidth.h"
 
 namespace qsn::WidthText {
 

@@ -1,7 +1,7 @@
-#include "batch/BatchJournal.h"
+#include "core/batch/BatchJournal.h"
 
-#include "common/Clock.h"
-#include "storage/SqlFunctions.h"
+#include "core/common/Clock.h"
+#include "core/storage/SqlFunctions.h"
 
 #include <QSqlError>
 

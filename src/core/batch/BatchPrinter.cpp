@@ -1,9 +1,9 @@
-#include "batch/BatchPrinter.h"
+#include "core/batch/BatchPrinter.h"
 
-#include "batch/ReceiverRows.h"
-#include "common/Clock.h"
-#include "model/WaybillFields.h"
-#include "records/ReceiverListStore.h"
+#include "core/batch/ReceiverRows.h"
+#include "core/common/Clock.h"
+#include "core/model/WaybillFields.h"
+#include "core/records/ReceiverListStore.h"
 
 namespace qsn {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "batch/BatchJournal.h"
-#include "batch/ReceiverToWaybill.h"
-#include "print/PrintEngine.h"
-#include "records/WaybillStore.h"
+#include "core/batch/BatchJournal.h"
+#include "core/batch/ReceiverToWaybill.h"
+#include "core/print/PrintEngine.h"
+#include "core/records/WaybillStore.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "batch/OverflowCheck.h"
+#include "core/batch/OverflowCheck.h"
 
-#include "batch/ReceiverRows.h"
-#include "print/DeviceUnits.h"
+#include "core/batch/ReceiverRows.h"
+#include "core/print/DeviceUnits.h"
 
 namespace qsn {
 

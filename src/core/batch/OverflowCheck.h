@@ -1,9 +1,9 @@
 #pragma once
 
-#include "batch/ReceiverToWaybill.h"
-#include "common/Result.h"
-#include "print/PageLayout.h"
-#include "storage/Database.h"
+#include "core/batch/ReceiverToWaybill.h"
+#include "core/common/Result.h"
+#include "core/print/PageLayout.h"
+#include "core/storage/Database.h"
 
 namespace qsn {
 

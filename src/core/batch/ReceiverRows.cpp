@@ -1,6 +1,6 @@
-#include "batch/ReceiverRows.h"
+#include "core/batch/ReceiverRows.h"
 
-#include "records/ReceiverListStore.h"
+#include "core/records/ReceiverListStore.h"
 
 namespace qsn {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/ReceiverToWaybill.h"
-#include "common/Result.h"
-#include "storage/Database.h"
+#include "core/batch/ReceiverToWaybill.h"
+#include "core/common/Result.h"
+#include "core/storage/Database.h"
 
 #include <QHash>
 #include <QList>

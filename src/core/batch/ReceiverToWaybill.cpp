@@ -1,9 +1,9 @@
-#include "batch/ReceiverToWaybill.h"
+#include "core/batch/ReceiverToWaybill.h"
 
-#include "address/DestinationCode.h"
-#include "address/MatchAddress.h"
-#include "common/AmountText.h"
-#include "print/PrintTypes.h"
+#include "core/address/DestinationCode.h"
+#include "core/address/MatchAddress.h"
+#include "core/common/AmountText.h"
+#include "core/print/PrintTypes.h"
 
 namespace qsn {
 

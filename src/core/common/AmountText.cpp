@@ -1,6 +1,6 @@
-#include "common/AmountText.h"
+#include "core/common/AmountText.h"
 
-#include "common/TextUtil.h"
+#include "core/common/TextUtil.h"
 
 namespace qsn {
 

@@ -1,4 +1,4 @@
-#include "common/AppRoot.h"
+#include "core/common/AppRoot.h"
 
 #include <QCoreApplication>
 #include <QDir>

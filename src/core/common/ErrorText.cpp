@@ -1,4 +1,4 @@
-#include "common/ErrorText.h"
+#include "core/common/ErrorText.h"
 
 #include <QList>
 

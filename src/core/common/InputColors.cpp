@@ -1,4 +1,4 @@
-#include "common/InputColors.h"
+#include "core/common/InputColors.h"
 
 #include <algorithm>
 

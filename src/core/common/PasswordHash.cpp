@@ -1,4 +1,4 @@
-#include "common/PasswordHash.h"
+#include "core/common/PasswordHash.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

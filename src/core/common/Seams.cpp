@@ -1,8 +1,8 @@
-#include "common/BusyIndicator.h"
-#include "common/ProcessLauncher.h"
-#include "common/Prompter.h"
-#include "common/Rng.h"
-#include "common/UrlOpener.h"
+#include "core/common/BusyIndicator.h"
+#include "core/common/ProcessLauncher.h"
+#include "core/common/Prompter.h"
+#include "core/common/Rng.h"
+#include "core/common/UrlOpener.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

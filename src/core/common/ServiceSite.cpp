@@ -1,7 +1,7 @@
-#include "common/ServiceSite.h"
+#include "core/common/ServiceSite.h"
 
-#include "common/AppRoot.h"
-#include "common/IniFile.h"
+#include "core/common/AppRoot.h"
+#include "core/common/IniFile.h"
 
 namespace qsn {
 

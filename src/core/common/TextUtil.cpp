@@ -1,8 +1,8 @@
-#include "common/TextUtil.h"
+#include "core/common/TextUtil.h"
 
-#include "common/AppRoot.h"
-#include "common/Rng.h"
-#include "common/TextWidth.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Rng.h"
+#include "core/common/TextWidth.h"
 #include "common/Version.h"
 
 #include <QDir>

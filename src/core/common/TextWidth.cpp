@@ -1,4 +1,4 @@
-#include "common/TextWidth.h"
+#include "core/common/TextWidth.h"
 
 namespace qsn {
 

@@ -1,4 +1,4 @@
-#include "model/BillCategory.h"
+#include "core/model/BillCategory.h"
 
 #include <QList>
 

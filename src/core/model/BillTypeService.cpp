@@ -1,6 +1,6 @@
-#include "model/BillTypeService.h"
+#include "core/model/BillTypeService.h"
 
-#include "storage/BillTypeRepository.h"
+#include "core/storage/BillTypeRepository.h"
 
 namespace qsn {
 

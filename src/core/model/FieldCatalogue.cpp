@@ -1,6 +1,6 @@
-#include "model/FieldCatalogue.h"
+#include "core/model/FieldCatalogue.h"
 
-#include "model/BillCategory.h"
+#include "core/model/BillCategory.h"
 
 namespace qsn {
 

@@ -1,6 +1,6 @@
-#include "model/TCheckItem.h"
+#include "core/model/TCheckItem.h"
 
-#include "storage/BillTypeRepository.h"
+#include "core/storage/BillTypeRepository.h"
 
 namespace qsn {
 

@@ -1,9 +1,9 @@
-#include "model/TCheckType.h"
+#include "core/model/TCheckType.h"
 
-#include "common/AppRoot.h"
-#include "model/BillCategory.h"
-#include "model/TTemplate.h"
-#include "storage/BillTypeRepository.h"
+#include "core/common/AppRoot.h"
+#include "core/model/BillCategory.h"
+#include "core/model/TTemplate.h"
+#include "core/storage/BillTypeRepository.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/Result.h"
-#include "storage/BillTypeRepository.h"
-#include "storage/Database.h"
+#include "core/common/Result.h"
+#include "core/storage/BillTypeRepository.h"
+#include "core/storage/Database.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "model/TTemplate.h"
+#include "core/model/TTemplate.h"
 
-#include "model/BillCategory.h"
-#include "model/TCheckType.h"
-#include "storage/Database.h"
+#include "core/model/BillCategory.h"
+#include "core/model/TCheckType.h"
+#include "core/storage/Database.h"
 
 #include <QBuffer>
 #include <QFileInfo>

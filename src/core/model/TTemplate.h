@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "storage/BillItem.h"
+#include "core/common/Result.h"
+#include "core/storage/BillItem.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

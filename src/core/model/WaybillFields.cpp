@@ -1,4 +1,4 @@
-#include "model/WaybillFields.h"
+#include "core/model/WaybillFields.h"
 
 namespace qsn {
 

@@ -1,7 +1,7 @@
-#include "online/AddressFeedback.h"
+#include "core/online/AddressFeedback.h"
 
-#include "common/TextWidth.h"
-#include "online/TDownURL.h"
+#include "core/common/TextWidth.h"
+#include "core/online/TDownURL.h"
 
 #include <QCryptographicHash>
 #include <QHostInfo>

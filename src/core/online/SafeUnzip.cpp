@@ -1,4 +1,4 @@
-#include "online/SafeUnzip.h"
+#include "core/online/SafeUnzip.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "online/ServiceProbe.h"
+#include "core/online/ServiceProbe.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
-#include "online/TDownURL.h"
+#include "core/online/TDownURL.h"
 
-#include "common/BusyIndicator.h"
-#include "common/ServiceSite.h"
+#include "core/common/BusyIndicator.h"
+#include "core/common/ServiceSite.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "online/TemplateDownload.h"
+#include "core/online/TemplateDownload.h"
 
-#include "common/AppRoot.h"
-#include "common/ServiceSite.h"
-#include "model/TCheckType.h"
-#include "model/TTemplate.h"
-#include "online/TDownURL.h"
+#include "core/common/AppRoot.h"
+#include "core/common/ServiceSite.h"
+#include "core/model/TCheckType.h"
+#include "core/model/TTemplate.h"
+#include "core/online/TDownURL.h"
 
 #include <QDir>
 #include <QFileInfo>

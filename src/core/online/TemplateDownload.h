@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "online/SafeUnzip.h"
+#include "core/common/Result.h"
+#include "core/online/SafeUnzip.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "online/VersionCheck.h"
+#include "core/online/VersionCheck.h"
 
-#include "common/ServiceSite.h"
-#include "online/TDownURL.h"
+#include "core/common/ServiceSite.h"
+#include "core/online/TDownURL.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
-#include "print/BillPrintRepository.h"
+#include "core/print/BillPrintRepository.h"
 
-#include "common/TextWidth.h"
-#include "storage/BillTypeRepository.h"
+#include "core/common/TextWidth.h"
+#include "core/storage/BillTypeRepository.h"
 
 #include <QSqlRecord>
 

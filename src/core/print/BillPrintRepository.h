@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/Result.h"
-#include "print/PrintTypes.h"
-#include "storage/Database.h"
+#include "core/common/Result.h"
+#include "core/print/PrintTypes.h"
+#include "core/storage/Database.h"
 
 namespace qsn {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "print/PrinterCorrection.h"
+#include "core/common/Result.h"
+#include "core/print/PrinterCorrection.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "print/DeviceUnits.h"
+#include "core/print/DeviceUnits.h"
 
 namespace qsn {
 

@@ -1,7 +1,7 @@
-#include "print/LayoutFile.h"
+#include "core/print/LayoutFile.h"
 
-#include "common/AppRoot.h"
-#include "storage/BillTypeRepository.h"
+#include "core/common/AppRoot.h"
+#include "core/storage/BillTypeRepository.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/IniFile.h"
-#include "common/Result.h"
-#include "storage/Database.h"
+#include "core/common/IniFile.h"
+#include "core/common/Result.h"
+#include "core/storage/Database.h"
 
 #include <QPoint>
 

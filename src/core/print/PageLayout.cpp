@@ -1,8 +1,8 @@
-#include "print/PageLayout.h"
+#include "core/print/PageLayout.h"
 
-#include "common/TextUtil.h"
-#include "common/TextWidth.h"
-#include "print/DeviceUnits.h"
+#include "core/common/TextUtil.h"
+#include "core/common/TextWidth.h"
+#include "core/print/DeviceUnits.h"
 
 namespace qsn {
 

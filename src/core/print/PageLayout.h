@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/PrintTypes.h"
-#include "print/PrinterCorrection.h"
+#include "core/print/PrintTypes.h"
+#include "core/print/PrinterCorrection.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "print/PaperLayout.h"
+#include "core/print/PaperLayout.h"
 
 #include <QPageSize>
 #include <QSizeF>

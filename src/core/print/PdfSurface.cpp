@@ -1,6 +1,6 @@
-#include "print/PdfSurface.h"
+#include "core/print/PdfSurface.h"
 
-#include "print/PaperLayout.h"
+#include "core/print/PaperLayout.h"
 
 #include <QFile>
 #include <QTemporaryFile>

@@ -1,7 +1,7 @@
-#include "print/PreviewRenderer.h"
+#include "core/print/PreviewRenderer.h"
 
-#include "print/DeviceUnits.h"
-#include "print/PrintRenderer.h"
+#include "core/print/DeviceUnits.h"
+#include "core/print/PrintRenderer.h"
 
 #include <QPainter>
 

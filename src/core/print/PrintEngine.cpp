@@ -1,6 +1,6 @@
-#include "print/PrintEngine.h"
+#include "core/print/PrintEngine.h"
 
-#include "print/PrintOffsetStore.h"
+#include "core/print/PrintOffsetStore.h"
 
 namespace qsn {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "print/BillPrintRepository.h"
-#include "print/PageLayout.h"
-#include "print/PrintSurface.h"
+#include "core/print/BillPrintRepository.h"
+#include "core/print/PageLayout.h"
+#include "core/print/PrintSurface.h"
 
 #include <functional>
 #include <memory>

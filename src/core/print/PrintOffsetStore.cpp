@@ -1,6 +1,6 @@
-#include "print/PrintOffsetStore.h"
+#include "core/print/PrintOffsetStore.h"
 
-#include "storage/BillTypeRepository.h"
+#include "core/storage/BillTypeRepository.h"
 
 #include <QSqlQuery>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/Result.h"
-#include "print/PrinterCorrection.h"
-#include "storage/Database.h"
+#include "core/common/Result.h"
+#include "core/print/PrinterCorrection.h"
+#include "core/storage/Database.h"
 
 #include <QList>
 

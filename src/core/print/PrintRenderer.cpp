@@ -1,7 +1,7 @@
-#include "print/PrintRenderer.h"
+#include "core/print/PrintRenderer.h"
 
-#include "print/DeviceUnits.h"
-#include "print/FontMap.h"
+#include "core/print/DeviceUnits.h"
+#include "core/print/FontMap.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/BillItem.h"
+#include "core/storage/BillItem.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "print/PrinterLibrary.h"
+#include "core/print/PrinterLibrary.h"
 
-#include "common/AppRoot.h"
+#include "core/common/AppRoot.h"
 
 #include <QFile>
 #include <QRegularExpression>

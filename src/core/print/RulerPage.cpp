@@ -1,6 +1,6 @@
-#include "print/RulerPage.h"
+#include "core/print/RulerPage.h"
 
-#include "print/DeviceUnits.h"
+#include "core/print/DeviceUnits.h"
 
 namespace qsn {
 

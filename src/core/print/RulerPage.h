@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/Result.h"
-#include "print/Calibration.h"
-#include "print/PrintSurface.h"
-#include "print/PrinterCorrection.h"
+#include "core/common/Result.h"
+#include "core/print/Calibration.h"
+#include "core/print/PrintSurface.h"
+#include "core/print/PrinterCorrection.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "records/HistoryQuery.h"
+#include "core/records/HistoryQuery.h"
 
-#include "records/WaybillStore.h"
-#include "storage/SearchIndex.h"
+#include "core/records/WaybillStore.h"
+#include "core/storage/SearchIndex.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "records/NumberSeries.h"
+#include "core/records/NumberSeries.h"
 
 namespace qsn {
 

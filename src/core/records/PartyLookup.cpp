@@ -1,4 +1,4 @@
-#include "records/PartyLookup.h"
+#include "core/records/PartyLookup.h"
 
 namespace qsn {
 

@@ -1,4 +1,4 @@
-#include "records/PersonStore.h"
+#include "core/records/PersonStore.h"
 
 #include <QCollator>
 #include <QLocale>

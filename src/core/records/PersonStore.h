@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/Result.h"
-#include "records/TPerson.h"
-#include "storage/Database.h"
+#include "core/common/Result.h"
+#include "core/records/TPerson.h"
+#include "core/storage/Database.h"
 
 #include <QList>
 #include <QSqlRecord>

@@ -1,9 +1,9 @@
-#include "records/ReceiverListStore.h"
+#include "core/records/ReceiverListStore.h"
 
-#include "address/DestinationCode.h"
-#include "address/MatchAddress.h"
-#include "records/NumberSeries.h"
-#include "storage/DictionaryStore.h"
+#include "core/address/DestinationCode.h"
+#include "core/address/MatchAddress.h"
+#include "core/records/NumberSeries.h"
+#include "core/storage/DictionaryStore.h"
 
 #include <QCollator>
 #include <QLocale>

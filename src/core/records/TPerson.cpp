@@ -1,6 +1,6 @@
-#include "records/TPerson.h"
+#include "core/records/TPerson.h"
 
-#include "address/DestinationCode.h"
+#include "core/address/DestinationCode.h"
 
 namespace qsn {
 

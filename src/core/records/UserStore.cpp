@@ -1,6 +1,6 @@
-#include "records/UserStore.h"
+#include "core/records/UserStore.h"
 
-#include "common/PasswordHash.h"
+#include "core/common/PasswordHash.h"
 
 namespace qsn {
 

@@ -1,7 +1,7 @@
-#include "records/WaybillStore.h"
+#include "core/records/WaybillStore.h"
 
-#include "records/ReceiverListStore.h"
-#include "storage/SqlFunctions.h"
+#include "core/records/ReceiverListStore.h"
+#include "core/storage/SqlFunctions.h"
 
 #include <QDateTime>
 #include <QSqlRecord>

@@ -1,4 +1,4 @@
-#include "sheets/SheetFormats.h"
+#include "core/sheets/SheetFormats.h"
 
 #include <QFile>
 #include <QFileInfo>

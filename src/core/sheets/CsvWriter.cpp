@@ -1,6 +1,6 @@
-#include "sheets/CsvWriter.h"
+#include "core/sheets/CsvWriter.h"
 
-#include "sheets/TableFileWriter.h"
+#include "core/sheets/TableFileWriter.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "sheets/GridSettings.h"
+#include "core/sheets/GridSettings.h"
 
-#include "common/IniFile.h"
+#include "core/common/IniFile.h"
 
 #include <limits>
 

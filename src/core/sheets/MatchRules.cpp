@@ -1,6 +1,6 @@
-#include "sheets/MatchRules.h"
+#include "core/sheets/MatchRules.h"
 
-#include "storage/Database.h"
+#include "core/storage/Database.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -3,7 +3,7 @@
 // The readers of each file format behind SheetReader. Each returns the cells of one sheet as rows of texts, within
 // the limits an import works with (see RowCollector).
 
-#include "common/Result.h"
+#include "core/common/Result.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "sheets/SheetImport.h"
+#include "core/sheets/SheetImport.h"
 
-#include "address/MatchAddress.h"
-#include "common/AppRoot.h"
-#include "common/IniFile.h"
-#include "records/ReceiverListStore.h"
-#include "storage/ConfigStore.h"
-#include "storage/Database.h"
+#include "core/address/MatchAddress.h"
+#include "core/common/AppRoot.h"
+#include "core/common/IniFile.h"
+#include "core/records/ReceiverListStore.h"
+#include "core/storage/ConfigStore.h"
+#include "core/storage/Database.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/Prompter.h"
-#include "common/Result.h"
-#include "sheets/MatchRules.h"
-#include "sheets/SheetReader.h"
+#include "core/common/Prompter.h"
+#include "core/common/Result.h"
+#include "core/sheets/MatchRules.h"
+#include "core/sheets/SheetReader.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
-#include "sheets/SheetReader.h"
+#include "core/sheets/SheetReader.h"
 
-#include "sheets/SheetFormats.h"
+#include "core/sheets/SheetFormats.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "sheets/TableFileWriter.h"
+#include "core/sheets/TableFileWriter.h"
 
-#include "common/TextWidth.h"
+#include "core/common/TextWidth.h"
 
 #include <QDir>
 #include <QFile>

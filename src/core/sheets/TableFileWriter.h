@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Result.h"
-#include "sheets/CsvWriter.h"
+#include "core/common/Result.h"
+#include "core/sheets/CsvWriter.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "sheets/XlsNumberFormats.h"
+#include "core/sheets/XlsNumberFormats.h"
 
-#include "sheets/SheetFormats.h"
-#include "sheets/SheetReader.h"
+#include "core/sheets/SheetFormats.h"
+#include "core/sheets/SheetReader.h"
 
 #include <QFile>
 #include <QList>

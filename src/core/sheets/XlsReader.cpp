@@ -1,6 +1,6 @@
-#include "sheets/SheetFormats.h"
-#include "sheets/SheetReader.h"
-#include "sheets/XlsNumberFormats.h"
+#include "core/sheets/SheetFormats.h"
+#include "core/sheets/SheetReader.h"
+#include "core/sheets/XlsNumberFormats.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "sheets/SheetFormats.h"
-#include "sheets/SheetReader.h"
+#include "core/sheets/SheetFormats.h"
+#include "core/sheets/SheetReader.h"
 
 #include <QFile>
 #include <QFileInfo>

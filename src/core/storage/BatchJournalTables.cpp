@@ -1,6 +1,6 @@
-#include "storage/BatchJournalTables.h"
+#include "core/storage/BatchJournalTables.h"
 
-#include "storage/Database.h"
+#include "core/storage/Database.h"
 
 #include <QStringList>
 

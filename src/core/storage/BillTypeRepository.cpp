@@ -1,6 +1,6 @@
-#include "storage/BillTypeRepository.h"
+#include "core/storage/BillTypeRepository.h"
 
-#include "storage/TDBTable.h"
+#include "core/storage/TDBTable.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/Result.h"
-#include "storage/BillItem.h"
-#include "storage/Database.h"
+#include "core/common/Result.h"
+#include "core/storage/BillItem.h"
+#include "core/storage/Database.h"
 
 #include <QHash>
 #include <QList>

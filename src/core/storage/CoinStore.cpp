@@ -1,4 +1,4 @@
-#include "storage/CoinStore.h"
+#include "core/storage/CoinStore.h"
 
 namespace qsn {
 

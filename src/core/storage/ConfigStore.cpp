@@ -1,4 +1,4 @@
-#include "storage/ConfigStore.h"
+#include "core/storage/ConfigStore.h"
 
 namespace qsn {
 

@@ -1,11 +1,11 @@
-#include "storage/Database.h"
+#include "core/storage/Database.h"
 
-#include "common/AppRoot.h"
-#include "common/ErrorText.h"
-#include "storage/BatchJournalTables.h"
-#include "storage/PrinterOffsetTable.h"
-#include "storage/SearchIndex.h"
-#include "storage/SqlFunctions.h"
+#include "core/common/AppRoot.h"
+#include "core/common/ErrorText.h"
+#include "core/storage/BatchJournalTables.h"
+#include "core/storage/PrinterOffsetTable.h"
+#include "core/storage/SearchIndex.h"
+#include "core/storage/SqlFunctions.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "storage/DatabaseMaintenance.h"
+#include "core/storage/DatabaseMaintenance.h"
 
-#include "common/AppRoot.h"
-#include "common/TextUtil.h"
-#include "storage/TDBTable.h"
+#include "core/common/AppRoot.h"
+#include "core/common/TextUtil.h"
+#include "core/storage/TDBTable.h"
 
 #include <QDir>
 #include <QFile>

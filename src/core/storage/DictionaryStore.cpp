@@ -1,6 +1,6 @@
-#include "storage/DictionaryStore.h"
+#include "core/storage/DictionaryStore.h"
 
-#include "storage/TDBTable.h"
+#include "core/storage/TDBTable.h"
 
 #include <QSqlError>
 

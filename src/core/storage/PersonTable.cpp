@@ -1,4 +1,4 @@
-#include "storage/PersonTable.h"
+#include "core/storage/PersonTable.h"
 
 namespace qsn {
 

@@ -1,6 +1,6 @@
-#include "storage/PrinterOffsetTable.h"
+#include "core/storage/PrinterOffsetTable.h"
 
-#include "storage/Database.h"
+#include "core/storage/Database.h"
 
 namespace qsn {
 

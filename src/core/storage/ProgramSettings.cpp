@@ -1,6 +1,6 @@
-#include "storage/ProgramSettings.h"
+#include "core/storage/ProgramSettings.h"
 
-#include "common/AppRoot.h"
+#include "core/common/AppRoot.h"
 
 #include <QDir>
 #include <QFile>

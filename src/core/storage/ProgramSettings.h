@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/IniFile.h"
-#include "common/Result.h"
+#include "core/common/IniFile.h"
+#include "core/common/Result.h"
 
 #include <QString>
 

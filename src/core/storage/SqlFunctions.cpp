@@ -1,6 +1,6 @@
-#include "storage/SqlFunctions.h"
+#include "core/storage/SqlFunctions.h"
 
-#include "storage/SearchIndex.h"
+#include "core/storage/SearchIndex.h"
 
 #include <QSqlDriver>
 #include <QVariant>

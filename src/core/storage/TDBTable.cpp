@@ -1,6 +1,6 @@
-#include "storage/TDBTable.h"
+#include "core/storage/TDBTable.h"
 
-#include "storage/Database.h"
+#include "core/storage/Database.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "templates/DesignGeometry.h"
+#include "core/templates/DesignGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>

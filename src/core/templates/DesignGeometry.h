@@ -1,6 +1,6 @@
 #pragma once
 
-#include "templates/DesignerStore.h"
+#include "core/templates/DesignerStore.h"
 
 #include <QList>
 #include <QRect>

@@ -1,7 +1,7 @@
-#include "templates/DesignLayoutStore.h"
+#include "core/templates/DesignLayoutStore.h"
 
-#include "storage/BillTypeRepository.h"
-#include "templates/TemplateManager.h"
+#include "core/storage/BillTypeRepository.h"
+#include "core/templates/TemplateManager.h"
 
 #include <QSet>
 

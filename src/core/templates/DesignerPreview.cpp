@@ -1,4 +1,4 @@
-#include "templates/DesignerPreview.h"
+#include "core/templates/DesignerPreview.h"
 
 #include <QHash>
 

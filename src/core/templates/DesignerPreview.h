@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/PageLayout.h"
-#include "templates/DesignerStore.h"
+#include "core/print/PageLayout.h"
+#include "core/templates/DesignerStore.h"
 
 namespace qsn::DesignerPreview {
 

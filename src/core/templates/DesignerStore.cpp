@@ -1,7 +1,7 @@
-#include "templates/DesignerStore.h"
+#include "core/templates/DesignerStore.h"
 
-#include "model/TCheckType.h"
-#include "storage/BillTypeRepository.h"
+#include "core/model/TCheckType.h"
+#include "core/storage/BillTypeRepository.h"
 
 #include <cmath>
 

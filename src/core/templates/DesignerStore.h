@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/Result.h"
-#include "model/PaperLimits.h"
-#include "storage/BillItem.h"
-#include "storage/Database.h"
+#include "core/common/Result.h"
+#include "core/model/PaperLimits.h"
+#include "core/storage/BillItem.h"
+#include "core/storage/Database.h"
 
 #include <QList>
 #include <QSize>

@@ -1,9 +1,9 @@
-#include "templates/TemplateManager.h"
+#include "core/templates/TemplateManager.h"
 
-#include "common/AppRoot.h"
-#include "model/TCheckType.h"
-#include "print/LayoutFile.h"
-#include "storage/BillTypeRepository.h"
+#include "core/common/AppRoot.h"
+#include "core/model/TCheckType.h"
+#include "core/print/LayoutFile.h"
+#include "core/storage/BillTypeRepository.h"
 
 #include <QFile>
 #include <QFileInfo>

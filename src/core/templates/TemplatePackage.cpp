@@ -1,8 +1,8 @@
-#include "templates/TemplatePackage.h"
+#include "core/templates/TemplatePackage.h"
 
-#include "common/AppRoot.h"
-#include "model/TCheckType.h"
-#include "model/TTemplate.h"
+#include "core/common/AppRoot.h"
+#include "core/model/TCheckType.h"
+#include "core/model/TTemplate.h"
 
 #include <QBuffer>
 #include <QDir>

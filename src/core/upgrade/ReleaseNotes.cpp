@@ -1,4 +1,4 @@
-#include "upgrade/ReleaseNotes.h"
+#include "core/upgrade/ReleaseNotes.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
-#include "address/RegionManagerDialog.h"
+#include "app/address/RegionManagerDialog.h"
 
-#include "common/AppRoot.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/storage/Database.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"

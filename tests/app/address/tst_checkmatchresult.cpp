@@ -1,6 +1,6 @@
-#include "address/MatchResultDialog.h"
+#include "app/address/MatchResultDialog.h"
 
-#include "storage/Database.h"
+#include "core/storage/Database.h"
 #include "support/TestHome.h"
 
 #include <QComboBox>

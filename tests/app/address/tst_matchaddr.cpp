@@ -1,7 +1,7 @@
-#include "address/RecognitionWindow.h"
+#include "app/address/RecognitionWindow.h"
 
-#include "common/AppRoot.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/storage/Database.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"

@@ -3,20 +3,20 @@
 // on every page, and the ink of the first page must land where the direct PDF puts it.
 // scripts/test starts CUPS with a PDF queue and names it in QSN_TEST_PRINTER; without it the test is skipped.
 
-#include "batch/BatchPrintWindow.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
+#include "app/batch/BatchPrintWindow.h"
+#include "core/print/FontMap.h"
+#include "core/print/PdfSurface.h"
 #include "printer/PrinterSurface.h"
-#include "records/ReceiverListStore.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "core/records/ReceiverListStore.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/InkImage.h"
 #include "support/TestHome.h"
-#include "waybill/WaybillForm.h"
+#include "app/waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
-#include "batch/BatchCommands.h"
+#include "app/batch/BatchCommands.h"
 
 #include <QDir>
 #include <QElapsedTimer>

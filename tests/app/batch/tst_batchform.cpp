@@ -1,15 +1,15 @@
-#include "batch/BatchPrintWindow.h"
-#include "batch/RepeatPrintDialog.h"
-#include "common/Clock.h"
-#include "records/ReceiverListStore.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "app/batch/BatchPrintWindow.h"
+#include "app/batch/RepeatPrintDialog.h"
+#include "core/common/Clock.h"
+#include "core/records/ReceiverListStore.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/WaybillForm.h"
+#include "app/waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
-#include "batch/BatchCommands.h"
+#include "app/batch/BatchCommands.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

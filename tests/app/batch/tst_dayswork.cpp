@@ -2,23 +2,23 @@
 // autonomous region among them) are imported, printed as one batch into a PDF with the default sender, found in the
 // history and exported to CSV; another program writes the history with the sqlite3 shell and the program finds it.
 
-#include "address/DestinationCode.h"
-#include "batch/BatchPrintWindow.h"
-#include "common/AppRoot.h"
-#include "common/Clock.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
-#include "records/HistoryQuery.h"
-#include "records/ReceiverListStore.h"
-#include "records/HistoryWindow.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "core/address/DestinationCode.h"
+#include "app/batch/BatchPrintWindow.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Clock.h"
+#include "core/print/FontMap.h"
+#include "core/print/PdfSurface.h"
+#include "core/records/HistoryQuery.h"
+#include "core/records/ReceiverListStore.h"
+#include "app/records/HistoryWindow.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/WaybillForm.h"
+#include "app/waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
-#include "batch/BatchCommands.h"
+#include "app/batch/BatchCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "common/AppRoot.h"
-#include "dict/Commands.h"
-#include "maintenance/MaintenanceCommands.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "app/dict/Commands.h"
+#include "app/maintenance/MaintenanceCommands.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 

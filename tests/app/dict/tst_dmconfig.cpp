@@ -1,6 +1,6 @@
-#include "dict/DictionaryCombo.h"
-#include "dict/DictionaryManager.h"
-#include "storage/Database.h"
+#include "app/dict/DictionaryCombo.h"
+#include "app/dict/DictionaryManager.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 

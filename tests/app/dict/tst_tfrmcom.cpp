@@ -1,5 +1,5 @@
-#include "dict/CurrencyDialog.h"
-#include "storage/Database.h"
+#include "app/dict/CurrencyDialog.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 

@@ -1,9 +1,9 @@
-#include "online/TemplateDownloadDialog.h"
+#include "app/online/TemplateDownloadDialog.h"
 
-#include "common/ServiceSite.h"
-#include "model/TCheckType.h"
-#include "online/TemplateDownload.h"
-#include "storage/Database.h"
+#include "core/common/ServiceSite.h"
+#include "core/model/TCheckType.h"
+#include "core/online/TemplateDownload.h"
+#include "core/storage/Database.h"
 
 #include "support/ScriptedPrompter.h"
 #include "support/StandInSite.h"

@@ -1,14 +1,14 @@
-#include "model/TCheckType.h"
-#include "online/OnlineCommands.h"
-#include "shell/WebView.h"
-#include "online/TemplateDownloadDialog.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "core/model/TCheckType.h"
+#include "app/online/OnlineCommands.h"
+#include "app/shell/WebView.h"
+#include "app/online/TemplateDownloadDialog.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/RecordingSeams.h"
 #include "support/ScriptedPrompter.h"
 #include "support/StandInSite.h"
 #include "support/TestHome.h"
-#include "templates/TemplateManagerDialog.h"
+#include "app/templates/TemplateManagerDialog.h"
 
 #include <QAction>
 #include <QListWidget>

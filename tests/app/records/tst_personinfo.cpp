@@ -1,6 +1,6 @@
-#include "records/PersonStore.h"
-#include "records/PersonEditorDialog.h"
-#include "storage/Database.h"
+#include "core/records/PersonStore.h"
+#include "app/records/PersonEditorDialog.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 

@@ -1,12 +1,12 @@
-#include "model/TCheckType.h"
-#include "print/PrintService.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "core/model/TCheckType.h"
+#include "app/print/PrintService.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "templates/TemplateCommands.h"
-#include "templates/TemplatePackage.h"
-#include "templates/TemplateImportDialog.h"
+#include "app/templates/TemplateCommands.h"
+#include "core/templates/TemplatePackage.h"
+#include "app/templates/TemplateImportDialog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "templates/DesignModeDialog.h"
-#include "waybill/WaybillForm.h"
+#include "app/templates/DesignModeDialog.h"
+#include "app/waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QAction>

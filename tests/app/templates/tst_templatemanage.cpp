@@ -1,11 +1,11 @@
-#include "model/TTemplate.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "core/model/TTemplate.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "templates/TemplateCommands.h"
-#include "templates/TemplateManagerDialog.h"
-#include "waybill/WaybillForm.h"
+#include "app/templates/TemplateCommands.h"
+#include "app/templates/TemplateManagerDialog.h"
+#include "app/waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QAction>

@@ -2,14 +2,14 @@
 // land where the direct PDF rendering of the same waybill puts it, within 0.3 mm, on the bill type's paper size.
 // scripts/test starts CUPS with a PDF queue and names it in QSN_TEST_PRINTER; without it the test is skipped.
 
-#include "print/FontMap.h"
+#include "core/print/FontMap.h"
 #include "printer/PrinterSurface.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/InkImage.h"
 #include "support/TestHome.h"
-#include "waybill/WaybillForm.h"
+#include "app/waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QCheckBox>

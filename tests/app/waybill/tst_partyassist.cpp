@@ -1,11 +1,11 @@
-#include "common/Clock.h"
-#include "records/PersonStore.h"
-#include "records/AddressBookWindow.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "core/common/Clock.h"
+#include "core/records/PersonStore.h"
+#include "app/records/AddressBookWindow.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/WaybillForm.h"
+#include "app/waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "print/FontMap.h"
+#include "core/print/FontMap.h"
 #include "printer/PrinterSurface.h"
 #include "support/TestHome.h"
 

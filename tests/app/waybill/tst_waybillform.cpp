@@ -1,12 +1,12 @@
-#include "common/Clock.h"
-#include "print/LayoutFile.h"
-#include "records/WaybillStore.h"
-#include "shell/MainWindow.h"
-#include "storage/Database.h"
+#include "core/common/Clock.h"
+#include "core/print/LayoutFile.h"
+#include "core/records/WaybillStore.h"
+#include "app/shell/MainWindow.h"
+#include "core/storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "waybill/WaybillForm.h"
+#include "app/waybill/WaybillForm.h"
 #include "support/AppPrinting.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "address/ContactList.h"
+#include "core/address/ContactList.h"
 
 #include <QtTest>
 

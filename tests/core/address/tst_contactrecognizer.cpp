@@ -1,7 +1,7 @@
-#include "address/ContactRecognizer.h"
+#include "core/address/ContactRecognizer.h"
 
-#include "address/MatchAddress.h"
-#include "address/RegionStore.h"
+#include "core/address/MatchAddress.h"
+#include "core/address/RegionStore.h"
 #include "support/TestHome.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "address/DestinationCode.h"
+#include "core/address/DestinationCode.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "address/MatchAddress.h"
-#include "address/WidthText.h"
+#include "core/address/MatchAddress.h"
+#include "core/address/WidthText.h"
 
 #include <QRegularExpression>
 #include <QThread>

@@ -1,8 +1,8 @@
-#include "address/RegionStore.h"
+#include "core/address/RegionStore.h"
 
-#include "address/MatchAddress.h"
-#include "address/RegionXml.h"
-#include "common/AppRoot.h"
+#include "core/address/MatchAddress.h"
+#include "core/address/RegionXml.h"
+#include "core/common/AppRoot.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 

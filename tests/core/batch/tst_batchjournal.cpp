@@ -1,6 +1,6 @@
-#include "batch/BatchJournal.h"
-#include "common/Clock.h"
-#include "storage/Database.h"
+#include "core/batch/BatchJournal.h"
+#include "core/common/Clock.h"
+#include "core/storage/Database.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

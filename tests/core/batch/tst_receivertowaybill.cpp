@@ -1,5 +1,5 @@
-#include "address/DestinationCode.h"
-#include "batch/ReceiverToWaybill.h"
+#include "core/address/DestinationCode.h"
+#include "core/batch/ReceiverToWaybill.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "common/TextUtil.h"
+#include "core/common/TextUtil.h"
 
-#include "common/AppRoot.h"
-#include "common/InputColors.h"
-#include "common/Rng.h"
-#include "common/TextWidth.h"
+#include "core/common/AppRoot.h"
+#include "core/common/InputColors.h"
+#include "core/common/Rng.h"
+#include "core/common/TextWidth.h"
 
 #include <QDir>
 #include <QFile>

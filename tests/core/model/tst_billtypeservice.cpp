@@ -1,4 +1,4 @@
-#include "model/BillTypeService.h"
+#include "core/model/BillTypeService.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "model/TCheckItem.h"
+#include "core/model/TCheckItem.h"
 #include "support/TestHome.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "model/TCheckType.h"
-#include "storage/TDBTable.h"
+#include "core/model/TCheckType.h"
+#include "core/storage/TDBTable.h"
 #include "support/TestHome.h"
 
 #include <QFile>

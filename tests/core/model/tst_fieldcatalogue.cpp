@@ -1,4 +1,4 @@
-#include "model/FieldCatalogue.h"
+#include "core/model/FieldCatalogue.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

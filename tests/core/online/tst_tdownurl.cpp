@@ -1,6 +1,6 @@
-#include "online/TDownURL.h"
+#include "core/online/TDownURL.h"
 
-#include "common/BusyIndicator.h"
+#include "core/common/BusyIndicator.h"
 
 #include "support/LocalHttpServer.h"
 

@@ -1,8 +1,8 @@
-#include "online/SafeUnzip.h"
-#include "online/TemplateDownload.h"
+#include "core/online/SafeUnzip.h"
+#include "core/online/TemplateDownload.h"
 
-#include "model/TCheckType.h"
-#include "storage/Database.h"
+#include "core/model/TCheckType.h"
+#include "core/storage/Database.h"
 
 #include "support/StandInSite.h"
 #include "support/TestHome.h"

@@ -1,11 +1,11 @@
 // The printer correction: worked out from a measured ruler page, stored per print queue, and added by the print
 // engine after the bill type's own offsets.
 
-#include "print/Calibration.h"
-#include "print/DeviceUnits.h"
-#include "print/PrintEngine.h"
-#include "print/PrintOffsetStore.h"
-#include "storage/Database.h"
+#include "core/print/Calibration.h"
+#include "core/print/DeviceUnits.h"
+#include "core/print/PrintEngine.h"
+#include "core/print/PrintOffsetStore.h"
+#include "core/storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"

@@ -1,5 +1,5 @@
-#include "print/LayoutFile.h"
-#include "storage/Database.h"
+#include "core/print/LayoutFile.h"
+#include "core/storage/Database.h"
 #include "support/TestHome.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "print/DeviceUnits.h"
-#include "print/PageLayout.h"
+#include "core/print/DeviceUnits.h"
+#include "core/print/PageLayout.h"
 
 #include <QtTest>
 

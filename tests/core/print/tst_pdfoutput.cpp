@@ -1,8 +1,8 @@
-#include "print/DeviceUnits.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
-#include "print/PrintEngine.h"
-#include "storage/Database.h"
+#include "core/print/DeviceUnits.h"
+#include "core/print/FontMap.h"
+#include "core/print/PdfSurface.h"
+#include "core/print/PrintEngine.h"
+#include "core/storage/Database.h"
 #include "support/TestHome.h"
 
 #include <QGuiApplication>

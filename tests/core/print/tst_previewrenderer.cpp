@@ -1,6 +1,6 @@
-#include "print/DeviceUnits.h"
-#include "print/FontMap.h"
-#include "print/PreviewRenderer.h"
+#include "core/print/DeviceUnits.h"
+#include "core/print/FontMap.h"
+#include "core/print/PreviewRenderer.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "print/DeviceUnits.h"
-#include "print/PrintEngine.h"
-#include "storage/Database.h"
+#include "core/print/DeviceUnits.h"
+#include "core/print/PrintEngine.h"
+#include "core/storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/TestHome.h"
 

@@ -1,7 +1,7 @@
 // The printer offset library: reading the file, the keyword search, and checking a download before it replaces the
 // local copy.
 
-#include "print/PrinterLibrary.h"
+#include "core/print/PrinterLibrary.h"
 
 #include <QFile>
 #include <QStringEncoder>

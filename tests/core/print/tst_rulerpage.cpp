@@ -1,9 +1,9 @@
 // The ruler page: its crosshairs print at their nominal positions, and a printer's correction moves every mark.
 
-#include "print/DeviceUnits.h"
-#include "print/FontMap.h"
-#include "print/PdfSurface.h"
-#include "print/RulerPage.h"
+#include "core/print/DeviceUnits.h"
+#include "core/print/FontMap.h"
+#include "core/print/PdfSurface.h"
+#include "core/print/RulerPage.h"
 #include "support/PageInk.h"
 #include "support/RecordingSurface.h"
 

@@ -1,8 +1,8 @@
-#include "common/AppRoot.h"
-#include "records/HistoryQuery.h"
-#include "records/WaybillStore.h"
-#include "storage/Database.h"
-#include "storage/SearchIndex.h"
+#include "core/common/AppRoot.h"
+#include "core/records/HistoryQuery.h"
+#include "core/records/WaybillStore.h"
+#include "core/storage/Database.h"
+#include "core/storage/SearchIndex.h"
 #include "support/TestHome.h"
 
 #include <QProcess>

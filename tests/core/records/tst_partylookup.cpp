@@ -1,5 +1,5 @@
-#include "records/PartyLookup.h"
-#include "storage/Database.h"
+#include "core/records/PartyLookup.h"
+#include "core/storage/Database.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "records/PersonStore.h"
-#include "records/TPerson.h"
-#include "storage/Database.h"
+#include "core/records/PersonStore.h"
+#include "core/records/TPerson.h"
+#include "core/storage/Database.h"
 #include "support/TestHome.h"
 
 #include <QSqlRecord>

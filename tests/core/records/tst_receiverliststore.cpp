@@ -1,5 +1,5 @@
-#include "records/ReceiverListStore.h"
-#include "storage/Database.h"
+#include "core/records/ReceiverListStore.h"
+#include "core/storage/Database.h"
 #include "support/TestHome.h"
 
 #include <QSqlRecord>

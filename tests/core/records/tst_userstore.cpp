@@ -1,6 +1,6 @@
-#include "common/PasswordHash.h"
-#include "records/UserStore.h"
-#include "storage/Database.h"
+#include "core/common/PasswordHash.h"
+#include "core/records/UserStore.h"
+#include "core/storage/Database.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

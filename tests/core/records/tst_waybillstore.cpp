@@ -1,5 +1,5 @@
-#include "records/NumberSeries.h"
-#include "records/WaybillStore.h"
+#include "core/records/NumberSeries.h"
+#include "core/records/WaybillStore.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "sheets/CsvWriter.h"
+#include "core/sheets/CsvWriter.h"
 
 #include <QFile>
 #include <QStringDecoder>

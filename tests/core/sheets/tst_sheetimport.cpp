@@ -1,7 +1,7 @@
-#include "sheets/SheetImport.h"
+#include "core/sheets/SheetImport.h"
 
-#include "common/IniFile.h"
-#include "storage/Database.h"
+#include "core/common/IniFile.h"
+#include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 

@@ -1,4 +1,4 @@
-#include "sheets/SheetReader.h"
+#include "core/sheets/SheetReader.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "sheets/XlsxWriter.h"
+#include "core/sheets/XlsxWriter.h"
 
-#include "sheets/SheetFormats.h"
-#include "sheets/TableFileWriter.h"
+#include "core/sheets/SheetFormats.h"
+#include "core/sheets/TableFileWriter.h"
 
 #include <QDir>
 #include <QFile>

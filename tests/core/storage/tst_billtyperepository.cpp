@@ -1,4 +1,4 @@
-#include "storage/BillTypeRepository.h"
+#include "core/storage/BillTypeRepository.h"
 #include "support/TestHome.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "storage/ConfigStore.h"
-#include "storage/ProgramSettings.h"
+#include "core/storage/ConfigStore.h"
+#include "core/storage/ProgramSettings.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "storage/Database.h"
-#include "storage/SqlFunctions.h"
+#include "core/storage/Database.h"
+#include "core/storage/SqlFunctions.h"
 #include "support/TestHome.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "storage/CoinStore.h"
-#include "storage/DictionaryStore.h"
+#include "core/storage/CoinStore.h"
+#include "core/storage/DictionaryStore.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "common/AppRoot.h"
-#include "storage/DatabaseMaintenance.h"
+#include "core/common/AppRoot.h"
+#include "core/storage/DatabaseMaintenance.h"
 #include "support/TestHome.h"
 
 #include <QCryptographicHash>

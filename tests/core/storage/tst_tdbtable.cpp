@@ -1,5 +1,5 @@
-#include "storage/Database.h"
-#include "storage/TDBTable.h"
+#include "core/storage/Database.h"
+#include "core/storage/TDBTable.h"
 #include "support/TestHome.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "model/TCheckItem.h"
-#include "print/BillPrintRepository.h"
+#include "core/model/TCheckItem.h"
+#include "core/print/BillPrintRepository.h"
 #include "support/TestHome.h"
-#include "templates/DesignerStore.h"
+#include "core/templates/DesignerStore.h"
 
 #include <QtTest>
 

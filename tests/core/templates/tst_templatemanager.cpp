@@ -1,8 +1,8 @@
-#include "common/AppRoot.h"
-#include "print/LayoutFile.h"
-#include "storage/Database.h"
+#include "core/common/AppRoot.h"
+#include "core/print/LayoutFile.h"
+#include "core/storage/Database.h"
 #include "support/TestHome.h"
-#include "templates/TemplateManager.h"
+#include "core/templates/TemplateManager.h"
 
 #include <QCryptographicHash>
 #include <QFile>

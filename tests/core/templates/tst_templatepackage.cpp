@@ -1,11 +1,11 @@
-#include "model/TCheckType.h"
-#include "model/TTemplate.h"
-#include "print/PrintEngine.h"
-#include "storage/Database.h"
+#include "core/model/TCheckType.h"
+#include "core/model/TTemplate.h"
+#include "core/print/PrintEngine.h"
+#include "core/storage/Database.h"
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
-#include "templates/TemplatePackage.h"
+#include "core/templates/TemplatePackage.h"
 
 #include <QCryptographicHash>
 #include <QDir>

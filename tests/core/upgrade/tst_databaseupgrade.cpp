@@ -1,11 +1,11 @@
-#include "upgrade/DatabaseUpgrade.h"
-#include "upgrade/ReleaseNotes.h"
+#include "core/upgrade/DatabaseUpgrade.h"
+#include "core/upgrade/ReleaseNotes.h"
 
-#include "common/AppRoot.h"
-#include "common/Clock.h"
-#include "sheets/MatchRules.h"
-#include "storage/Database.h"
-#include "storage/ProgramSettings.h"
+#include "core/common/AppRoot.h"
+#include "core/common/Clock.h"
+#include "core/sheets/MatchRules.h"
+#include "core/storage/Database.h"
+#include "core/storage/ProgramSettings.h"
 #include "support/OldDatabase.h"
 #include "support/TestHome.h"
 

@@ -37,23 +37,7 @@ bool RepeatPrintDialog::btStartPrintClick()
     job.typeId = m_form->billTypeId();
     job.typeLabel = m_form->billTypeLabel();
     job.parent = this;
-    const FieldSource values = m_form->printedValues();
-    const bool printed = m_printing.printDocument(job, [&](PrintEngine& engine) {
-        Status s = engine.begin(1, job.typeLabel);
-        for (int i = 1; s && i <= count; ++i) {
-            s = engine.printPage(values);
-            if (s && !engine.failedItems().isEmpty())
-                s = Status::failure(engine.failedItems().join(QLatin1Char(',')));
-            if (s && i < count)
-                s = engine.nextPage();
-        }
-        if (s)
-            s = engine.end();
-        else
-            engine.abort();
-        error = s ? QString() : s.error();
-        return s.ok();
-    });
+    const bool printed = m_printing.printCopies(job, m_form->printedValues(), count, error);
     ui->btStartPrint->setEnabled(true);
     if (!printed && !error.isEmpty())
         Prompter::instance().message(tr("重复打印出错！") + error, tr("错误"), Prompter::Icon::Error);

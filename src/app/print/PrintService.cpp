@@ -118,13 +118,22 @@ bool PrintService::run(PrintSurface& surface, const Job& job, bool interactive, 
 
 namespace {
 
-// One page: begin, the page, end; the items that could not be printed are told, the page still counts.
-bool onePage(PrintEngine& engine, const FieldSource& values, const QString& title, QString& error, QString& failed)
+// The same page count times as one document. Items that could not be printed are told in failed; the pages still
+// count, unless failedStops, where the first such page ends the document with those items as the error.
+bool samePages(PrintEngine& engine, const FieldSource& values, const QString& title, int count, bool failedStops,
+               QString& error, QString& failed)
 {
     Status s = engine.begin(1, title);
-    if (s)
+    for (int i = 1; s && i <= count; ++i) {
         s = engine.printPage(values);
-    failed = engine.failureText();
+        if (s && !engine.failedItems().isEmpty()) {
+            failed = engine.failureText();
+            if (failedStops)
+                s = Status::failure(engine.failedItems().join(QLatin1Char(',')));
+        }
+        if (s && i < count)
+            s = engine.nextPage();
+    }
     if (s)
         s = engine.end();
     else
@@ -135,6 +144,15 @@ bool onePage(PrintEngine& engine, const FieldSource& values, const QString& titl
 
 } // namespace
 
+bool PrintService::printCopies(const Job& job, const FieldSource& values, int count, QString& error)
+{
+    std::unique_ptr<PrintSurface> surface = openPrinter();
+    QString failed;
+    return surface && run(*surface, job, true, [&](PrintEngine& engine) {
+        return samePages(engine, values, job.typeLabel, count, true, error, failed);
+    });
+}
+
 bool PrintService::printWaybill(const Job& job, const FieldSource& values)
 {
     std::unique_ptr<PrintSurface> surface = openPrinter();
@@ -142,7 +160,7 @@ bool PrintService::printWaybill(const Job& job, const FieldSource& values)
         return false;
     QString error, failed;
     const bool sent = run(*surface, job, true, [&](PrintEngine& engine) {
-        return onePage(engine, values, job.typeLabel, error, failed);
+        return samePages(engine, values, job.typeLabel, 1, false, error, failed);
     });
     report(failed, true);
     report(error, false);
@@ -160,7 +178,7 @@ bool PrintService::printWaybillToPdf(const Job& job, const FieldSource& values, 
     PdfSurface surface(file);
     QString error, failed;
     const bool ok = run(surface, job, false, [&](PrintEngine& engine) {
-        return onePage(engine, values, job.typeLabel, error, failed);
+        return samePages(engine, values, job.typeLabel, 1, false, error, failed);
     });
     report(failed, true);
     if (ok)

@@ -63,7 +63,10 @@ public:
     bool printWaybill(const Job& job, const FieldSource& values);
     // One waybill into a PDF file (".pdf" added when missing; asked for when empty); says where it went.
     bool printWaybillToPdf(const Job& job, const FieldSource& values, QString file, const QString& doneText);
-    // A document of several pages on the printer (batch and repeat printing).
+    // The same waybill count times as one document on the printer (repeat printing). A page with items that cannot
+    // be printed ends it; error says what stopped it (empty when the user cancelled the printer dialog).
+    bool printCopies(const Job& job, const FieldSource& values, int count, QString& error);
+    // A document of several pages on the printer (batch printing).
     bool printDocument(const Job& job, const Document& document);
     // The tick mark a bill type prints for a ticked box.
     QString checkMark(int typeId) const;

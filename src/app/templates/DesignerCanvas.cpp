@@ -1,5 +1,6 @@
 #include "app/templates/DesignerCanvas.h"
 
+#include "core/common/Length.h"
 #include "core/print/PrintRenderer.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ namespace {
 
 double sceneFromDots(int dots, int dpi)
 {
-    return dots * 254.0 / dpi;
+    return Length::fromDots(dots, dpi).tenths();
 }
 
 } // namespace
@@ -31,7 +32,7 @@ DesignerText::DesignerText(const PositionedText& text, int dpi, QGraphicsItem* p
     : QGraphicsItem(parent), m_text(text), m_dpi(dpi)
 {
     // Drawn in the layout's device units, scaled to tenths of a millimetre.
-    setScale(254.0 / dpi);
+    setScale(Length::fromDots(1, dpi).tenths());
     const QFontMetricsF fm(PrintRenderer::fontFor(text.font, dpi));
     m_bounds = QRectF(0, 0, fm.horizontalAdvance(text.text), fm.height());
     setAcceptedMouseButtons(Qt::NoButton);
@@ -148,22 +149,22 @@ DesignerView::DesignerView(QGraphicsScene* scene, QWidget* parent) : QGraphicsVi
 void DesignerView::setZoom(double percent)
 {
     m_zoom = percent;
-    const double s = percent / 100.0 * logicalDpiX() / 254.0;
+    const double s = percent / 100.0 * Length::fromTenths(1).dots(logicalDpiX());
     setTransform(QTransform::fromScale(s, s));
     viewport()->update();
 }
 
 double DesignerView::mmPerPixel() const
 {
-    const double s = m_zoom / 100.0 * logicalDpiX() / 254.0;
-    return 0.1 / s;
+    const double s = m_zoom / 100.0 * Length::fromTenths(1).dots(logicalDpiX());
+    return Length::fromTenths(1).mm() / s;
 }
 
 double DesignerView::fitZoom() const
 {
     const QSize area = viewport()->size() - QSize(16, 16);
     const double s = qMin(double(area.width()) / qMax(1, m_page.width()), double(area.height()) / qMax(1, m_page.height()));
-    return qMax(5.0, s * 254.0 / logicalDpiX() * 100.0);
+    return qMax(5.0, Length::fromDots(s, logicalDpiX()).tenths() * 100.0);
 }
 
 QList<DesignerBox*> DesignerView::movableSelection() const

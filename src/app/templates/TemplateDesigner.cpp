@@ -4,6 +4,7 @@
 
 #include "ui_TemplateDesigner.h"
 
+#include "core/common/Length.h"
 #include "core/common/AppRoot.h"
 #include "core/common/Prompter.h"
 #include "core/print/BillPrintRepository.h"
@@ -210,13 +211,13 @@ void TemplateDesigner::loadPage()
 {
     const int w = m_page.width, h = m_page.height;
     ui->edtCtlY->setMaximum(h - 5);
-    ui->edtPWidth->setEditText(QString::number(w / 100.0));
-    ui->edtPHeight->setEditText(QString::number(h / 100.0));
+    ui->edtPWidth->setEditText(QString::number(Length::fromTenths(w).cm()));
+    ui->edtPHeight->setEditText(QString::number(Length::fromTenths(h).cm()));
     m_paper->setRect(0, 0, w, h);
     m_scene->setSceneRect(-60, -60, w + 120, h + 120);
     m_view->setPageSize(QSize(w, h));
-    m_panels[0]->setText(m_page.category + QStringLiteral("[") + QString::number(w / 10.0) + QLatin1Char(',') +
-                         QString::number(h / 10.0) + QStringLiteral("]"));
+    m_panels[0]->setText(m_page.category + QStringLiteral("[") + QString::number(Length::fromTenths(w).mm()) + QLatin1Char(',') +
+                         QString::number(Length::fromTenths(h).mm()) + QStringLiteral("]"));
     const QString path = m_page.imageFile.isEmpty()
                              ? QString()
                              : AppRoot::findFileNoCase(AppRoot::imageFolder(), m_page.imageFile);
@@ -247,11 +248,11 @@ void TemplateDesigner::loadItems()
         if (it.rows != 1)
             continue;
         if (it.w <= 0) {
-            it.w = it.srcW > 0 ? qRound(it.srcW * 254.0 / dpi) : 300;
+            it.w = it.srcW > 0 ? Length::fromDots(it.srcW, dpi).roundedTenths() : 300;
             repair << FieldWrite{it.code, DesignerField::W, it.w};
         }
         if (it.h <= 0) {
-            it.h = it.srcH > 0 ? qRound(it.srcH * 254.0 / dpi) : 50;
+            it.h = it.srcH > 0 ? Length::fromDots(it.srcH, dpi).roundedTenths() : 50;
             repair << FieldWrite{it.code, DesignerField::H, it.h};
         }
     }
@@ -660,7 +661,7 @@ void TemplateDesigner::setZoom(double percent)
 void TemplateDesigner::setStep(int step)
 {
     m_step = qBound(1, step, 100);
-    ui->lbStep->setText(QString::number(m_step * 0.1, 'f', 1) + QStringLiteral("mm"));
+    ui->lbStep->setText(QString::number(Length::fromTenths(m_step).mm(), 'f', 1) + QStringLiteral("mm"));
     for (QSpinBox* s : {ui->edtCtlX, ui->edtCtlY, ui->edtCtlW, ui->edtCtlH})
         s->setSingleStep(m_step);
 }
@@ -747,7 +748,8 @@ void TemplateDesigner::connectControls()
     connect(m_view, &DesignerView::zoomStepRequested, this,
             [this](int dir) { setZoom(m_view->zoom() * (dir > 0 ? 1.25 : 0.8)); });
     connect(m_view, &DesignerView::backgroundClicked, this, [this] {
-        const QSize px(qRound(m_page.width * 0.1 / m_view->mmPerPixel()), qRound(m_page.height * 0.1 / m_view->mmPerPixel()));
+        const QSize px(qRound(Length::fromTenths(m_page.width).mm() / m_view->mmPerPixel()),
+                       qRound(Length::fromTenths(m_page.height).mm() / m_view->mmPerPixel()));
         setStatus(QString::number(px.width()) + QLatin1Char(',') + QString::number(px.height()));
     });
     connect(m_view, &DesignerView::boxesMoved, this, [this](QPoint delta, bool clamped) {

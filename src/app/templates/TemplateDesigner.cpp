@@ -740,9 +740,9 @@ void TemplateDesigner::done(int result)
     QDialog::done(result);
 }
 
+// The canvas's own signals, then each group of the window's controls.
 void TemplateDesigner::connectControls()
 {
-    using DesignGeometry::Batch;
     connect(m_scene, &QGraphicsScene::selectionChanged, this, &TemplateDesigner::syncSelectionFromScene);
     connect(m_view, &DesignerView::nudgeRequested, this, &TemplateDesigner::nudge);
     connect(m_view, &DesignerView::zoomStepRequested, this,
@@ -761,8 +761,19 @@ void TemplateDesigner::connectControls()
                            << FieldWrite{it.code, DesignerField::Y, it.y + delta.y()};
         edit(tr("拖动"), writes, clamped ? tr("已到纸张边缘，位置限制在纸张范围内。") : tr("拖动完成，位置已保存。"));
     });
+    connectUndo();
+    connectView();
+    connectNudging();
+    connectPaperSize();
+    connectLists();
+    connectItemProperties();
+    connectBatchCommands();
+    connectTestPages();
+}
 
-    // Undo and redo.
+// Undo and redo: the buttons, Ctrl+Z and Ctrl+Y (besides the platform's own redo keys).
+void TemplateDesigner::connectUndo()
+{
     ui->btUndo->setEnabled(false);
     ui->btRedo->setEnabled(false);
     // Ctrl+Z undoes; Ctrl+Y redoes as well as the platform's own redo keys (Ctrl+Shift+Z here).
@@ -789,8 +800,11 @@ void TemplateDesigner::connectControls()
             [this](const QString& t) { ui->btRedo->setToolTip(tr("重做：") + t + QStringLiteral(" (Ctrl+Y)")); });
     connect(ui->btUndo, &QPushButton::clicked, m_undo, &QUndoStack::undo);
     connect(ui->btRedo, &QPushButton::clicked, m_undo, &QUndoStack::redo);
+}
 
-    // View.
+// The view: zoom, full screen, transparency, snapping and locks.
+void TemplateDesigner::connectView()
+{
     connect(ui->cbZoom, &QComboBox::textActivated, this, [this](const QString& t) { setZoom(t.trimmed().toDouble()); });
     connect(ui->cbZoom->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { setZoom(ui->cbZoom->currentText().trimmed().toDouble()); });
@@ -824,8 +838,11 @@ void TemplateDesigner::connectControls()
         setStatus(lock ? tr("已锁定%1个项目，它们不会被拖动或移动。").arg(m_selected.size())
                        : tr("已解锁%1个项目。").arg(m_selected.size()));
     });
+}
 
-    // Step and nudging.
+// The step of the arrow buttons and keys.
+void TemplateDesigner::connectNudging()
+{
     connect(ui->StepLenth, &QSlider::valueChanged, this, &TemplateDesigner::setStep);
     const QList<std::pair<QToolButton*, int>> steps = {{ui->lbStep02, 2}, {ui->lbStep05, 5}, {ui->lbStep1, 10},
                                                        {ui->lbStep2, 20}, {ui->lbStep5, 50}, {ui->lbStep10, 100}};
@@ -835,8 +852,11 @@ void TemplateDesigner::connectControls()
     connect(ui->btDown, &QPushButton::clicked, this, [this] { nudge(0, 1); });
     connect(ui->btLeftMove, &QPushButton::clicked, this, [this] { nudge(-1, 0); });
     connect(ui->btRightMove, &QPushButton::clicked, this, [this] { nudge(1, 0); });
+}
 
-    // Paper size.
+// The paper size of the bill type.
+void TemplateDesigner::connectPaperSize()
+{
     connect(ui->edtPWidth->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         ui->edtPHeight->setFocus();
         ui->edtPHeight->lineEdit()->selectAll();
@@ -859,8 +879,11 @@ void TemplateDesigner::connectControls()
         loadPage();
         loadItems();
     });
+}
 
-    // Lists.
+// The item lists: picking, selecting all, inverting, clearing.
+void TemplateDesigner::connectLists()
+{
     connect(ui->lstAllCtlNames, &QListWidget::itemClicked, this, [this](QListWidgetItem* entry) {
         const QString code = entry->data(Qt::UserRole).toString();
         QStringList codes = m_selected;
@@ -902,8 +925,11 @@ void TemplateDesigner::connectControls()
     connect(ui->lstAllCtlNames->addAction(tr("全选")), &QAction::triggered, this, selectAll);
     connect(ui->lstAllCtlNames->addAction(tr("反选")), &QAction::triggered, this, invert);
     connect(ui->lstSelectedNames->addAction(tr("清空选择")), &QAction::triggered, this, clear);
+}
 
-    // One item's properties.
+// The properties of the current item, each change one undo step.
+void TemplateDesigner::connectItemProperties()
+{
     connect(ui->edtCtlX, &QSpinBox::valueChanged, this, [this](int v) { writeCurrent(DesignerField::X, v, tr("修改距左")); });
     connect(ui->edtCtlY, &QSpinBox::valueChanged, this, [this](int v) { writeCurrent(DesignerField::Y, v, tr("修改距顶")); });
     connect(ui->edtCtlW, &QSpinBox::valueChanged, this, [this](int v) { writeCurrent(DesignerField::W, v, tr("修改区域宽")); });
@@ -918,18 +944,7 @@ void TemplateDesigner::connectControls()
             [this](bool on) { writeCurrent(DesignerField::Italic, on ? 1 : 0, tr("斜体")); });
     connect(ui->ckUnderLine, &QCheckBox::toggled, this,
             [this](bool on) { writeCurrent(DesignerField::UnderLine, on ? 1 : 0, tr("下划线")); });
-    connect(ui->ckMutiLineOn, &QCheckBox::toggled, this, [this](bool on) {
-        updateWrapControls();
-        DesignerItem* it = current();
-        if (m_loading || !it)
-            return;
-        if (on)
-            edit(tr("换行打印"), {FieldWrite{it->code, DesignerField::BreakNum, QString::number(ui->edtBreakNum->value())},
-                                  FieldWrite{it->code, DesignerField::BreakFontSize, ui->edtFontSizeBreak->value()},
-                                  FieldWrite{it->code, DesignerField::LineHeight, ui->edtLineH->value()}});
-        else
-            edit(tr("不换行打印"), {FieldWrite{it->code, DesignerField::BreakNum, QVariant()}});
-    });
+    connect(ui->ckMutiLineOn, &QCheckBox::toggled, this, &TemplateDesigner::setWrapping);
     connect(ui->edtBreakNum, &QSpinBox::valueChanged, this, [this](int v) {
         if (ui->ckMutiLineOn->isChecked())
             writeCurrent(DesignerField::BreakNum, QString::number(v), tr("修改换行字数"));
@@ -967,44 +982,16 @@ void TemplateDesigner::connectControls()
         const QString t = ui->edtDefaultValue->text();
         writeCurrent(DesignerField::InitValue, t.isEmpty() ? QVariant() : QVariant(t), tr("修改默认值"));
     });
-    connect(ui->btUpdateTestData, &QPushButton::clicked, this, [this] {
-        DesignerItem* it = current();
-        if (!it)
-            return;
-        const QString text = ui->cbTestData->currentText().trimmed();
-        if (Status s = m_store.setSample(m_page.category, it->code, text); !s.ok()) {
-            setStatus(s.error());
-            return;
-        }
-        it->sample = text;
-        setStatus(tr("更新成功！"));
-        relayout();
-    });
+    connect(ui->btUpdateTestData, &QPushButton::clicked, this, &TemplateDesigner::storeSample);
     connect(ui->btSaveXYWH, &QPushButton::clicked, this, [this] { saveGeometryFromSpins(true); });
+}
 
-    // Several items.
-    connect(ui->btSaveFontNames, &QPushButton::clicked, this, [this] {
-        const QString font = ui->cbBatchFont->currentText().trimmed();
-        if (font.isEmpty()) {
-            Prompter::instance().message(tr("字体必须选择"), tr("提示"));
-            ui->cbBatchFont->setFocus();
-            return;
-        }
-        QList<FieldWrite> writes;
-        for (const QString& c : std::as_const(m_selected))
-            writes << FieldWrite{c, DesignerField::FontName, font};
-        edit(tr("批量改字体"), writes, QString::number(changedItems(writes)) + tr("修改字体成功！！"));
-    });
-    connect(ui->btSaveFontSize, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const int size = ui->cbBatchFontSize->currentText().toInt(&ok);
-        if (!ok)
-            return;
-        QList<FieldWrite> writes;
-        for (const QString& c : std::as_const(m_selected))
-            writes << FieldWrite{c, DesignerField::FontSize, size};
-        edit(tr("批量改字号"), writes, QString::number(changedItems(writes)) + tr("修改字号（字体大小）成功！"));
-    });
+// Commands on every selected item: fonts, alignment, sizes, spreading.
+void TemplateDesigner::connectBatchCommands()
+{
+    using DesignGeometry::Batch;
+    connect(ui->btSaveFontNames, &QPushButton::clicked, this, &TemplateDesigner::setFontOfSelected);
+    connect(ui->btSaveFontSize, &QPushButton::clicked, this, &TemplateDesigner::setFontSizeOfSelected);
     const QList<std::tuple<QPushButton*, Batch, QString, QString>> batches = {
         {ui->btLeft, Batch::AlignLeft, tr("最左对齐"), tr("批量修改最左对齐成功！")},
         {ui->btRight, Batch::AlignRight, tr("最右对齐"), tr("批量修改最右对齐成功！")},
@@ -1024,8 +1011,11 @@ void TemplateDesigner::connectControls()
     for (const auto& [button, op, text, success] : batches)
         connect(button, &QPushButton::clicked, this,
                 [this, op = op, text = text, success = success] { runBatch(op, text, success); });
+}
 
-    // Test pages and the entry-form fields.
+// The test pages and the entry-form design mode.
+void TemplateDesigner::connectTestPages()
+{
     connect(ui->btTestPdf, &QPushButton::clicked, this, [this] { testPrintToPdf(); });
     connect(ui->btTestPrint, &QPushButton::clicked, this, [this] { testPrint(); });
     connect(ui->btShowHidden, &QPushButton::clicked, this, [this] {
@@ -1040,6 +1030,63 @@ void TemplateDesigner::connectControls()
         design->raise();
         design->activateWindow();
     });
+}
+
+// 换行打印 switched: the item breaks its lines with the numbers shown, or prints on one line.
+void TemplateDesigner::setWrapping(bool on)
+{
+    updateWrapControls();
+    DesignerItem* it = current();
+    if (m_loading || !it)
+        return;
+    if (on)
+        edit(tr("换行打印"), {FieldWrite{it->code, DesignerField::BreakNum, QString::number(ui->edtBreakNum->value())},
+                              FieldWrite{it->code, DesignerField::BreakFontSize, ui->edtFontSizeBreak->value()},
+                              FieldWrite{it->code, DesignerField::LineHeight, ui->edtLineH->value()}});
+    else
+        edit(tr("不换行打印"), {FieldWrite{it->code, DesignerField::BreakNum, QVariant()}});
+}
+
+// The sample text of the current item, kept for the category and shown at once.
+void TemplateDesigner::storeSample()
+{
+    DesignerItem* it = current();
+    if (!it)
+        return;
+    const QString text = ui->cbTestData->currentText().trimmed();
+    if (Status s = m_store.setSample(m_page.category, it->code, text); !s.ok()) {
+        setStatus(s.error());
+        return;
+    }
+    it->sample = text;
+    setStatus(tr("更新成功！"));
+    relayout();
+}
+
+void TemplateDesigner::setFontOfSelected()
+{
+    const QString font = ui->cbBatchFont->currentText().trimmed();
+    if (font.isEmpty()) {
+        Prompter::instance().message(tr("字体必须选择"), tr("提示"));
+        ui->cbBatchFont->setFocus();
+        return;
+    }
+    QList<FieldWrite> writes;
+    for (const QString& c : std::as_const(m_selected))
+        writes << FieldWrite{c, DesignerField::FontName, font};
+    edit(tr("批量改字体"), writes, QString::number(changedItems(writes)) + tr("修改字体成功！！"));
+}
+
+void TemplateDesigner::setFontSizeOfSelected()
+{
+    bool ok = false;
+    const int size = ui->cbBatchFontSize->currentText().toInt(&ok);
+    if (!ok)
+        return;
+    QList<FieldWrite> writes;
+    for (const QString& c : std::as_const(m_selected))
+        writes << FieldWrite{c, DesignerField::FontSize, size};
+    edit(tr("批量改字号"), writes, QString::number(changedItems(writes)) + tr("修改字号（字体大小）成功！"));
 }
 
 void openTemplateDesigner(QWidget* parent, PrintService& printing, int typeId)

@@ -76,6 +76,18 @@ protected:
 private:
     void buildCanvas();
     void connectControls();
+    void connectUndo();
+    void connectView();
+    void connectNudging();
+    void connectPaperSize();
+    void connectLists();
+    void connectItemProperties();
+    void connectBatchCommands();
+    void connectTestPages();
+    void setWrapping(bool on);
+    void storeSample();
+    void setFontOfSelected();
+    void setFontSizeOfSelected();
     void loadPage();
     void loadItems();
     void relayout();

@@ -3,7 +3,7 @@
 //   build/bench/templates/bench_templates [rounds]     (default 20)
 
 #include "core/common/AppRoot.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/storage/Database.h"
 #include "core/templates/TemplatePackage.h"
 
@@ -42,15 +42,15 @@ int main(int argc, char* argv[])
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x + y) % 256));
     }
-    QStringList names = TCheckType::listTypeNames();
+    QStringList names = BillType::listTypeNames();
     for (const QString& name : names)
-        picture.save(home.filePath("Image/" + TCheckType::findByTypeName(name)->imgFile()), "JPEG", 85);
+        picture.save(home.filePath("Image/" + BillType::findByTypeName(name)->imgFile()), "JPEG", 85);
 
     const QString package = home.filePath("bench.qsn");
     QElapsedTimer t;
     qint64 exportNs = 0, importNs = 0, copyNs = 0;
     for (int r = 0; r < rounds; ++r) {
-        names = TCheckType::listTypeNames();
+        names = BillType::listTypeNames();
         t.start();
         auto written = TemplatePackage::exportTypes(names, package);
         exportNs += t.nsecsElapsed();
@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
             return 1;
         }
         t.start();
-        auto imported = TCheckType::importPackage(package, Database::mainConnection, home.path());
+        auto imported = BillType::importPackage(package, Database::mainConnection, home.path());
         importNs += t.nsecsElapsed();
         if (!imported) {
             std::fprintf(stderr, "import failed: %s\n", qPrintable(imported.error()));

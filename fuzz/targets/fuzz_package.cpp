@@ -1,7 +1,7 @@
 // Template packages: SQLite files from outside, read by the package reader with its checks.
 #include "FuzzSupport.h"
 
-#include "core/model/TTemplate.h"
+#include "core/model/TemplatePackageReader.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString file = fuzz::writeInput(fuzz::bytesOf(data, size), QStringLiteral("input.qsn"));
-    TTemplate package;
+    TemplatePackageReader package;
     package.setPackagePath(file);
     if (!package.openPackage())
         return 0;

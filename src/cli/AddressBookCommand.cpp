@@ -68,8 +68,8 @@ int addressBookCommand(const QStringList& args, QTextStream& out, QTextStream& e
         err << "缺少 --home DIR\n";
         ok = false;
     }
-    if (ok && !filter.unitType.isEmpty() && filter.unitType != TPerson::sender &&
-        filter.unitType != TPerson::receiver) {
+    if (ok && !filter.unitType.isEmpty() && filter.unitType != Person::sender &&
+        filter.unitType != Person::receiver) {
         err << "单位类型只能是 发件单位 或 收件单位: " << filter.unitType << "\n";
         ok = false;
     }

@@ -4,8 +4,8 @@
 
 #include "core/common/AppRoot.h"
 #include "core/common/ServiceSite.h"
-#include "core/model/TCheckType.h"
-#include "core/model/TTemplate.h"
+#include "core/model/BillType.h"
+#include "core/model/TemplatePackageReader.h"
 #include "core/online/TemplateDownload.h"
 #include "core/storage/Database.h"
 #include "core/templates/TemplateManager.h"
@@ -46,8 +46,8 @@ QString line(const QJsonObject& o)
 
 int list(QTextStream& out)
 {
-    for (const QString& name : TCheckType::listTypeNames(kConnection)) {
-        const auto t = TCheckType::findByTypeName(name, kConnection);
+    for (const QString& name : BillType::listTypeNames(kConnection)) {
+        const auto t = BillType::findByTypeName(name, kConnection);
         if (!t)
             continue;
         out << line({{QStringLiteral("CheckTypeID"), t->checkTypeID()},
@@ -96,7 +96,7 @@ int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QString path = QFileInfo(file).absoluteFilePath();
     // The dialog's rules: a package file by its extension, and a new name as the template manager names templates.
-    if (!TTemplate::hasPackageExtension(path)) {
+    if (!TemplatePackageReader::hasPackageExtension(path)) {
         err << "模板导入失败: 请选择标准的票据包，例如：新家豪速递.hwk（文件名须以 .qsn 或 .hwk 结尾）: " << file << "\n";
         return 1;
     }
@@ -115,7 +115,7 @@ int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     QStringList names = allValues(args, QStringLiteral("--type"));
     if (names.isEmpty()) {
-        TTemplate package;
+        TemplatePackageReader package;
         package.setPackagePath(path);
         if (const Status s = package.openPackage(); !s) {
             err << "模板导入失败: " << s.error() << "\n";
@@ -138,12 +138,12 @@ int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     // Every type is checked, and every name it would take, before anything is imported: a package whose second
     // type is bad imports nothing, and no template is replaced unless --replace says so.
-    if (const Status s = TCheckType::checkPackageTypes(path, names, kConnection); !s) {
+    if (const Status s = BillType::checkPackageTypes(path, names, kConnection); !s) {
         err << "模板导入失败: " << s.error() << "\n";
         return 1;
     }
     {
-        TTemplate package;
+        TemplatePackageReader package;
         package.setPackagePath(path);
         if (const Status s = package.openPackage(); !s) {
             err << "模板导入失败: " << s.error() << "\n";
@@ -153,8 +153,8 @@ int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
             if (!package.loadPackageType(name))
                 continue;
             const QString target =
-                newDescribe.isEmpty() ? name : TCheckType::fullName(package.packageCategory(), newDescribe);
-            if (!replace && TCheckType::findByTypeName(target, kConnection)) {
+                newDescribe.isEmpty() ? name : BillType::fullName(package.packageCategory(), newDescribe);
+            if (!replace && BillType::findByTypeName(target, kConnection)) {
                 err << "模板导入失败: [" << target << "]模板已经存在。要导入覆盖它，请加 --replace；"
                     << "要另存为新模板，请用 --name 起一个没有用过的名字\n";
                 return 1;
@@ -163,7 +163,7 @@ int importTypes(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     QJsonArray imported;
     for (const QString& name : std::as_const(names)) {
-        auto r = TCheckType::importPackageType(path, name, AppRoot::path(), kConnection, newDescribe);
+        auto r = BillType::importPackageType(path, name, AppRoot::path(), kConnection, newDescribe);
         if (!r) {
             err << "模板导入失败: [" << name << "] " << r.error() << "\n";
             if (!imported.isEmpty())

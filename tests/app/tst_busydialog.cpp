@@ -1,5 +1,5 @@
 #include "app/common/BusyDialog.h"
-#include "core/online/TDownURL.h"
+#include "core/online/Downloader.h"
 #include "support/LocalHttpServer.h"
 
 #include <QPushButton>
@@ -43,7 +43,7 @@ private Q_SLOTS:
             if (auto* cancel = box ? box->findChild<QPushButton*>() : nullptr)
                 QTest::mouseClick(cancel, Qt::LeftButton);
         });
-        TDownURL d;
+        Downloader d;
         d.setTimeouts(20000, 60000);
         d.SetURL(server.url("/slow"));
         d.AddParam("a", "1");

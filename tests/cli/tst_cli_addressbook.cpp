@@ -40,7 +40,7 @@ private Q_SLOTS:
                                          {"中通_快递", "李四", "收件单位", "客户"},
                                          {"中通X快递", "王五", "收件单位", ""}};
         for (const QStringList& r : rows) {
-            TPerson p;
+            Person p;
             p.全称 = r[0];
             p.联系人 = r[1];
             p.单位类型 = r[2];

@@ -1,4 +1,4 @@
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/storage/Database.h"
 #include "support/CliRun.h"
 #include "support/StandInSite.h"

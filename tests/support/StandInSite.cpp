@@ -1,7 +1,7 @@
 #include "support/StandInSite.h"
 
 #include "core/common/IniFile.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/online/TemplateDownload.h"
 #include "core/storage/Database.h"
 #include "core/templates/TemplatePackage.h"
@@ -119,7 +119,7 @@ QByteArray noise(qsizetype bytes, quint32 seed)
 QByteArray exportPackage(const QStringList& typeNames, const QString& programFolder)
 {
     for (const QString& name : typeNames) {
-        const auto type = TCheckType::findByTypeName(name, Database::mainConnection);
+        const auto type = BillType::findByTypeName(name, Database::mainConnection);
         if (!type || type->imgFile().trimmed().isEmpty())
             continue;
         const QString picture = QDir(programFolder).filePath(QStringLiteral("Image/") + type->imgFile().trimmed());

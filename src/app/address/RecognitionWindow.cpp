@@ -9,7 +9,7 @@
 #include "core/common/TextUtil.h"
 #include "core/common/TextWidth.h"
 #include "core/online/AddressFeedback.h"
-#include "core/online/TDownURL.h"
+#include "core/online/Downloader.h"
 #include "core/storage/ConfigStore.h"
 
 #include <QApplication>
@@ -92,7 +92,7 @@ RecognitionWindow::RecognitionWindow(QWidget* parent) : QDialog(parent)
     sourceKindChanged(ShopA);
     m_tabs->setCurrentIndex(0);
     m_feedbackSender = [](const QString& t) {
-        TDownURL http;
+        Downloader http;
         AddressFeedback::Sender sender;
         sender.version = getVersionText(4);
         sender.machineId = AddressFeedback::localMachineId();

@@ -19,7 +19,7 @@ class QTabBar;
 
 namespace qsn {
 
-class TDownURL;
+class Downloader;
 
 // Where the recognised fields go.
 enum class MatchTarget { Receiver, Sender, BatchRow };
@@ -50,7 +50,7 @@ public:
     // Batch mode: the sender button is off and the button that hands over without closing is shown.
     void setBatchMode(bool on);
     bool batchMode() const { return m_batchMode; }
-    // Sends a feedback text and returns the message to show (by default through TDownURL to the service site).
+    // Sends a feedback text and returns the message to show (by default through Downloader to the service site).
     void setFeedbackSender(std::function<Result<QString>(const QString& text)> sender)
     {
         m_feedbackSender = std::move(sender);

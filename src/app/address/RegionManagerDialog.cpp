@@ -5,7 +5,7 @@
 #include "core/common/Prompter.h"
 #include "core/common/ServiceSite.h"
 #include "core/common/TextUtil.h"
-#include "core/online/TDownURL.h"
+#include "core/online/Downloader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -510,7 +510,7 @@ bool RegionManagerDialog::syncFromSite()
     if (ServiceSite::isConfigured()) {
         setStatus(tr("正在从青隼服务网站[") + ServiceSite::host() + tr("]下载省市镇区数据.."));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        downloadedOk = TDownURL::DownloadToFile(
+        downloadedOk = Downloader::DownloadToFile(
             ServiceSite::page(QStringLiteral("/sitedata/base-areas.xml")).toString(), downloaded, error);
     } else {
         error = ServiceSite::notConfiguredMessage();

@@ -16,7 +16,7 @@
 #include "core/print/BillPrintRepository.h"
 #include "app/print/PrintService.h"
 #include "app/records/RecordsCommands.h"
-#include "core/records/TPerson.h"
+#include "core/records/Person.h"
 #include "app/shell/MainWindow.h"
 #include "core/storage/DictionaryStore.h"
 #include "app/common/WaybillDocument.h"
@@ -527,7 +527,7 @@ void BatchPrintWindow::btFromAddrClick()
                        {QStringLiteral("邮编"), QStringLiteral("edtZipcode")},
                        {QStringLiteral("国家"), QStringLiteral("edtCountry")}};
     target.batch = true;
-    fetchOnePerson(m_main, TPerson::receiver, tr("选择收件人"), target);
+    fetchOnePerson(m_main, Person::receiver, tr("选择收件人"), target);
 }
 
 void BatchPrintWindow::btFromExcelClick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/TPerson.h"
+#include "core/records/Person.h"
 
 #include <QObject>
 
@@ -23,7 +23,7 @@ public:
 Q_SIGNALS:
     void entriesChanged();
     void defaultSenderChanged();
-    void entryHanded(const qsn::TPerson& person);
+    void entryHanded(const qsn::Person& person);
 
 private:
     int m_forms = 0;

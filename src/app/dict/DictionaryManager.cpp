@@ -2,7 +2,7 @@
 
 #include "core/common/Prompter.h"
 #include "core/model/BillTypeService.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,7 +221,7 @@ void DictionaryManager::fillCheckTypes()
     m_filling = true;
     m_coCheckType->clear();
     m_coCheckType->addItem(allTypesEntry());
-    m_coCheckType->addItems(TCheckType::listTypeNames(m_connection));
+    m_coCheckType->addItems(BillType::listTypeNames(m_connection));
     m_filling = false;
 }
 

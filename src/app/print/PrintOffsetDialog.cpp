@@ -4,7 +4,7 @@
 
 #include "core/common/Prompter.h"
 #include "core/model/PaperLimits.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/print/PrintOffsetStore.h"
 #include "core/storage/ConfigStore.h"
 
@@ -89,11 +89,11 @@ PrintOffsetDialog::PrintOffsetDialog(int typeId, QWidget* parent) : QDialog(pare
     });
     connect(ui->btFinish, &QPushButton::clicked, this, &QDialog::accept);
 
-    const QStringList names = TCheckType::listTypeNames();
+    const QStringList names = BillType::listTypeNames();
     ui->listCheckTypeName->addItems(names);
     QString name;
     if (typeId > 0) {
-        if (auto t = TCheckType::findByID(typeId))
+        if (auto t = BillType::findByID(typeId))
             name = t->typeName();
     }
     if (name.isEmpty() && !names.isEmpty())
@@ -180,7 +180,7 @@ void PrintOffsetDialog::focusPaperSize()
 
 bool PrintOffsetDialog::loadType(const QString& typeName)
 {
-    auto type = TCheckType::findByTypeName(typeName);
+    auto type = BillType::findByTypeName(typeName);
     if (!type)
         return false;
     m_loading = true;
@@ -229,7 +229,7 @@ bool PrintOffsetDialog::saveMove(bool silent)
         prompter.message(tr("请选择要设置的票据类型！"), tr("提示"));
         return false;
     }
-    auto type = TCheckType::findByID(m_typeId);
+    auto type = BillType::findByID(m_typeId);
     if (!type) {
         prompter.message(tr("票据整体属性量修改出错！"), tr("提示"));
         close();

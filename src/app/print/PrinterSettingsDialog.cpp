@@ -4,7 +4,7 @@
 
 #include "core/common/Prompter.h"
 #include "core/common/ServiceSite.h"
-#include "core/online/TDownURL.h"
+#include "core/online/Downloader.h"
 #include "core/print/RulerPage.h"
 #include "printer/PrinterSurface.h"
 #include "core/storage/ConfigStore.h"
@@ -27,7 +27,7 @@ PrinterSettingsDialog::PrinterSettingsDialog(ConfigStore& config, const QStringL
 {
     ui->setupUi(this);
     m_download = [](const QString& url, const QString& file, QString& error) {
-        return TDownURL::DownloadToFile(url, file, error);
+        return Downloader::DownloadToFile(url, file, error);
     };
     // The instructions describe the page 【打印修正参考页】 prints: rulers along the top and the left whose numbers
     // are the distance from the paper's edge, and the crosshair A at a known place.

@@ -148,9 +148,9 @@ AddressBookWindow::AddressBookWindow(MainWindow* mainWindow, QWidget* parent, QS
         ->setObjectName(QStringLiteral("actSelectPerson"));
     m_rowMenu->addAction(tr("设为默认寄件人"), this, &AddressBookWindow::btSetDefaultClick)
         ->setObjectName(QStringLiteral("actSetDefault"));
-    m_rowMenu->addAction(tr("设为收件单位"), this, [this] { setUnitTypeOfSelected(TPerson::receiver); })
+    m_rowMenu->addAction(tr("设为收件单位"), this, [this] { setUnitTypeOfSelected(Person::receiver); })
         ->setObjectName(QStringLiteral("actSetReceiver"));
-    m_rowMenu->addAction(tr("设为发件单位"), this, [this] { setUnitTypeOfSelected(TPerson::sender); })
+    m_rowMenu->addAction(tr("设为发件单位"), this, [this] { setUnitTypeOfSelected(Person::sender); })
         ->setObjectName(QStringLiteral("actSetSender"));
     m_rowMenu->addSeparator();
     // The grid's remembered widths and columns, and the export, are the main window's grid services.
@@ -253,14 +253,14 @@ void AddressBookWindow::tabChanged(int index)
         btQurAllClick();
         return;
     }
-    ui->edtZHType->setText(index == SenderTab ? TPerson::sender : TPerson::receiver);
+    ui->edtZHType->setText(index == SenderTab ? Person::sender : Person::receiver);
     btQurClick();
 }
 
 void AddressBookWindow::btQurClick()
 {
     if (ui->edtZHType->text().isEmpty() && tab() != AllTab)
-        ui->edtZHType->setText(tab() == SenderTab ? TPerson::sender : TPerson::receiver);
+        ui->edtZHType->setText(tab() == SenderTab ? Person::sender : Person::receiver);
     const QString key = ui->keyEdit->text().trimmed();
     const QString group = ui->cb_Group->currentText().trimmed();
     const QString type = ui->edtZHType->text();
@@ -399,10 +399,10 @@ void AddressBookWindow::openEditor(int id)
         if (!editor.loadPerson(id))
             return;
     } else {
-        TPerson p;
-        p.单位类型 = ui->edtZHType->text() == TPerson::sender ? TPerson::sender : TPerson::receiver;
+        Person p;
+        p.单位类型 = ui->edtZHType->text() == Person::sender ? Person::sender : Person::receiver;
         const QString group = ui->cb_Group->currentText();
-        if (group != kAllGroups && group != TPerson::defaultSenderGroup)
+        if (group != kAllGroups && group != Person::defaultSenderGroup)
             p.分组 = group;
         editor.setPerson(p);
     }
@@ -638,7 +638,7 @@ bool AddressBookWindow::handToWaybillForm(int row)
         info(tr("没有打开的单据！"), tr("提示"));
         return false;
     }
-    Q_EMIT AddressBookEvents::instance().entryHanded(TPerson::fromRecord(m_rows.at(row)));
+    Q_EMIT AddressBookEvents::instance().entryHanded(Person::fromRecord(m_rows.at(row)));
     return true;
 }
 
@@ -650,7 +650,7 @@ bool AddressBookWindow::pickRow(int row)
         info(tr("没有打开的单据！"), tr("提示"));
         return false;
     }
-    const TPerson p = TPerson::fromRecord(m_rows.at(row));
+    const Person p = Person::fromRecord(m_rows.at(row));
     auto control = [this](const QString& column) { return m_target.controls.value(column); };
     const QList<std::pair<QString, QString>> values = {
         {control(QStringLiteral("全称")), p.全称},

@@ -7,7 +7,7 @@
 #include "core/common/TextWidth.h"
 #include "app/common/GridServices.h"
 #include "app/records/RecordsCommands.h"
-#include "core/records/TPerson.h"
+#include "core/records/Person.h"
 #include "app/shell/MainWindow.h"
 #include "core/storage/Database.h"
 
@@ -89,9 +89,9 @@ HistoryWindow::HistoryWindow(MainWindow* mainWindow, QWidget* parent)
         fetchOnePerson(m_main, unitType, caption, target);
     };
     connect(ui->Button2, &QPushButton::clicked, this,
-            [this, pick] { pick(ui->filterSKR, TPerson::receiver, tr("选择收件人")); });
+            [this, pick] { pick(ui->filterSKR, Person::receiver, tr("选择收件人")); });
     connect(ui->Button3, &QPushButton::clicked, this,
-            [this, pick] { pick(ui->filterOutComp, TPerson::sender, tr("选择发件人")); });
+            [this, pick] { pick(ui->filterOutComp, Person::sender, tr("选择发件人")); });
     connect(ui->btQur, &QPushButton::clicked, this, &HistoryWindow::btQurClick);
     connect(ui->btAll, &QPushButton::clicked, this, [this] { btAllClick(true); });
     connect(ui->btOpenView, &QPushButton::clicked, this, &HistoryWindow::openCurrent);
@@ -108,7 +108,7 @@ HistoryWindow::HistoryWindow(MainWindow* mainWindow, QWidget* parent)
             const QString code = filter->text().trimmed();
             filter->setText(code);
             if (!code.isEmpty()) {
-                if (const auto person = TPerson::findByMnemonic(code))
+                if (const auto person = Person::findByMnemonic(code))
                     filter->setText(person->name());
             }
             btQurClick();

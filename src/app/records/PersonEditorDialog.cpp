@@ -132,11 +132,11 @@ void PersonEditorDialog::fillGroups()
             groups << name;
     }
     // The default sender is one entry, made so with 设为默认寄件人, not a group to put entries in.
-    groups.removeAll(TPerson::defaultSenderGroup);
+    groups.removeAll(Person::defaultSenderGroup);
     refill(ui->cbGroup, groups);
 }
 
-void PersonEditorDialog::setPerson(const TPerson& person)
+void PersonEditorDialog::setPerson(const Person& person)
 {
     m_id = person.ID;
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
@@ -145,9 +145,9 @@ void PersonEditorDialog::setPerson(const TPerson& person)
         ui->cbUnitType->setCurrentIndex(1);
 }
 
-TPerson PersonEditorDialog::person() const
+Person PersonEditorDialog::person() const
 {
-    TPerson p;
+    Person p;
     p.ID = m_id;
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
         p.setValue(it.key(), fieldText(it.value()));
@@ -169,7 +169,7 @@ bool PersonEditorDialog::loadPerson(int id)
 
 bool PersonEditorDialog::btSaveClick()
 {
-    const TPerson p = person().trimmed();
+    const Person p = person().trimmed();
     if (p.全称.isEmpty() && p.联系人.isEmpty()) {
         Prompter::instance().message(tr("单位和联系人不能同时为空！"), tr("提示"), Prompter::Icon::Information);
         ui->edtName->setFocus();
@@ -191,7 +191,7 @@ bool PersonEditorDialog::btSaveClick()
         Prompter::instance().message(tr("新增单位记录成功了！"), tr("提示"), Prompter::Icon::Information);
         break;
     }
-    TPerson stored = p;
+    Person stored = p;
     stored.ID = saved.value().id;
     m_id = stored.ID;
     setPerson(stored); // the trimmed texts

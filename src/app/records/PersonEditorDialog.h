@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/TPerson.h"
+#include "core/records/Person.h"
 #include "core/storage/Database.h"
 
 #include <QDialog>
@@ -31,9 +31,9 @@ public:
     ~PersonEditorDialog() override;
 
     // Fills every field and keeps the entry's ID (0: the next save adds or matches an entry).
-    void setPerson(const TPerson& person);
+    void setPerson(const Person& person);
     // The fields as typed, with the kept ID.
-    TPerson person() const;
+    Person person() const;
     int personId() const { return m_id; }
     // Opens the editor on the stored entry with this ID; false (with a message) when it cannot be read.
     bool loadPerson(int id);
@@ -45,7 +45,7 @@ public:
 
 Q_SIGNALS:
     // An entry was stored (its ID set).
-    void personSaved(const TPerson& person);
+    void personSaved(const Person& person);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

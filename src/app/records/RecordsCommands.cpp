@@ -23,8 +23,8 @@ void fetchOnePerson(MainWindow* mainWindow, const QString& unitType, const QStri
     dialog.setPickTarget(target);
     if (!caption.isEmpty())
         dialog.setWindowTitle(caption);
-    dialog.setTab(unitType == TPerson::receiver ? AddressBookWindow::ReceiverTab
-                  : unitType == TPerson::sender ? AddressBookWindow::SenderTab
+    dialog.setTab(unitType == Person::receiver ? AddressBookWindow::ReceiverTab
+                  : unitType == Person::sender ? AddressBookWindow::SenderTab
                                                 : AddressBookWindow::AllTab);
     dialog.exec();
 }

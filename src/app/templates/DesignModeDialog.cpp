@@ -6,7 +6,7 @@
 
 #include "core/common/AppRoot.h"
 #include "core/common/Prompter.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/print/LayoutFile.h"
 
 #include <QAction>
@@ -39,7 +39,7 @@ DesignModeDialog::DesignModeDialog(int typeId, QWidget* parent)
 
     m_typeId = typeId;
     if (m_typeId <= 0)
-        if (auto def = TCheckType::findDefaultOfCategory(kCategory))
+        if (auto def = BillType::findDefaultOfCategory(kCategory))
             m_typeId = def->checkTypeID();
 
     connect(ui->listCtlLabel, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -109,7 +109,7 @@ void DesignModeDialog::initFormType(bool force)
     }
     m_fields = fields.value();
     m_layout = layout.value();
-    if (auto t = TCheckType::findByID(m_typeId))
+    if (auto t = BillType::findByID(m_typeId))
         setWindowTitle(tr("票据设计调整（") + kCategory + QStringLiteral("-") + t->typeDescribe() + tr("）,ID=") +
                        QString::number(m_typeId));
     const QSignalBlocker block(ui->listCtlLabel);

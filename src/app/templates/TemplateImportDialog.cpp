@@ -6,7 +6,7 @@
 #include "core/common/Prompter.h"
 #include "core/common/ServiceSite.h"
 #include "core/common/UrlOpener.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/storage/Database.h"
 
 #include <QApplication>
@@ -87,7 +87,7 @@ void TemplateImportDialog::choosePackage(const QString& path)
     ui->lstImpSel->clear();
     ui->btImport->setEnabled(false);
     setChoiceButtons(false);
-    if (!TTemplate::hasPackageExtension(path)) {
+    if (!TemplatePackageReader::hasPackageExtension(path)) {
         m_path.clear();
         ui->edtImportBillsFile->clear();
         say(tr("请选择标准的票据包，例如：新家豪速递.hwk"));
@@ -103,7 +103,7 @@ void TemplateImportDialog::choosePackage(const QString& path)
 void TemplateImportDialog::loadPackageChecks()
 {
     ui->lstImpFrom->clear();
-    TTemplate package;
+    TemplatePackageReader package;
     package.setPackagePath(m_path);
     Result<QStringList> names = Result<QStringList>::failure(QString());
     if (package.openPackage())
@@ -162,7 +162,7 @@ QString TemplateImportDialog::runImport()
     QStringList chosen;
     for (int i = 0; i < n; ++i)
         chosen << ui->lstImpSel->item(i)->text();
-    if (const Status s = TCheckType::checkPackageTypes(m_path, chosen, m_connection); !s) {
+    if (const Status s = BillType::checkPackageTypes(m_path, chosen, m_connection); !s) {
         m_errors << s.error();
         m_summary = tr("导入结束,失败%1个").arg(n);
         say(m_summary + QStringLiteral("\n\n") + tr("模板包中有模板无法导入，所以一个也没有导入：") + s.error());
@@ -176,12 +176,12 @@ QString TemplateImportDialog::runImport()
         const QString name = ui->lstImpSel->item(i)->text();
         ui->lbProcessIn->setText(QStringLiteral("%1/%2").arg(i + 1).arg(n));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (TCheckType::findByTypeName(name, m_connection) &&
+        if (BillType::findByTypeName(name, m_connection) &&
             !Prompter::instance().ask(tr("[%1]模板已经存在，是否要导入覆盖?").arg(name), tr("模板存在"))) {
             ++skipped;
             continue;
         }
-        auto r = TCheckType::importPackageType(m_path, name, AppRoot::path(), m_connection);
+        auto r = BillType::importPackageType(m_path, name, AppRoot::path(), m_connection);
         if (r) {
             ++m_imported;
         } else {
@@ -209,7 +209,7 @@ void TemplateImportDialog::preview(QListWidgetItem* item)
 {
     if (!item)
         return;
-    TTemplate package;
+    TemplatePackageReader package;
     package.setPackagePath(m_path);
     QImage picture;
     if (package.openPackage() && package.loadPackageType(item->text())) {

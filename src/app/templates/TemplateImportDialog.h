@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/TTemplate.h"
+#include "core/model/TemplatePackageReader.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "core/common/TextUtil.h"
 #include "app/shell/WebView.h"
 #include "app/online/TemplateDownloadDialog.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "app/shell/MainWindow.h"
 #include "core/templates/TemplatePackage.h"
 #include "app/templates/TemplateImportDialog.h"
@@ -121,7 +121,7 @@ TemplateManagerDialog::TemplateManagerDialog(MainWindow* mainWindow, QWidget* pa
         if (!m_main)
             return;
         const QString name = firstSelected();
-        if (auto t = TCheckType::findByTypeName(name)) {
+        if (auto t = BillType::findByTypeName(name)) {
             if (QAction* a = m_main->action(QStringLiteral("actMoveXY")); a && a->isEnabled()) {
                 a->setData(t->checkTypeID());
                 a->trigger();
@@ -355,7 +355,7 @@ void TemplateManagerDialog::rename()
         say(tr("请先选中要重命名的模板~"));
         return;
     }
-    auto type = TCheckType::findByTypeName(name);
+    auto type = BillType::findByTypeName(name);
     if (!type)
         return;
     const QString typed = Prompter::instance()
@@ -380,7 +380,7 @@ void TemplateManagerDialog::cloneTemplate()
         say(tr("请先选中要克隆的模板~"));
         return;
     }
-    auto type = TCheckType::findByTypeName(name);
+    auto type = BillType::findByTypeName(name);
     if (!type) {
         say(tr("找不到源模板，ID=") + name);
         return;

@@ -7,7 +7,7 @@
 #include "core/records/PartyLookup.h"
 #include "core/records/PersonStore.h"
 #include "app/records/RecordsCommands.h"
-#include "core/records/TPerson.h"
+#include "core/records/Person.h"
 #include "app/shell/MainWindow.h"
 #include "app/waybill/WaybillForm.h"
 
@@ -40,7 +40,7 @@ private:
 const QString kEditSender = QStringLiteral("修改-[发件人信息]");
 
 // A street address with province, city and town in front, each only when the address does not hold it already.
-QString addressWithRegionInFront(const TPerson& p)
+QString addressWithRegionInFront(const Person& p)
 {
     return DestinationCode::addressWithRegion(p.省, p.市, p.镇区, p.地址);
 }
@@ -85,8 +85,8 @@ PartyAssist::PartyAssist(WaybillForm& form) : QObject(&form), m_form(form)
         m_cbSKR->clear();
     });
     connect(&book, &AddressBookEvents::defaultSenderChanged, this, &PartyAssist::defaultSenderChanged);
-    connect(&book, &AddressBookEvents::entryHanded, this, [this](const TPerson& p) {
-        const Party party = p.单位类型.trimmed() == TPerson::sender ? Party::Sender : Party::Receiver;
+    connect(&book, &AddressBookEvents::entryHanded, this, [this](const Person& p) {
+        const Party party = p.单位类型.trimmed() == Person::sender ? Party::Sender : Party::Receiver;
         {
             Filling filling(m_form);
             m_form.setFieldText(names(party).company, p.全称);
@@ -290,7 +290,7 @@ bool PartyAssist::loadDefaultSender()
     const auto found = PersonStore().defaultSender();
     if (!found || !found.value())
         return false;
-    const TPerson& p = *found.value();
+    const Person& p = *found.value();
     const Names& n = names(Party::Sender);
     Filling filling(m_form);
     // The same address as when the entry is picked by hand: with its region in front on a form without province
@@ -338,7 +338,7 @@ void PartyAssist::callSelect(Party party)
     m_picked = false;
     {
         Filling filling(m_form);
-        fetchOnePerson(m_form.mainWindow(), party == Party::Sender ? TPerson::sender : TPerson::receiver,
+        fetchOnePerson(m_form.mainWindow(), party == Party::Sender ? Person::sender : Person::receiver,
                        party == Party::Sender ? tr("选择寄件单位") : tr("选择收件人"), target);
     }
     if (!m_picked)
@@ -366,7 +366,7 @@ void PartyAssist::companyTyped(Party party)
     fillParty(party, *found.value());
 }
 
-void PartyAssist::fillParty(Party party, const TPerson& p)
+void PartyAssist::fillParty(Party party, const Person& p)
 {
     const Names& n = names(party);
     {
@@ -463,7 +463,7 @@ void PartyAssist::openCompanyOverlay(Party party)
     QComboBox* box = party == Party::Sender ? m_cbHKR : m_cbSKR;
     QWidget* field = m_form.field(names(party).company);
     if (box->count() == 0) {
-        box->addItems(loadCompanyList(party == Party::Sender ? TPerson::sender : TPerson::receiver));
+        box->addItems(loadCompanyList(party == Party::Sender ? Person::sender : Person::receiver));
         if (party == Party::Sender) {
             box->addItem(QStringLiteral(" "));
             box->addItem(kEditSender);

@@ -11,7 +11,7 @@ class QWidget;
 namespace qsn {
 
 class WaybillForm;
-struct TPerson;
+struct Person;
 
 // The help the waybill form gives while its sender and receiver are entered: the default sender, picking a party
 // from the address book (the red circles), the lookup of a typed company name or shortcut code, the rules that put
@@ -48,7 +48,7 @@ public:
     void layoutApplied();
 
     // Fills a party's fields from an address-book entry, as a typed company name that is found does.
-    void fillParty(Party party, const TPerson& person);
+    void fillParty(Party party, const Person& person);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,7 +9,7 @@
 #include "core/common/Prompter.h"
 #include "core/common/TextUtil.h"
 #include "core/model/BillTypeService.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "app/common/AddressBookEvents.h"
 #include "app/common/BillTypeEvents.h"
 #include "core/model/WaybillFields.h"
@@ -135,7 +135,7 @@ WaybillForm::WaybillForm(MainWindow* mainWindow, PrintService& printing, bool op
         const int current = m_typeId;
         reloadTypeNameList();
         buildCommonBlocks();
-        if (current > 0 && TCheckType::findByID(current))
+        if (current > 0 && BillType::findByID(current))
             setCurrentCheckType(current);
     });
     openDefaultType();
@@ -538,14 +538,14 @@ void WaybillForm::openDefaultType()
         m_main->action(QStringLiteral("mnPrint"))->setEnabled(true);
     }
     const QString waybill = QStringLiteral("快递单");
-    std::optional<TCheckType> type = TCheckType::findDefaultOfCategory(waybill);
+    std::optional<BillType> type = BillType::findDefaultOfCategory(waybill);
     if (!type) {
         Prompter::instance().message(tr("没有设定默认的快递单，请在\"系统管理->快递单模板管理\"菜单中设置默认快递单！"), tr("提示"));
         if (m_main)
             m_main->action(QStringLiteral("actTemplateManage"))->trigger();
-        type = TCheckType::findDefaultOfCategory(waybill);
+        type = BillType::findDefaultOfCategory(waybill);
         if (!type)
-            type = TCheckType::findTopOfCategory(waybill);
+            type = BillType::findTopOfCategory(waybill);
     }
     const int typeId = type ? type->checkTypeID() : 0;
     if (typeId == 0) {
@@ -569,7 +569,7 @@ void WaybillForm::reloadTypeNameList()
 {
     // Every waybill type is listed; nothing is cut off at a fixed count.
     m_selector->clear();
-    m_selector->addItems(TCheckType::listDescriptions(QStringLiteral("快递单")));
+    m_selector->addItems(BillType::listDescriptions(QStringLiteral("快递单")));
 }
 
 void WaybillForm::buildCommonBlocks()
@@ -655,7 +655,7 @@ void WaybillForm::initFormType()
 
 QImage WaybillForm::templatePicture() const
 {
-    const std::optional<TCheckType> type = TCheckType::findByID(m_typeId);
+    const std::optional<BillType> type = BillType::findByID(m_typeId);
     const QString stored = type ? type->imgFile().trimmed() : QString();
     const QString name = stored.isEmpty() ? QStringLiteral("dhd_default.jpg") : stored;
     const QString path = AppRoot::findFileNoCase(AppRoot::imageFolder(), name);
@@ -664,7 +664,7 @@ QImage WaybillForm::templatePicture() const
 
 void WaybillForm::loadParam(int typeId)
 {
-    const std::optional<TCheckType> type = TCheckType::findByID(typeId);
+    const std::optional<BillType> type = BillType::findByID(typeId);
     if (!type)
         return;
     const int h = type->tHeight() > 0 ? type->tHeight() : 480;
@@ -690,7 +690,7 @@ void WaybillForm::loadParam(int typeId)
 
 void WaybillForm::loadCheckBox()
 {
-    const std::optional<TCheckType> type = TCheckType::findByID(m_typeId);
+    const std::optional<BillType> type = BillType::findByID(m_typeId);
     if (!type) {
         for (QCheckBox* b : std::as_const(m_freeBoxes))
             b->hide();

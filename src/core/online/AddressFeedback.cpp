@@ -1,7 +1,7 @@
 #include "core/online/AddressFeedback.h"
 
 #include "core/common/TextWidth.h"
-#include "core/online/TDownURL.h"
+#include "core/online/Downloader.h"
 
 #include <QCryptographicHash>
 #include <QHostInfo>
@@ -87,7 +87,7 @@ Result<QString> readAnswer(const QString& xml)
     return Result<QString>::failure(failureText());
 }
 
-Result<QString> post(TDownURL& http, const QString& siteUrl, const QString& text, const Sender& sender)
+Result<QString> post(Downloader& http, const QString& siteUrl, const QString& text, const Sender& sender)
 {
     const QString content = cleaned(text);
     if (content.isEmpty())

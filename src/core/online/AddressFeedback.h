@@ -6,7 +6,7 @@
 
 namespace qsn {
 
-class TDownURL;
+class Downloader;
 
 // The feedback of an address the recognizer got wrong: the text is sent to the service site so that the rules can
 // be improved.
@@ -40,7 +40,7 @@ inline const QString pagePath = QStringLiteral("/service/feedback/appfeedback.as
 
 // Posts the cleaned text through http (its URL is set here) and returns the message to show. Refused texts (empty,
 // wider than 300) and failed requests are errors with the message to show; nothing is sent for a refused text.
-Result<QString> post(TDownURL& http, const QString& siteUrl, const QString& text, const Sender& sender);
+Result<QString> post(Downloader& http, const QString& siteUrl, const QString& text, const Sender& sender);
 
 // Reads the site's answer: response/result with response/message is a success; error/message a refusal.
 Result<QString> readAnswer(const QString& xml);

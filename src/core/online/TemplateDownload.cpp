@@ -2,9 +2,9 @@
 
 #include "core/common/AppRoot.h"
 #include "core/common/ServiceSite.h"
-#include "core/model/TCheckType.h"
-#include "core/model/TTemplate.h"
-#include "core/online/TDownURL.h"
+#include "core/model/BillType.h"
+#include "core/model/TemplatePackageReader.h"
+#include "core/online/Downloader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,7 +163,7 @@ bool TemplateDownload::requestList(const QString& templateIds)
     }
     m_step = Step::List;
     const QByteArray body =
-        "productcode=" + TDownURL::formEncode(QStringLiteral("QSN_KDD")) + "&tids=" + TDownURL::formEncode(templateIds);
+        "productcode=" + Downloader::formEncode(QStringLiteral("QSN_KDD")) + "&tids=" + Downloader::formEncode(templateIds);
     QNetworkReply* reply = send(QUrl(m_site + listPath), body, -1);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply != m_reply)
@@ -206,7 +206,7 @@ void TemplateDownload::onListFinished()
         return;
     }
     const QString text =
-        TDownURL::decodeText(m_listBody, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        Downloader::decodeText(m_listBody, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     m_listBody.clear();
     auto list = parseList(text);
     if (!list) {
@@ -556,7 +556,7 @@ QStringList TemplateDownload::packageFiles(const SafeUnzip::Outcome& outcome)
 {
     QStringList out;
     for (const QString& f : outcome.files) {
-        if (TTemplate::hasPackageExtension(f))
+        if (TemplatePackageReader::hasPackageExtension(f))
             out << f;
     }
     return out;
@@ -569,7 +569,7 @@ TemplateDownload::PackageResult TemplateDownload::importPackageFile(const QStrin
     result.file = file;
     QStringList names;
     {
-        TTemplate package;
+        TemplatePackageReader package;
         package.setPackagePath(file);
         if (const Status s = package.openPackage(); !s) {
             result.error = s.error();
@@ -584,13 +584,13 @@ TemplateDownload::PackageResult TemplateDownload::importPackageFile(const QStrin
         names = inPackage.value();
     }
     // Every type is checked before any is imported: a package whose second type is bad imports nothing.
-    if (const Status s = TCheckType::checkPackageTypes(file, names, connectionName); !s) {
+    if (const Status s = BillType::checkPackageTypes(file, names, connectionName); !s) {
         result.error = s.error();
         return result;
     }
     QStringList failed;
     for (const QString& name : std::as_const(names)) {
-        auto r = TCheckType::importPackageType(file, name, programFolder, connectionName);
+        auto r = BillType::importPackageType(file, name, programFolder, connectionName);
         if (r)
             result.imported << r.value().typeName;
         else

@@ -1,7 +1,7 @@
 #include "core/online/VersionCheck.h"
 
 #include "core/common/ServiceSite.h"
-#include "core/online/TDownURL.h"
+#include "core/online/Downloader.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -70,8 +70,8 @@ void VersionCheck::start(const QString& siteAddress, const QString& programVersi
     request.setTransferTimeout(TimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    const QByteArray body = "productcode=QSN_KDD&oldversion=" + TDownURL::formEncode(programVersion) +
-                            "&t=1&os=linux&qt=" + TDownURL::formEncode(QString::fromLatin1(qVersion()));
+    const QByteArray body = "productcode=QSN_KDD&oldversion=" + Downloader::formEncode(programVersion) +
+                            "&t=1&os=linux&qt=" + Downloader::formEncode(QString::fromLatin1(qVersion()));
     m_reply = m_manager->post(request, body);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > MaxAnswerBytes && m_reply)
@@ -82,7 +82,7 @@ void VersionCheck::start(const QString& siteAddress, const QString& programVersi
         VersionAnswer a;
         if (reply->error() == QNetworkReply::NoError) {
             const QByteArray bytes = reply->read(MaxAnswerBytes);
-            a = parse(TDownURL::decodeText(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()),
+            a = parse(Downloader::decodeText(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()),
                       siteAddress);
         }
         reply->deleteLater();

@@ -2,12 +2,12 @@
 
 namespace qsn {
 
-Result<std::optional<TPerson>> PartyLookup::byCompanyName(const QString& name) const
+Result<std::optional<Person>> PartyLookup::byCompanyName(const QString& name) const
 {
-    using R = Result<std::optional<TPerson>>;
+    using R = Result<std::optional<Person>>;
     const QString n = name.trimmed();
     if (n.isEmpty())
-        return std::optional<TPerson>{};
+        return std::optional<Person>{};
     auto q = runSql(Database::connection(m_connection),
                     QStringLiteral("SELECT * FROM ckPersonalInfoTable WHERE trim(coalesce(全称, '')) = :n "
                                    "COLLATE NOCASE ORDER BY ID LIMIT 1"),
@@ -15,8 +15,8 @@ Result<std::optional<TPerson>> PartyLookup::byCompanyName(const QString& name) c
     if (!q)
         return R::failure(q.error());
     if (!q.value().next())
-        return std::optional<TPerson>{};
-    return std::optional<TPerson>{TPerson::fromRecord(q.value().record())};
+        return std::optional<Person>{};
+    return std::optional<Person>{Person::fromRecord(q.value().record())};
 }
 
 Result<std::optional<QString>> PartyLookup::nameByShortcut(const QString& code) const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/Result.h"
-#include "core/records/TPerson.h"
+#include "core/records/Person.h"
 #include "core/storage/Database.h"
 
 #include <optional>
@@ -16,7 +16,7 @@ public:
 
     // The entry whose trimmed 全称 equals the trimmed name (letter case ignored). Of several entries with that name
     // the one stored first is taken, so the same name always gives the same entry.
-    Result<std::optional<TPerson>> byCompanyName(const QString& name) const;
+    Result<std::optional<Person>> byCompanyName(const QString& name) const;
 
     // The 全称 a typed shortcut code stands for. "*" and "%" stand for any text (ab* finds codes that begin with ab);
     // every other character, "_" included, is itself. Without a wild card the code must equal 助记码. Of several

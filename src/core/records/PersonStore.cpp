@@ -21,11 +21,11 @@ QString placeholder(int i)
     return QStringLiteral(":v%1").arg(i);
 }
 
-// The bindings of the editor's columns, :v0 … in the order of TPerson::editableColumns().
-QList<Binding> editableBindings(const TPerson& p)
+// The bindings of the editor's columns, :v0 … in the order of Person::editableColumns().
+QList<Binding> editableBindings(const Person& p)
 {
     QList<Binding> b;
-    const QStringList& cols = TPerson::editableColumns();
+    const QStringList& cols = Person::editableColumns();
     for (int i = 0; i < cols.size(); ++i)
         b << Binding{placeholder(i), p.value(cols.at(i))};
     return b;
@@ -34,7 +34,7 @@ QList<Binding> editableBindings(const TPerson& p)
 QString updateSetClause()
 {
     QStringList sets;
-    const QStringList& cols = TPerson::editableColumns();
+    const QStringList& cols = Person::editableColumns();
     for (int i = 0; i < cols.size(); ++i)
         sets << cols.at(i) + QStringLiteral(" = ") + placeholder(i);
     return sets.join(QStringLiteral(", "));
@@ -62,7 +62,7 @@ const QStringList& PersonStore::columns()
 {
     static const QStringList cols = [] {
         QStringList list{QStringLiteral("ID")};
-        list << TPerson::editableColumns();
+        list << Person::editableColumns();
         list << QStringLiteral("客户编码") << QStringLiteral("开户银行") << QStringLiteral("开户行账号")
              << QStringLiteral("开户行地址") << QStringLiteral("开户行行号") << QStringLiteral("识别号")
              << QStringLiteral("自定义1") << QStringLiteral("自定义2") << QStringLiteral("自定义3");
@@ -159,20 +159,20 @@ Result<qint64> PersonStore::countAll() const
     return intValue(Database::connection(m_connection), QStringLiteral("SELECT count(*) FROM ckPersonalInfoTable"));
 }
 
-Result<TPerson> PersonStore::byId(int id) const
+Result<Person> PersonStore::byId(int id) const
 {
     auto q = runSql(Database::connection(m_connection),
                     QStringLiteral("SELECT * FROM ckPersonalInfoTable WHERE ID = :id"), {{QStringLiteral(":id"), id}});
     if (!q)
-        return Result<TPerson>::failure(q.error());
+        return Result<Person>::failure(q.error());
     if (!q.value().next())
-        return Result<TPerson>::failure(QStringLiteral("没有找到这个单位资料(ID=%1)").arg(id));
-    return TPerson::fromRecord(q.value().record());
+        return Result<Person>::failure(QStringLiteral("没有找到这个单位资料(ID=%1)").arg(id));
+    return Person::fromRecord(q.value().record());
 }
 
-Result<PersonSaveResult> PersonStore::save(const TPerson& person) const
+Result<PersonSaveResult> PersonStore::save(const Person& person) const
 {
-    const TPerson p = person.trimmed();
+    const Person p = person.trimmed();
     const QSqlDatabase db = Database::connection(m_connection);
     PersonSaveResult result{PersonSaveResult::Kind::Inserted, 0};
 
@@ -214,12 +214,12 @@ Result<PersonSaveResult> PersonStore::save(const TPerson& person) const
             return {};
         }
         QStringList names;
-        for (int i = 0; i < TPerson::editableColumns().size(); ++i)
+        for (int i = 0; i < Person::editableColumns().size(); ++i)
             names << placeholder(i);
         auto q =
             runSql(db,
                    QStringLiteral("INSERT INTO ckPersonalInfoTable (%1) VALUES (%2)")
-                       .arg(TPerson::editableColumns().join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
+                       .arg(Person::editableColumns().join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
                    bindings);
         if (!q)
             return Status::failure(q.error());
@@ -233,7 +233,7 @@ Result<PersonSaveResult> PersonStore::save(const TPerson& person) const
     // so, the mark taken from every other entry, in the same transaction as the save.
     const Status s = inTransaction(db, [&]() -> Status {
         Status w = write();
-        if (w && p.分组 == TPerson::defaultSenderGroup)
+        if (w && p.分组 == Person::defaultSenderGroup)
             w = setDefaultSender(result.id);
         return w;
     });
@@ -248,12 +248,12 @@ Status PersonStore::setDefaultSender(int id) const
     return inTransaction(db, [&]() -> Status {
         auto cleared =
             runSql(db, QStringLiteral("UPDATE ckPersonalInfoTable SET 分组 = '' WHERE 分组 = :d AND ID <> :id"),
-                   {{QStringLiteral(":d"), TPerson::defaultSenderGroup}, {QStringLiteral(":id"), id}});
+                   {{QStringLiteral(":d"), Person::defaultSenderGroup}, {QStringLiteral(":id"), id}});
         if (!cleared)
             return Status::failure(cleared.error());
         auto set = runSql(db, QStringLiteral("UPDATE ckPersonalInfoTable SET 分组 = :d, 单位类型 = :t WHERE ID = :id"),
-                          {{QStringLiteral(":d"), TPerson::defaultSenderGroup},
-                           {QStringLiteral(":t"), TPerson::sender},
+                          {{QStringLiteral(":d"), Person::defaultSenderGroup},
+                           {QStringLiteral(":t"), Person::sender},
                            {QStringLiteral(":id"), id}});
         if (!set)
             return Status::failure(set.error());
@@ -263,16 +263,16 @@ Status PersonStore::setDefaultSender(int id) const
     });
 }
 
-Result<std::optional<TPerson>> PersonStore::defaultSender() const
+Result<std::optional<Person>> PersonStore::defaultSender() const
 {
     auto q = runSql(Database::connection(m_connection),
                     QStringLiteral("SELECT * FROM ckPersonalInfoTable WHERE 分组 = :d ORDER BY ID LIMIT 1"),
-                    {{QStringLiteral(":d"), TPerson::defaultSenderGroup}});
+                    {{QStringLiteral(":d"), Person::defaultSenderGroup}});
     if (!q)
-        return Result<std::optional<TPerson>>::failure(q.error());
+        return Result<std::optional<Person>>::failure(q.error());
     if (!q.value().next())
-        return std::optional<TPerson>{};
-    return std::optional<TPerson>{TPerson::fromRecord(q.value().record())};
+        return std::optional<Person>{};
+    return std::optional<Person>{Person::fromRecord(q.value().record())};
 }
 
 Result<int> PersonStore::setUnitType(const QList<int>& ids, const QString& unitType) const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/Result.h"
-#include "core/records/TPerson.h"
+#include "core/records/Person.h"
 #include "core/storage/Database.h"
 
 #include <QList>
@@ -59,18 +59,18 @@ public:
     Result<QList<int>> listIds(const PersonFilter& filter) const;
     Result<qint64> countAll() const;
     // The entry with this ID; an error when there is none.
-    Result<TPerson> byId(int id) const;
+    Result<Person> byId(int id) const;
 
     // Saves the editor's fields (trimmed): by ID when the entry has one and its row exists, otherwise the row with
     // the same 全称, 联系人 and 电话 is updated, or a new row is added. A row that vanished since it was opened is
     // added again as a new row.
-    Result<PersonSaveResult> save(const TPerson& person) const;
+    Result<PersonSaveResult> save(const Person& person) const;
 
     // Makes the entry the one default sender (group 默认寄件人, type 发件单位) and takes the mark from every other
     // entry, in one transaction: on any failure, a missing entry included, nothing changes.
     Status setDefaultSender(int id) const;
     // The default sender, if there is one.
-    Result<std::optional<TPerson>> defaultSender() const;
+    Result<std::optional<Person>> defaultSender() const;
     // Sets the unit type of the entries; returns how many rows changed.
     Result<int> setUnitType(const QList<int>& ids, const QString& unitType) const;
     // Deletes the entries; returns how many rows were deleted. All or nothing.

@@ -1,6 +1,6 @@
 #include "core/storage/BillTypeRepository.h"
 
-#include "core/storage/TDBTable.h"
+#include "core/storage/TableUpkeep.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -270,8 +270,8 @@ Result<std::optional<BillTypeRow>> BillTypeRepository::findType(const QString& w
     query.finish();
     for (const OptionalColumn& c : missing) {
         const QString column = QString::fromLatin1(c.name);
-        if (!TDBTable::existsColumn(kTypeTable, column, db()))
-            (void)TDBTable::addColumn(kTypeTable, column, db(), c.integer ? QString() : QStringLiteral("60"),
+        if (!TableUpkeep::existsColumn(kTypeTable, column, db()))
+            (void)TableUpkeep::addColumn(kTypeTable, column, db(), c.integer ? QString() : QStringLiteral("60"),
                                       c.integer ? QStringLiteral("long") : QStringLiteral("text"));
     }
     return R(row);
@@ -873,8 +873,8 @@ Status BillTypeRepository::setItemColumn(int typeId, const QString& code, const 
         return Status::failure(QStringLiteral("无效的列名：") + column);
     // Databases older than alignment lack its column: it is added (as a number, like the rest of the schema) the
     // first time an alignment is set.
-    if (column == QLatin1String("Align") && !TDBTable::existsColumn(kItemTable, column, db())) {
-        if (Status s = TDBTable::addColumn(kItemTable, column, db(), {}, QStringLiteral("int")); !s.ok())
+    if (column == QLatin1String("Align") && !TableUpkeep::existsColumn(kItemTable, column, db())) {
+        if (Status s = TableUpkeep::addColumn(kItemTable, column, db(), {}, QStringLiteral("int")); !s.ok())
             return s;
     }
     auto q = runSql(db(),

@@ -2,7 +2,7 @@
 
 #include "core/common/AppRoot.h"
 #include "core/common/TextUtil.h"
-#include "core/storage/TDBTable.h"
+#include "core/storage/TableUpkeep.h"
 
 #include <QDir>
 #include <QFile>

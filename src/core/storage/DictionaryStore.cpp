@@ -1,6 +1,6 @@
 #include "core/storage/DictionaryStore.h"
 
-#include "core/storage/TDBTable.h"
+#include "core/storage/TableUpkeep.h"
 
 #include <QSqlError>
 
@@ -59,7 +59,7 @@ QStringList DictionaryStore::loadDMListByName(const QString& name, const QString
 
 Result<QStringList> DictionaryStore::names(int typeId) const
 {
-    return TDBTable::distinctValues(kTable, QStringLiteral("DMName"), db(), {{QStringLiteral("CheckTypeId"), typeId}},
+    return TableUpkeep::distinctValues(kTable, QStringLiteral("DMName"), db(), {{QStringLiteral("CheckTypeId"), typeId}},
                                     QStringLiteral("DMName"));
 }
 

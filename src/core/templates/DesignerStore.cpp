@@ -1,6 +1,6 @@
 #include "core/templates/DesignerStore.h"
 
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/storage/BillTypeRepository.h"
 
 #include <cmath>
@@ -116,7 +116,7 @@ Result<DesignerPage> DesignerStore::page(int typeId) const
     DesignerPage p;
     p.typeId = typeId;
     p.typeName = row.typeName;
-    p.category = TCheckType::categoryOf(row.typeFirstName, p.typeName);
+    p.category = BillType::categoryOf(row.typeFirstName, p.typeName);
     p.imageFile = row.imgFile.trimmed();
     p.checkBoxs = row.checkBoxs;
     if (row.pWidth > 0 && row.pHeight > 0) {

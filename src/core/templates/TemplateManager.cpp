@@ -1,7 +1,7 @@
 #include "core/templates/TemplateManager.h"
 
 #include "core/common/AppRoot.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/print/LayoutFile.h"
 #include "core/storage/BillTypeRepository.h"
 
@@ -85,7 +85,7 @@ Result<int> TemplateManager::setCommon(const QStringList& names, bool common, QS
 
 Status TemplateManager::setDefault(const QString& name) const
 {
-    return TCheckType::setDefaultByTypeName(name, m_connection);
+    return BillType::setDefaultByTypeName(name, m_connection);
 }
 
 Result<int> TemplateManager::remove(const QStringList& names, QString* keptDefault) const
@@ -100,7 +100,7 @@ Result<int> TemplateManager::remove(const QStringList& names, QString* keptDefau
                 *keptDefault = name;
             continue;
         }
-        auto type = TCheckType::findByTypeName(name, m_connection);
+        auto type = BillType::findByTypeName(name, m_connection);
         if (!type)
             continue;
         const int id = type->checkTypeID();
@@ -134,8 +134,8 @@ QString TemplateManager::nameProblem(const QString& cleaned) const
         return invalidNameMessage();
     if (cleaned.size() > maxNameLength)
         return QStringLiteral("模板名字不能超过%1个字，请输入短一些的名字~").arg(maxNameLength);
-    const QString full = TCheckType::fullName(category, cleaned);
-    if (TCheckType::findByTypeName(full, m_connection))
+    const QString full = BillType::fullName(category, cleaned);
+    if (BillType::findByTypeName(full, m_connection))
         return full + QStringLiteral("模板名字已经存在,请确认是否输入了重复的名字或者该模版正被隐藏。");
     return {};
 }
@@ -145,7 +145,7 @@ Status TemplateManager::rename(const QString& name, const QString& newDescribe) 
     const QString cleaned = cleanName(newDescribe);
     if (const QString problem = nameProblem(cleaned); !problem.isEmpty())
         return Status::failure(problem);
-    auto type = TCheckType::findByTypeName(name, m_connection);
+    auto type = BillType::findByTypeName(name, m_connection);
     if (!type)
         return Status::failure(QStringLiteral("找不到模板：") + name);
     type->setTypeDescribe(cleaned);
@@ -158,7 +158,7 @@ Result<int> TemplateManager::clone(const QString& name, const QString& newDescri
     const QString cleaned = cleanName(newDescribe);
     if (const QString problem = nameProblem(cleaned); !problem.isEmpty())
         return Result<int>::failure(problem);
-    auto source = TCheckType::findByTypeName(name, m_connection);
+    auto source = BillType::findByTypeName(name, m_connection);
     if (!source)
         return Result<int>::failure(QStringLiteral("找不到源模板，ID=") + name);
     const int sourceId = source->checkTypeID();
@@ -167,18 +167,18 @@ Result<int> TemplateManager::clone(const QString& name, const QString& newDescri
     int newId = 0;
     QString picture;
     const Status s = inTransaction(db(), [&]() -> Status {
-        auto id = TCheckType::newTypeID(m_connection);
+        auto id = BillType::newTypeID(m_connection);
         if (!id)
             return Status::failure(id.error());
         newId = id.value();
-        picture = freePictureName(TCheckType::categoryPrefix(category), newId);
+        picture = freePictureName(BillType::categoryPrefix(category), newId);
         // A copy is never the default.
         return BillTypeRepository(m_connection)
             .copyType(sourceId, {
                                     {QStringLiteral("checktypeid"), newId},
                                     {QStringLiteral("imgfile"), picture},
                                     {QStringLiteral("inifile"), QString()},
-                                    {QStringLiteral("typename"), TCheckType::fullName(category, cleaned)},
+                                    {QStringLiteral("typename"), BillType::fullName(category, cleaned)},
                                     {QStringLiteral("typedescribe"), cleaned},
                                     {QStringLiteral("typefirstname"), category},
                                     {QStringLiteral("isdefault"), QStringLiteral("0")},
@@ -222,7 +222,7 @@ Status TemplateManager::saveCommonOrder(const QStringList& commonInOrder) const
 
 QString TemplateManager::pictureFile(const QString& name) const
 {
-    auto type = TCheckType::findByTypeName(name, m_connection);
+    auto type = BillType::findByTypeName(name, m_connection);
     if (!type || type->imgFile().trimmed().isEmpty())
         return {};
     return AppRoot::findFileNoCase(AppRoot::imageFolder(), QFileInfo(type->imgFile().trimmed()).fileName());
@@ -252,7 +252,7 @@ Status TemplateManager::replacePicture(const QString& name, const QString& image
     auto image = readPicture(imageFile);
     if (!image)
         return Status::failure(image.error());
-    auto type = TCheckType::findByTypeName(name, m_connection);
+    auto type = BillType::findByTypeName(name, m_connection);
     if (!type)
         return Status::failure(QStringLiteral("找不到模板：") + name);
     // A picture shared with another template, or none, gets a name of its own first.
@@ -262,7 +262,7 @@ Status TemplateManager::replacePicture(const QString& name, const QString& image
         return Status::failure(users.error());
     const bool newName = picture.isEmpty() || users.value() > 0;
     if (newName)
-        picture = freePictureName(TCheckType::categoryPrefix(category), type->checkTypeID());
+        picture = freePictureName(BillType::categoryPrefix(category), type->checkTypeID());
     QString target = AppRoot::findFileNoCase(AppRoot::imageFolder(), picture);
     if (target.isEmpty())
         target = AppRoot::imageFolder() + picture;

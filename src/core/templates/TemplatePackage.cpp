@@ -1,8 +1,8 @@
 #include "core/templates/TemplatePackage.h"
 
 #include "core/common/AppRoot.h"
-#include "core/model/TCheckType.h"
-#include "core/model/TTemplate.h"
+#include "core/model/BillType.h"
+#include "core/model/TemplatePackageReader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -55,7 +55,7 @@ QString imageFolderOf(const QString& programFolder)
 }
 
 // The picture of a type as JPEG bytes.
-Result<QByteArray> pictureOf(const TCheckType& type, const QString& folder)
+Result<QByteArray> pictureOf(const BillType& type, const QString& folder)
 {
     const QString name = type.imgFile().trimmed();
     const auto missing =
@@ -81,7 +81,7 @@ Result<QByteArray> pictureOf(const TCheckType& type, const QString& folder)
     return jpeg;
 }
 
-Status writeType(const QSqlDatabase& source, const QSqlDatabase& target, const TCheckType& type,
+Status writeType(const QSqlDatabase& source, const QSqlDatabase& target, const BillType& type,
                  const QByteArray& picture, TemplatePackage::Written& written)
 {
     auto t = runSql(target,
@@ -153,14 +153,14 @@ Result<TemplatePackage::Written> TemplatePackage::exportTypes(const QStringList&
     using R = Result<Written>;
     if (typeNames.isEmpty())
         return R::failure(QStringLiteral("请选择要导出的模板"));
-    if (!TTemplate::hasPackageExtension(file))
+    if (!TemplatePackageReader::hasPackageExtension(file))
         return R::failure(QStringLiteral("模板包的文件名须以 .qsn 或 .hwk 结尾：") + file);
 
     // Everything is read before the file is written.
     const QString folder = imageFolderOf(programFolder);
-    QList<std::pair<TCheckType, QByteArray>> types;
+    QList<std::pair<BillType, QByteArray>> types;
     for (const QString& name : typeNames) {
-        auto type = TCheckType::findByTypeName(name, connectionName);
+        auto type = BillType::findByTypeName(name, connectionName);
         if (!type)
             return R::failure(QStringLiteral("模板不存在：") + name);
         auto picture = pictureOf(*type, folder);

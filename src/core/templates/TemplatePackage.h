@@ -10,7 +10,7 @@ namespace qsn {
 
 // Writes bill types into a template package: a SQLite file with the tables _CKTypeTable (one row per type, the
 // picture as JPEG bytes in Img_Bytes), _CKControl (the items) and _Config (the version row and the configuration
-// rows of each type), which the package reader TTemplate reads back unchanged.
+// rows of each type), which the package reader TemplatePackageReader reads back unchanged.
 class TemplatePackage final
 {
 public:

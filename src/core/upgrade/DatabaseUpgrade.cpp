@@ -5,13 +5,13 @@
 #include "core/common/TextUtil.h"
 #include "core/model/BillCategory.h"
 #include "core/model/FieldCatalogue.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/sheets/MatchRules.h"
 #include "core/storage/ConfigStore.h"
 #include "core/storage/Database.h"
 #include "core/storage/ProgramSettings.h"
 #include "core/storage/SearchIndex.h"
-#include "core/storage/TDBTable.h"
+#include "core/storage/TableUpkeep.h"
 #include "upgrade/ShippedSchema.h"
 
 #include <QDir>
@@ -422,11 +422,11 @@ Status DatabaseUpgrade::checkpoint()
 Status DatabaseUpgrade::addColumn(const QString& table, const QString& column, const QString& typeWord,
                                   const QString& width)
 {
-    if (TDBTable::existsColumn(table, column, db()))
+    if (TableUpkeep::existsColumn(table, column, db()))
         return {};
     // Rows already there get the value today's schema gives new rows (NeedPrint 1, offsets 0 …).
     const QVariant defaultValue = shippedDefault(table, column);
-    const Status s = TDBTable::addColumn(table, column, db(), width, typeWord, defaultValue);
+    const Status s = TableUpkeep::addColumn(table, column, db(), width, typeWord, defaultValue);
     if (!s)
         return Status::failure(QStringLiteral("%1.%2: %3").arg(table, column, s.error()));
     return checkpoint();
@@ -565,7 +565,7 @@ Status DatabaseUpgrade::stepA()
         return s;
     grow(10, QStringLiteral("升级表结构..."));
 
-    auto typed = TCheckType::initTypeFirstNameValue(
+    auto typed = BillType::initTypeFirstNameValue(
         m_connection, [this](const QString& name) { grow(1, QStringLiteral("修正TypeFirstName:") + name); });
     if (!typed)
         return Status::failure(typed.error());
@@ -641,7 +641,7 @@ Status DatabaseUpgrade::stepA()
     // The common couriers among the enabled types, and every default type, are marked common. Only databases that
     // still have the old enabled flag can say which types were enabled.
     const QString common = QStringLiteral("是");
-    if (TDBTable::existsColumn(QStringLiteral("CKTypeTable"), QStringLiteral("visiable"), d)) {
+    if (TableUpkeep::existsColumn(QStringLiteral("CKTypeTable"), QStringLiteral("visiable"), d)) {
         for (const char* courier : {"汇通", "申通", "圆通", "韵达", "顺丰", "中通"}) {
             const QString pattern = QLatin1Char('%') + likeLiteral(QString::fromUtf8(courier)) + QLatin1Char('%');
             auto q = runSql(d,
@@ -677,7 +677,7 @@ Status DatabaseUpgrade::stepB()
         s = addColumn(QStringLiteral("DMTable"), QStringLiteral("CheckTypeID"), QStringLiteral("int"), {});
     if (s)
         s = addColumn(QStringLiteral("CKControl"), QStringLiteral("Align"), QStringLiteral("int"), {});
-    if (s && !TDBTable::existsColumn(QStringLiteral("CKControl"), QStringLiteral("ID"), db()))
+    if (s && !TableUpkeep::existsColumn(QStringLiteral("CKControl"), QStringLiteral("ID"), db()))
         s = addAutoNumberId(QStringLiteral("CKControl"));
     if (s)
         s = addColumn(QStringLiteral("dataKDDTable"), QStringLiteral("大头笔"), string, QStringLiteral("50"));
@@ -816,12 +816,12 @@ Status DatabaseUpgrade::catchUpWithSchema()
             continue;
         }
         for (const SchemaReference::Column& c : reference.columns(table)) {
-            if (TDBTable::existsColumn(table, c.name, d))
+            if (TableUpkeep::existsColumn(table, c.name, d))
                 continue;
             if (c.primaryKey || (c.notNull && !c.defaultValue.isValid()))
                 return Status::failure(QStringLiteral("无法补充列 %1.%2").arg(table, c.name));
             const auto [word, width] = typeWordOf(c.type);
-            s = TDBTable::addColumn(table, c.name, d, width, word, c.defaultValue);
+            s = TableUpkeep::addColumn(table, c.name, d, width, word, c.defaultValue);
             if (!s)
                 return Status::failure(QStringLiteral("%1.%2: %3").arg(table, c.name, s.error()));
             grow(1, table + QStringLiteral("升级数据"));

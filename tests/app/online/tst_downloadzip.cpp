@@ -1,7 +1,7 @@
 #include "app/online/TemplateDownloadDialog.h"
 
 #include "core/common/ServiceSite.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/online/TemplateDownload.h"
 #include "core/storage/Database.h"
 
@@ -82,7 +82,7 @@ private Q_SLOTS:
     // list → download → import, driven through the form's own buttons.
     void listDownloadImport()
     {
-        const int oldId = TCheckType::findByTypeName(kStandard)->checkTypeID();
+        const int oldId = BillType::findByTypeName(kStandard)->checkTypeID();
         m_site->addArchive("/down/std.zip",
                            templateArchive({{u"std.hwk"_s, exportPackage({kStandard}, m_home->path())}}));
         m_site->setTemplates({{u"7"_s, kStandard, u"70K"_s, u"/down/std.zip"_s}});
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(m_site->lastRequestedIds(), u"7"_s);
         QCOMPARE(m_prompter->messages, QStringList({u"成功下载1个模版,点击【OK】按钮开始导入模版！"_s,
                                                     u"本次成功联网导入1个模版,请重开软件后使用新票据模板填开~"_s}));
-        QVERIFY(TCheckType::findByTypeName(kStandard)->checkTypeID() != oldId);
+        QVERIFY(BillType::findByTypeName(kStandard)->checkTypeID() != oldId);
     }
 
     // A row that cannot be downloaded is marked red; with nothing downloaded the form says so and stays open.
@@ -177,7 +177,7 @@ private Q_SLOTS:
         slow.chunkIntervalMs = 50;
         m_site->addArchive("/down/std.zip", noise(300000), slow);
         m_site->setTemplates({{u"7"_s, kStandard, u"300K"_s, u"/down/std.zip"_s}});
-        const QStringList before = TCheckType::listTypeNames();
+        const QStringList before = BillType::listTypeNames();
         QString progressText;
         QElapsedTimer sinceCancel;
         whenShown(this, [&](TemplateDownloadDialog* form) {
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(sinceCancel.elapsed() < 2000);
         QVERIFY2(progressText.endsWith(u"/300000)"_s), qPrintable(progressText));
         QVERIFY(m_prompter->messages.isEmpty());
-        QCOMPARE(TCheckType::listTypeNames(), before);
+        QCOMPARE(BillType::listTypeNames(), before);
     }
 };
 

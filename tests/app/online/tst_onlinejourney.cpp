@@ -1,4 +1,4 @@
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "app/online/OnlineCommands.h"
 #include "app/shell/WebView.h"
 #include "app/online/TemplateDownloadDialog.h"
@@ -87,7 +87,7 @@ private Q_SLOTS:
         site.addArchive("/down/a.zip", templateArchive({{"a.hwk", exportPackage({kFirst}, home.path())}}));
         site.addArchive("/down/b.zip", templateArchive({{"b.hwk", exportPackage({kSecond}, home.path())}}));
         QVERIFY(removeType(9001) && removeType(9002));
-        QVERIFY(!TCheckType::findByTypeName(kFirst));
+        QVERIFY(!BillType::findByTypeName(kFirst));
         site.setTemplates({{"201", kFirst, "70K", "/down/a.zip"}, {"202", kSecond, "70K", "/down/b.zip"}});
         site.route("/webapp.css", LocalHttpServer::Response{200, "/* site=127.0.0.1 */", "text/css"});
         site.route("/service.asp",

@@ -1,7 +1,7 @@
 // The offset dialog, the printer dialog and the calibration, driven through their widgets.
 
 #include "core/common/AppRoot.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/print/DeviceUnits.h"
 #include "app/print/PrintCommands.h"
 #include "core/print/PrintEngine.h"

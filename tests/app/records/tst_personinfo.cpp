@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(p.value().联系人, QStringLiteral("张--三"));
         QCOMPARE(p.value().地址, QStringLiteral("'); DELETE FROM ckPersonalInfoTable; --"));
         QCOMPARE(p.value().分组, QStringLiteral("客户'组"));
-        QCOMPARE(p.value().单位类型, TPerson::receiver);
+        QCOMPARE(p.value().单位类型, Person::receiver);
 
         // Saving again changes the same entry by its ID.
         type("edtMobile", "139");
@@ -135,14 +135,14 @@ private Q_SLOTS:
     void continueAddingClearsTheFieldsAndKeepsTheType()
     {
         auto* unitType = part<QComboBox>("cbUnitType");
-        unitType->setCurrentIndex(unitType->findText(TPerson::sender));
+        unitType->setCurrentIndex(unitType->findText(Person::sender));
         part<QCheckBox>("ckContinueAdd")->setChecked(true);
         type("edtName", "甲");
         type("edtAddress", "路1号");
         click("btSave");
         QCOMPARE(part<QLineEdit>("edtName")->text(), QString());
         QCOMPARE(part<QLineEdit>("edtAddress")->text(), QString());
-        QCOMPARE(unitType->currentText(), TPerson::sender);
+        QCOMPARE(unitType->currentText(), Person::sender);
         type("edtName", "乙");
         click("btSaveClose");
         QCOMPARE(count("SELECT count(*) FROM ckPersonalInfoTable WHERE 单位类型 = '发件单位'"), 2);

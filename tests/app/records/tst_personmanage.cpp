@@ -38,7 +38,7 @@ int count(const QString& sql, Bindings b = {})
 
 int addRow(const QString& name, const QString& contact, const QString& type, const QString& group = {})
 {
-    TPerson p;
+    Person p;
     p.全称 = name;
     p.联系人 = contact;
     p.单位类型 = type;
@@ -162,10 +162,10 @@ private Q_SLOTS:
         m_home = std::make_unique<TestHome>();
         QVERIFY(Database::openMain().ok());
         QVERIFY(runSql(Database::connection(), "DELETE FROM ckPersonalInfoTable").ok());
-        addRow("安能", "甲", TPerson::sender);
-        addRow("百世 100%", "乙", TPerson::receiver, "客户");
-        addRow("中通_快递", "丙", TPerson::receiver, "客户");
-        addRow("中通X快递", "丁", TPerson::receiver);
+        addRow("安能", "甲", Person::sender);
+        addRow("百世 100%", "乙", Person::receiver, "客户");
+        addRow("中通_快递", "丙", Person::receiver, "客户");
+        addRow("中通X快递", "丁", Person::receiver);
         m_prompter = std::make_unique<ScriptedPrompter>();
         m_dlg = std::make_unique<AddressBookWindow>(nullptr);
         m_dlg->show();
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(group->findText("客户") > 0);
         m_dlg->tabBar()->setCurrentIndex(AddressBookWindow::SenderTab);
         QCOMPARE(listed(), QStringList{"安能"});
-        QCOMPARE(part<QLineEdit>("edtZHType")->text(), TPerson::sender);
+        QCOMPARE(part<QLineEdit>("edtZHType")->text(), Person::sender);
 
         m_dlg->tabBar()->setCurrentIndex(AddressBookWindow::ReceiverTab);
         group->setCurrentIndex(group->findText("客户"));
@@ -338,14 +338,14 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->messages, QStringList{"没有单位资料可设置，请先选中一个要设置的单位资料！"});
 
         PersonStore store;
-        const int old = addRow("旧默认", "戊", TPerson::sender, TPerson::defaultSenderGroup);
+        const int old = addRow("旧默认", "戊", Person::sender, Person::defaultSenderGroup);
         selectRowsNamed({"百世 100%"});
         grid()->setCurrentIndex(grid()->selectionModel()->selectedRows().first());
         const int id = m_dlg->currentId();
         click("btSetDefault");
         QCOMPARE(m_prompter->messages.last(), QStringLiteral("默认寄件人设置成功！"));
         QCOMPARE(store.defaultSender().value()->ID, id);
-        QCOMPARE(store.byId(id).value().单位类型, TPerson::sender);
+        QCOMPARE(store.byId(id).value().单位类型, Person::sender);
         QCOMPARE(store.byId(old).value().分组, QString());
         QCOMPARE(m_dlg->tab(), AddressBookWindow::SenderTab);
         QVERIFY(listed().contains("百世 100%"));
@@ -378,7 +378,7 @@ private Q_SLOTS:
             QTest::mouseClick(editor->findChild<QPushButton*>("btSaveClose"), Qt::LeftButton);
         });
         click("btInsert");
-        QCOMPARE(type, TPerson::sender);
+        QCOMPARE(type, Person::sender);
         QCOMPARE(listed(), (QStringList{"新发件单位", "安能"})); // listed again after the save
     }
 
@@ -519,7 +519,7 @@ private Q_SLOTS:
         });
         QTest::mouseClick(part<QPushButton>("btInsert"), Qt::LeftButton);
         QVERIFY2(groups.contains(QStringLiteral("客户")), qPrintable(groups.join(',')));
-        QVERIFY2(!groups.contains(TPerson::defaultSenderGroup), qPrintable(groups.join(',')));
+        QVERIFY2(!groups.contains(Person::defaultSenderGroup), qPrintable(groups.join(',')));
     }
 
     void mainWindowCommands()

@@ -1,4 +1,4 @@
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "app/print/PrintService.h"
 #include "app/shell/MainWindow.h"
 #include "core/storage/Database.h"
@@ -85,7 +85,7 @@ private Q_SLOTS:
     void importAllWithOneSkipped()
     {
         for (const QString& name : {kEconomy, kCod}) {
-            auto type = TCheckType::findByTypeName(name);
+            auto type = BillType::findByTypeName(name);
             QVERIFY(type && type->deleteWithItems().ok());
         }
         ScriptedPrompter prompter;
@@ -113,9 +113,9 @@ private Q_SLOTS:
         QCOMPARE(prompter.questions, QStringList{QStringLiteral("[%1]模板已经存在，是否要导入覆盖?").arg(kStandard)});
         QCOMPARE(prompter.messages.value(0), QStringLiteral("导入结束,成功导入2个,跳过1个"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(TCheckType::findByTypeName(kEconomy));
-        QVERIFY(TCheckType::findByTypeName(kCod));
-        QCOMPARE(TCheckType::findByTypeName(kStandard)->checkTypeID(), 1401); // kept
+        QVERIFY(BillType::findByTypeName(kEconomy));
+        QVERIFY(BillType::findByTypeName(kCod));
+        QCOMPARE(BillType::findByTypeName(kStandard)->checkTypeID(), 1401); // kept
     }
 
     // A failed template is counted and its reason shown with the summary.
@@ -131,7 +131,7 @@ private Q_SLOTS:
         const QString name = chosen->item(0)->text();
         QCOMPARE(dialog.runImport(), QStringLiteral("导入结束,失败1个"));
         QVERIFY(prompter.messages.value(0).contains(QStringLiteral("未知的打印项目：ZDSKR")));
-        QVERIFY(TCheckType::findByTypeName(name)); // the old one stays
+        QVERIFY(BillType::findByTypeName(name)); // the old one stays
     }
 
     // Choosing a file: the wrong kind of file, an empty package, a broken one, a cancelled dialog, and the list

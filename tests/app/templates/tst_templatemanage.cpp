@@ -1,4 +1,4 @@
-#include "core/model/TTemplate.h"
+#include "core/model/TemplatePackageReader.h"
 #include "app/shell/MainWindow.h"
 #include "core/storage/Database.h"
 #include "support/ScriptedPrompter.h"
@@ -140,7 +140,7 @@ private Q_SLOTS:
         d.setPackageChooser([file] { return file; });
         menuEntry(d, "nExportTemplates")->trigger();
         QVERIFY2(m_prompter->anyMessageContains("已导出 2 个模板"), qPrintable(m_prompter->messages.join(" | ")));
-        TTemplate package;
+        TemplatePackageReader package;
         package.setPackagePath(file + ".qsn");
         QVERIFY(package.openPackage().ok());
         auto names = package.packageTypeNames();

@@ -1,7 +1,7 @@
 #include "core/online/SafeUnzip.h"
 #include "core/online/TemplateDownload.h"
 
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/storage/Database.h"
 
 #include "support/StandInSite.h"
@@ -533,15 +533,15 @@ private Q_SLOTS:
     {
         QVERIFY(Database::openMain().ok());
         const QString a = u"快递单（通用标准快递单）"_s;
-        const QStringList all = TCheckType::listTypeNames(Database::mainConnection);
+        const QStringList all = BillType::listTypeNames(Database::mainConnection);
         QVERIFY(all.contains(a));
         QString b;
         for (const QString& n : all)
             if (n != a)
                 b = n;
         QVERIFY(!b.isEmpty());
-        const int oldA = TCheckType::findByTypeName(a)->checkTypeID();
-        const int oldB = TCheckType::findByTypeName(b)->checkTypeID();
+        const int oldA = BillType::findByTypeName(a)->checkTypeID();
+        const int oldB = BillType::findByTypeName(b)->checkTypeID();
         const QByteArray pa = exportPackage({a}, m_home->path());
         const QByteArray pb = exportPackage({b}, m_home->path());
         QVERIFY(!pa.isEmpty() && !pb.isEmpty());
@@ -572,22 +572,22 @@ private Q_SLOTS:
         }
         QCOMPARE(imported, QStringList({a, b}));
         // Imported anew: the types carry new identifiers.
-        QVERIFY(TCheckType::findByTypeName(a)->checkTypeID() != oldA);
-        QVERIFY(TCheckType::findByTypeName(b)->checkTypeID() != oldB);
+        QVERIFY(BillType::findByTypeName(a)->checkTypeID() != oldA);
+        QVERIFY(BillType::findByTypeName(b)->checkTypeID() != oldB);
     }
 
     // A file that is not a package fails its import with a reason and changes nothing.
     void brokenPackageFails()
     {
         QVERIFY(Database::openMain().ok());
-        const QStringList before = TCheckType::listTypeNames(Database::mainConnection);
+        const QStringList before = BillType::listTypeNames(Database::mainConnection);
         QVERIFY(writeFile(hwk() + u"x/bad.hwk"_s, "not a database"));
         const auto r =
             TemplateDownload::importPackageFile(hwk() + u"x/bad.hwk"_s, Database::mainConnection, m_home->path());
         QVERIFY(!r.ok());
         QVERIFY(!r.error.isEmpty());
         QVERIFY(r.imported.isEmpty());
-        QCOMPARE(TCheckType::listTypeNames(Database::mainConnection), before);
+        QCOMPARE(BillType::listTypeNames(Database::mainConnection), before);
     }
 };
 

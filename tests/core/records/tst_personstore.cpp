@@ -1,5 +1,5 @@
 #include "core/records/PersonStore.h"
-#include "core/records/TPerson.h"
+#include "core/records/Person.h"
 #include "core/storage/Database.h"
 #include "support/TestHome.h"
 
@@ -88,10 +88,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(QString, found);
-        addRow("前缀", "甲", "1", TPerson::receiver, "xab");
-        addRow("恰好", "乙", "2", TPerson::receiver, "ab");
-        addRow("下划线", "丙", "3", TPerson::receiver, "za_c");
-        const auto p = TPerson::findByMnemonic(code);
+        addRow("前缀", "甲", "1", Person::receiver, "xab");
+        addRow("恰好", "乙", "2", Person::receiver, "ab");
+        addRow("下划线", "丙", "3", Person::receiver, "za_c");
+        const auto p = Person::findByMnemonic(code);
         QCOMPARE(p ? p->name() : QString(), found);
     }
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QFETCH(QString, city);
         QFETCH(QString, town);
         QFETCH(QString, address);
-        TPerson p;
+        Person p;
         p.省 = province;
         p.市 = city;
         p.镇区 = town;
@@ -160,7 +160,7 @@ private Q_SLOTS:
     void mnemonicLookupWithoutTheColumnGivesNothing()
     {
         QVERIFY(runSql(Database::connection(), "ALTER TABLE ckPersonalInfoTable DROP COLUMN 助记码").ok());
-        QVERIFY(!TPerson::findByMnemonic("ab").has_value());
+        QVERIFY(!Person::findByMnemonic("ab").has_value());
     }
 
     // Typed texts are stored as they are and found literally, also where they hold SQL or LIKE characters.
@@ -177,16 +177,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         // Near misses that a wild card or an unescaped quote would also find.
-        addRow("O Neil 贸易", "", "", TPerson::receiver);
-        addRow("100X纯棉", "", "", TPerson::receiver);
-        addRow("axb", "", "", TPerson::receiver);
-        addRow("c:d", "", "", TPerson::receiver);
-        TPerson p;
+        addRow("O Neil 贸易", "", "", Person::receiver);
+        addRow("100X纯棉", "", "", Person::receiver);
+        addRow("axb", "", "", Person::receiver);
+        addRow("c:d", "", "", Person::receiver);
+        Person p;
         p.全称 = text;
         p.联系人 = text;
         p.地址 = text;
         p.扩展信息 = text;
-        p.单位类型 = TPerson::receiver;
+        p.单位类型 = Person::receiver;
         PersonStore store;
         auto saved = store.save(p);
         QVERIFY2(saved.ok(), qPrintable(saved.error()));
@@ -216,12 +216,12 @@ private Q_SLOTS:
         QTest::newRow("everything") << ""
                                     << "全称" << false << kAllGroups << "" << QStringList{"乙", "甲", "丙"};
         QTest::newRow("senders") << ""
-                                 << "全称" << false << "" << TPerson::sender << QStringList{"甲"};
+                                 << "全称" << false << "" << Person::sender << QStringList{"甲"};
         QTest::newRow("group") << ""
                                << "全称" << false << "客户"
                                << "" << QStringList{"乙", "丙"};
         QTest::newRow("group and type") << ""
-                                        << "全称" << false << "客户" << TPerson::receiver << QStringList{"乙", "丙"};
+                                        << "全称" << false << "客户" << Person::receiver << QStringList{"乙", "丙"};
         QTest::newRow("contains in any default field")
             << "138" << PersonStore::searchFields().first() << false << kAllGroups << "" << QStringList{"甲", "丙"};
         QTest::newRow("equal needs the whole text") << "138"
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QTest::newRow("key trimmed") << "  13800 "
                                      << "电话|手机" << true << kAllGroups << "" << QStringList{"甲"};
         QTest::newRow("key and type") << "138"
-                                      << "电话|手机" << false << "" << TPerson::receiver << QStringList{"丙"};
+                                      << "电话|手机" << false << "" << Person::receiver << QStringList{"丙"};
     }
     void filtersCombine()
     {
@@ -241,9 +241,9 @@ private Q_SLOTS:
         QFETCH(QString, group);
         QFETCH(QString, type);
         QFETCH(QStringList, expected);
-        addRow("甲", "张", "13800", TPerson::sender);
-        addRow("乙", "李", "999", TPerson::receiver, {}, "客户");
-        addRow("丙", "王", "0138", TPerson::receiver, {}, "客户");
+        addRow("甲", "张", "13800", Person::sender);
+        addRow("乙", "李", "999", Person::receiver, {}, "客户");
+        addRow("丙", "王", "0138", Person::receiver, {}, "客户");
         PersonStore store;
         PersonFilter f{keyword, fields, equal, group, type};
         QCOMPARE(names(store, f), expected);
@@ -263,7 +263,7 @@ private Q_SLOTS:
 
     void listKeepsTheTableColumnOrder()
     {
-        addRow("甲", "", "", TPerson::sender);
+        addRow("甲", "", "", Person::sender);
         PersonStore store;
         auto rows = store.list({});
         QVERIFY(rows.ok());
@@ -278,9 +278,9 @@ private Q_SLOTS:
 
     void sortDirection()
     {
-        addRow("b", "", "2", TPerson::sender);
-        addRow("a", "", "3", TPerson::sender);
-        addRow("c", "", "1", TPerson::sender);
+        addRow("b", "", "2", Person::sender);
+        addRow("a", "", "3", Person::sender);
+        addRow("c", "", "1", Person::sender);
         PersonStore store;
         PersonFilter f;
         f.sortColumn = "电话";
@@ -290,9 +290,9 @@ private Q_SLOTS:
         QCOMPARE(names(store, f), (QStringList{"a", "b", "c"}));
 
         // Names sort by pinyin, not by code point (中 comes before 安 and 百 in code points).
-        addRow("中通", "", "", TPerson::sender);
-        addRow("安能", "", "", TPerson::sender);
-        addRow("百世", "", "", TPerson::sender);
+        addRow("中通", "", "", Person::sender);
+        addRow("安能", "", "", Person::sender);
+        addRow("百世", "", "", Person::sender);
         f.sortColumn = "全称";
         f.descending = false;
         QCOMPARE(names(store, f).mid(0, 3), (QStringList{"安能", "百世", "中通"}));
@@ -301,7 +301,7 @@ private Q_SLOTS:
     void saveMatchesNameContactAndPhone()
     {
         PersonStore store;
-        TPerson p;
+        Person p;
         p.全称 = " 某公司 ";
         p.联系人 = "张三";
         p.电话 = "123";
@@ -324,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(third.value().kind, PersonSaveResult::Kind::Inserted);
         QCOMPARE(count("SELECT count(*) FROM ckPersonalInfoTable"), 2);
 
-        TPerson byId = store.byId(first.value().id).value();
+        Person byId = store.byId(first.value().id).value();
         byId.联系人 = "李四";
         auto fourth = store.save(byId);
         QCOMPARE(fourth.value().kind, PersonSaveResult::Kind::UpdatedById);
@@ -340,12 +340,12 @@ private Q_SLOTS:
 
     void oneDefaultSenderAtATime()
     {
-        const int a = addRow("甲", "", "", TPerson::sender, {}, TPerson::defaultSenderGroup);
-        const int b = addRow("乙", "", "", TPerson::receiver, {}, "客户");
+        const int a = addRow("甲", "", "", Person::sender, {}, Person::defaultSenderGroup);
+        const int b = addRow("乙", "", "", Person::receiver, {}, "客户");
         PersonStore store;
         QVERIFY(store.setDefaultSender(b).ok());
         QCOMPARE(store.defaultSender().value()->ID, b);
-        QCOMPARE(store.byId(b).value().单位类型, TPerson::sender);
+        QCOMPARE(store.byId(b).value().单位类型, Person::sender);
         QCOMPARE(store.byId(a).value().分组, QString());
         QCOMPARE(count("SELECT count(*) FROM ckPersonalInfoTable WHERE 分组 = '默认寄件人'"), 1);
 
@@ -359,45 +359,45 @@ private Q_SLOTS:
     // An entry saved into the default sender's group (as an editor or an import may) becomes the one default.
     void savingIntoTheDefaultGroupKeepsOneDefault()
     {
-        const int a = addRow("甲", "", "", TPerson::sender, {}, TPerson::defaultSenderGroup);
-        TPerson p;
+        const int a = addRow("甲", "", "", Person::sender, {}, Person::defaultSenderGroup);
+        Person p;
         p.全称 = QStringLiteral("丙");
-        p.单位类型 = TPerson::receiver;
-        p.分组 = TPerson::defaultSenderGroup;
+        p.单位类型 = Person::receiver;
+        p.分组 = Person::defaultSenderGroup;
         auto saved = PersonStore().save(p);
         QVERIFY2(saved.ok(), qPrintable(saved.error()));
         QCOMPARE(count("SELECT count(*) FROM ckPersonalInfoTable WHERE 分组 = '默认寄件人'"), 1);
         QCOMPARE(PersonStore().defaultSender().value()->ID, saved.value().id);
-        QCOMPARE(PersonStore().byId(saved.value().id).value().单位类型, TPerson::sender);
+        QCOMPARE(PersonStore().byId(saved.value().id).value().单位类型, Person::sender);
         QCOMPARE(PersonStore().byId(a).value().分组, QString());
     }
 
     void aFailedDefaultSenderChangeKeepsTheOldOne()
     {
-        const int a = addRow("甲", "", "", TPerson::sender, {}, TPerson::defaultSenderGroup);
-        const int b = addRow("乙", "", "", TPerson::receiver);
+        const int a = addRow("甲", "", "", Person::sender, {}, Person::defaultSenderGroup);
+        const int b = addRow("乙", "", "", Person::receiver);
         // A trigger that refuses marking 乙 stands in for a failure after the old mark was taken away.
         QVERIFY(runSql(Database::connection(), "CREATE TRIGGER refuse BEFORE UPDATE OF 分组 ON ckPersonalInfoTable "
                                                "WHEN new.全称 = '乙' BEGIN SELECT RAISE(ABORT, 'refused'); END")
                     .ok());
         PersonStore store;
         QVERIFY(!store.setDefaultSender(b).ok());
-        QCOMPARE(store.defaultSender().value().value_or(TPerson{}).ID, a);
-        QCOMPARE(store.byId(b).value().单位类型, TPerson::receiver);
+        QCOMPARE(store.defaultSender().value().value_or(Person{}).ID, a);
+        QCOMPARE(store.byId(b).value().单位类型, Person::receiver);
     }
 
     void deletingAndRetyping()
     {
-        const int a = addRow("甲", "", "", TPerson::sender);
-        const int b = addRow("乙", "", "", TPerson::receiver);
-        const int c = addRow("丙", "", "", TPerson::receiver);
+        const int a = addRow("甲", "", "", Person::sender);
+        const int b = addRow("乙", "", "", Person::receiver);
+        const int c = addRow("丙", "", "", Person::receiver);
         PersonStore store;
-        QCOMPARE(store.setUnitType({a, b}, TPerson::receiver).value(), 2);
-        QCOMPARE(store.loadCompanyList(TPerson::sender), QStringList{});
+        QCOMPARE(store.setUnitType({a, b}, Person::receiver).value(), 2);
+        QCOMPARE(store.loadCompanyList(Person::sender), QStringList{});
         QCOMPARE(store.remove({a, c, 9999}).value(), 2);
         QCOMPARE(store.countAll().value(), 1);
-        addRow("丁", "", "", TPerson::sender);
-        QCOMPARE(store.removeAll(TPerson::receiver).value(), 1);
+        addRow("丁", "", "", Person::sender);
+        QCOMPARE(store.removeAll(Person::receiver).value(), 1);
         QCOMPARE(store.loadCompanyList({}), QStringList{"丁"});
         QCOMPARE(store.removeAll({}).value(), 1);
         QCOMPARE(store.countAll().value(), 0);
@@ -405,8 +405,8 @@ private Q_SLOTS:
 
     void deletingIsAllOrNothing()
     {
-        const int a = addRow("甲", "", "", TPerson::sender);
-        addRow("乙", "", "", TPerson::sender);
+        const int a = addRow("甲", "", "", Person::sender);
+        addRow("乙", "", "", Person::sender);
         // A trigger that refuses the second deletion stands in for a failure in the middle.
         QVERIFY(runSql(Database::connection(), "CREATE TRIGGER refuse BEFORE DELETE ON ckPersonalInfoTable "
                                                "WHEN old.全称 = '乙' BEGIN SELECT RAISE(ABORT, 'refused'); END")
@@ -418,12 +418,12 @@ private Q_SLOTS:
 
     void companyListsAreDistinctAndInPinyinOrder()
     {
-        addRow("中通", "a", "", TPerson::sender);
-        addRow("安能", "b", "", TPerson::sender);
-        addRow("中通", "c", "", TPerson::sender);
-        addRow("百世", "d", "", TPerson::receiver);
+        addRow("中通", "a", "", Person::sender);
+        addRow("安能", "b", "", Person::sender);
+        addRow("中通", "c", "", Person::sender);
+        addRow("百世", "d", "", Person::receiver);
         PersonStore store;
-        QCOMPARE(store.loadCompanyList(TPerson::sender), (QStringList{"安能", "中通"}));
+        QCOMPARE(store.loadCompanyList(Person::sender), (QStringList{"安能", "中通"}));
         QCOMPARE(store.loadCompanyList({}), (QStringList{"安能", "百世", "中通"}));
     }
 };

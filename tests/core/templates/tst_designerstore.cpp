@@ -1,4 +1,4 @@
-#include "core/model/TCheckItem.h"
+#include "core/model/BillTypeItem.h"
 #include "core/print/BillPrintRepository.h"
 #include "support/TestHome.h"
 #include "core/templates/DesignerStore.h"
@@ -58,7 +58,7 @@ private Q_SLOTS:
         QVERIFY(bill.ok());
         const BillItem* printed = bill.value().item(QStringLiteral("ZDSKRDZ"));
         QVERIFY(printed);
-        TCheckItem model;
+        BillTypeItem model;
         model.setID(printed->id);
         QCOMPARE(model.reload(), 1);
 

@@ -1,5 +1,5 @@
-#include "core/model/TCheckType.h"
-#include "core/model/TTemplate.h"
+#include "core/model/BillType.h"
+#include "core/model/TemplatePackageReader.h"
 #include "core/print/PrintEngine.h"
 #include "core/storage/Database.h"
 #include "support/RecordingSurface.h"
@@ -203,10 +203,10 @@ private Q_SLOTS:
 
         startHome();
         {
-            auto old = TCheckType::findByID(1401);
+            auto old = BillType::findByID(1401);
             QVERIFY(old && old->deleteWithItems().ok()); // no default left: the package's offsets apply
         }
-        auto r = TCheckType::importPackageType(package(), kStandard, m_home->path());
+        auto r = BillType::importPackageType(package(), kStandard, m_home->path());
         QVERIFY2(r.ok(), qPrintable(r.error()));
         const int id = r.value().checkTypeID;
         QVERIFY(id > 1401);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(!r.value().replaced);
         QCOMPARE(itemRows(id), items);
         QCOMPARE(printed(id), before);
-        auto type = TCheckType::findByID(id);
+        auto type = BillType::findByID(id);
         QVERIFY(type);
         QCOMPARE(type->typeName(), kStandard);
         QCOMPARE(type->xMove(), 15);
@@ -273,7 +273,7 @@ private Q_SLOTS:
         const QByteArray before = checksum(m_home->databaseFile());
         QVERIFY(Database::openMain().ok());
 
-        auto r = TCheckType::importPackageType(package(), kStandard, m_home->path());
+        auto r = BillType::importPackageType(package(), kStandard, m_home->path());
         QVERIFY(!r.ok());
         QVERIFY2(r.error().contains(message), qPrintable(r.error()));
         QCOMPARE(itemRows(1401), items);
@@ -310,11 +310,11 @@ private Q_SLOTS:
         QFETCH(bool, imports);
         exportStandard();
         damage(package(), statements);
-        TTemplate reader;
+        TemplatePackageReader reader;
         reader.setPackagePath(package());
         QVERIFY(reader.openPackage().ok());
         QCOMPARE(reader.version(), version);
-        auto r = TCheckType::importPackageType(package(), kStandard, m_home->path(), Database::mainConnection, "新版");
+        auto r = BillType::importPackageType(package(), kStandard, m_home->path(), Database::mainConnection, "新版");
         QCOMPARE(r.ok(), imports);
         if (!imports)
             QCOMPARE(r.error(), QStringLiteral("不支持的模版格式"));
@@ -338,11 +338,11 @@ private Q_SLOTS:
         const QString file = path.isEmpty() ? QString() : m_out.filePath(path);
         if (!content.isEmpty())
             writeFile(file, content);
-        TTemplate reader;
+        TemplatePackageReader reader;
         reader.setPackagePath(file);
         QCOMPARE(reader.openPackage().error(), message);
         const int types = one("SELECT count(*) FROM CKTypeTable").toInt();
-        QCOMPARE(TCheckType::importPackageType(file, kStandard, m_home->path()).error(), message);
+        QCOMPARE(BillType::importPackageType(file, kStandard, m_home->path()).error(), message);
         QCOMPARE(one("SELECT count(*) FROM CKTypeTable").toInt(), types);
         QVERIFY(!QFileInfo::exists(m_out.filePath("missing.qsn")));
     }
@@ -353,17 +353,17 @@ private Q_SLOTS:
     {
         exportStandard();
         damage(package(), {"ALTER TABLE _CKTypeTable DROP COLUMN TypeFirstName"});
-        TTemplate reader;
+        TemplatePackageReader reader;
         reader.setPackagePath(package());
         QVERIFY(reader.openPackage().ok());
         QVERIFY(reader.loadPackageType(kStandard));
         QCOMPARE(reader.typeFirstName(), QString());
         QCOMPARE(reader.packageCategory(), QStringLiteral("快递单"));
         auto r =
-            TCheckType::importPackageType(package(), kStandard, m_home->path(), Database::mainConnection, "无类别");
+            BillType::importPackageType(package(), kStandard, m_home->path(), Database::mainConnection, "无类别");
         QVERIFY2(r.ok(), qPrintable(r.error()));
         QCOMPARE(r.value().imgFile, QStringLiteral("kdd%1.jpg").arg(r.value().checkTypeID));
-        QCOMPARE(TCheckType::findByID(r.value().checkTypeID)->typeFirstName(), QStringLiteral("快递单"));
+        QCOMPARE(BillType::findByID(r.value().checkTypeID)->typeFirstName(), QStringLiteral("快递单"));
     }
 
     // Only the items of the package type are imported: an item row of type 0 (even with an unknown code) is
@@ -378,7 +378,7 @@ private Q_SLOTS:
         const QByteArray sum = checksum(package());
         const int packageItems = itemRows(1401).size();
         auto r =
-            TCheckType::importPackageType(package(), kStandard, m_home->path(), Database::mainConnection, "只含本类");
+            BillType::importPackageType(package(), kStandard, m_home->path(), Database::mainConnection, "只含本类");
         QVERIFY2(r.ok(), qPrintable(r.error()));
         const int id = r.value().checkTypeID;
         QCOMPARE(itemRows(id).size(), packageItems + 1);
@@ -401,11 +401,11 @@ private Q_SLOTS:
         exportStandard();
         damage(package(), {"UPDATE _CKTypeTable SET XMove = 99, YMove = 99",
                            "DELETE FROM _Config WHERE CheckTypeId = 1401 AND DMName = '旧设置'"});
-        const int showOrd = TCheckType::findByID(1401)->showOrd();
-        auto r = TCheckType::importPackageType(package(), kStandard, m_home->path());
+        const int showOrd = BillType::findByID(1401)->showOrd();
+        auto r = BillType::importPackageType(package(), kStandard, m_home->path());
         QVERIFY2(r.ok(), qPrintable(r.error()));
         QVERIFY(r.value().replaced);
-        auto type = TCheckType::findByTypeName(kStandard);
+        auto type = BillType::findByTypeName(kStandard);
         QVERIFY(type);
         QVERIFY(type->checkTypeID() != 1401);
         QCOMPARE(type->isDefault(), QStringLiteral("默认"));
@@ -425,22 +425,22 @@ private Q_SLOTS:
     {
         QVERIFY(runSql(db(), "UPDATE CKTypeTable SET XMove = 21, YMove = -4 WHERE CheckTypeID = 1401").ok());
         exportStandard();
-        const int next = TCheckType::newTypeID().value();
+        const int next = BillType::newTypeID().value();
         writeFile(m_home->file(QStringLiteral("Image/kdd%1.jpg").arg(next)), "someone else's picture");
         damage(package(), {"UPDATE _CKTypeTable SET XMove = 99, YMove = 99"});
-        auto r = TCheckType::importPackageType(package(), kStandard, m_home->path(), Database::mainConnection, "副本");
+        auto r = BillType::importPackageType(package(), kStandard, m_home->path(), Database::mainConnection, "副本");
         QVERIFY2(r.ok(), qPrintable(r.error()));
         QCOMPARE(r.value().typeName, QStringLiteral("快递单（副本）"));
         QCOMPARE(r.value().checkTypeID, next);
         QCOMPARE(r.value().imgFile, QStringLiteral("kdd%1_1.jpg").arg(next));
-        auto type = TCheckType::findByID(next);
+        auto type = BillType::findByID(next);
         QCOMPARE(type->xMove(), 21);
         QCOMPARE(type->yMove(), -4);
         QCOMPARE(type->isDefault(), QStringLiteral("0"));
         QFile kept(m_home->file(QStringLiteral("Image/kdd%1.jpg").arg(next)));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("someone else's picture"));
-        QVERIFY(TCheckType::findByTypeName(kStandard)); // the original stays
+        QVERIFY(BillType::findByTypeName(kStandard)); // the original stays
     }
 
     // The whole package: every type in it, each replacing its namesake.
@@ -449,7 +449,7 @@ private Q_SLOTS:
         auto written = TemplatePackage::exportTypes({kStandard, kEconomy, kCod}, package());
         QVERIFY2(written.ok(), qPrintable(written.error()));
         QCOMPARE(written.value().typeNames.size(), 3);
-        auto r = TCheckType::importPackage(package(), Database::mainConnection, m_home->path());
+        auto r = BillType::importPackage(package(), Database::mainConnection, m_home->path());
         QVERIFY2(r.ok(), qPrintable(r.error()));
         QStringList names = r.value();
         names.sort();

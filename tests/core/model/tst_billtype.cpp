@@ -1,5 +1,5 @@
-#include "core/model/TCheckType.h"
-#include "core/storage/TDBTable.h"
+#include "core/model/BillType.h"
+#include "core/storage/TableUpkeep.h"
 #include "support/TestHome.h"
 
 #include <QFile>
@@ -102,8 +102,8 @@ private Q_SLOTS:
         QFETCH(QString, typeFirstName);
         QFETCH(QString, typeName);
         QFETCH(QString, category);
-        QCOMPARE(TCheckType::categoryOf(typeFirstName, typeName), category);
-        TCheckType type;
+        QCOMPARE(BillType::categoryOf(typeFirstName, typeName), category);
+        BillType type;
         type.setCategory(typeFirstName);
         type.setTypeName(typeName);
         QCOMPARE(type.getCategory(), category);
@@ -111,12 +111,12 @@ private Q_SLOTS:
 
     void savingStoresTheDerivedCategory()
     {
-        TCheckType type;
-        type.setCheckTypeID(TCheckType::newTypeID().value());
+        BillType type;
+        type.setCheckTypeID(BillType::newTypeID().value());
         type.setTypeName(QStringLiteral("快递单(O'Neil 速运)"));
         type.setTypeDescribe(QStringLiteral("O'Neil 速运"));
         QVERIFY(type.save().ok());
-        auto found = TCheckType::findByTypeName(QStringLiteral("快递单(O'Neil 速运)"));
+        auto found = BillType::findByTypeName(QStringLiteral("快递单(O'Neil 速运)"));
         QVERIFY(found);
         QCOMPARE(found->typeFirstName(), QStringLiteral("快递单"));
         QCOMPARE(found->checkTypeID(), type.checkTypeID());
@@ -124,16 +124,16 @@ private Q_SLOTS:
         found->setXMove(-15);
         QVERIFY(found->save().ok());
         QCOMPARE(count("SELECT count(*) FROM CKTypeTable WHERE TypeName = :n", {{":n", type.typeName()}}), 1);
-        QCOMPARE(TCheckType::findByID(type.checkTypeID())->xMove(), -15);
+        QCOMPARE(BillType::findByID(type.checkTypeID())->xMove(), -15);
     }
 
     void savingTwoTypesUnderOneNameFails()
     {
-        TCheckType type;
-        type.setCheckTypeID(TCheckType::newTypeID().value());
+        BillType type;
+        type.setCheckTypeID(BillType::newTypeID().value());
         type.setFullName(QStringLiteral("快递单"), QStringLiteral("通用标准快递单"));
         QVERIFY(!type.save().ok());
-        TCheckType unsaved;
+        BillType unsaved;
         QVERIFY(!unsaved.save().ok()); // no identifier
     }
 
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(QString, category);
         QFETCH(int, input);
         QFETCH(int, stored);
-        TCheckType type;
+        BillType type;
         type.setCategory(category);
         if (field == "THeight") {
             type.setTHeight(input);
@@ -193,7 +193,7 @@ private Q_SLOTS:
             runSql(db(),
                    "UPDATE CKTypeTable SET PWidth = 0, PHeight = 0, THeight = 0, HVPrint = -2 WHERE CheckTypeID = 1402")
                 .ok());
-        auto type = TCheckType::findByID(1402);
+        auto type = BillType::findByID(1402);
         QVERIFY(type);
         QCOMPARE(type->pWidth(), 0);
         QCOMPARE(type->pHeight(), 0);
@@ -214,49 +214,49 @@ private Q_SLOTS:
     {
         QFETCH(int, id);
         QFETCH(int, result);
-        TCheckType type;
+        BillType type;
         type.setCheckTypeID(id);
         QCOMPARE(type.reload(), result);
         if (result == 1)
             QCOMPARE(type.typeName(), QStringLiteral("快递单（通用代收货款快递单）"));
-        QCOMPARE(TCheckType::findByID(id).has_value(), result == 1);
+        QCOMPARE(BillType::findByID(id).has_value(), result == 1);
     }
 
     void findersOfACategory()
     {
         insertType(1410, QStringLiteral("快递单（O'Neil）"), "快递单", "0", "是", 500);
-        QCOMPARE(TCheckType::findTopOfCategory(QStringLiteral("快递单"))->checkTypeID(), 1410);
-        QCOMPARE(TCheckType::findDefaultOfCategory(QStringLiteral("快递单"))->checkTypeID(), 1401);
-        QVERIFY(!TCheckType::findDefaultOfCategory(QStringLiteral("支票")));
+        QCOMPARE(BillType::findTopOfCategory(QStringLiteral("快递单"))->checkTypeID(), 1410);
+        QCOMPARE(BillType::findDefaultOfCategory(QStringLiteral("快递单"))->checkTypeID(), 1401);
+        QVERIFY(!BillType::findDefaultOfCategory(QStringLiteral("支票")));
         QCOMPARE(
-            TCheckType::findByCategoryAndDescribe(QStringLiteral("快递单"), QStringLiteral("O'Neil"))->checkTypeID(),
+            BillType::findByCategoryAndDescribe(QStringLiteral("快递单"), QStringLiteral("O'Neil"))->checkTypeID(),
             1410);
-        QVERIFY(!TCheckType::findByTypeName(QString()));
-        QCOMPARE(TCheckType::getCategoryByID(1410), QStringLiteral("快递单"));
-        QCOMPARE(TCheckType::getCategoryByID(0), QString());
-        QCOMPARE(TCheckType::getCategoryByID(8888), QString());
-        QCOMPARE(TCheckType::listDescriptions(QStringLiteral("支票")), QStringList());
-        QCOMPARE(TCheckType::listDescriptions(QString()), QStringList());
-        QCOMPARE(TCheckType::listDescriptions(QStringLiteral("快递单")).size(), 4);
-        const QStringList names = TCheckType::listTypeNames();
+        QVERIFY(!BillType::findByTypeName(QString()));
+        QCOMPARE(BillType::getCategoryByID(1410), QStringLiteral("快递单"));
+        QCOMPARE(BillType::getCategoryByID(0), QString());
+        QCOMPARE(BillType::getCategoryByID(8888), QString());
+        QCOMPARE(BillType::listDescriptions(QStringLiteral("支票")), QStringList());
+        QCOMPARE(BillType::listDescriptions(QString()), QStringList());
+        QCOMPARE(BillType::listDescriptions(QStringLiteral("快递单")).size(), 4);
+        const QStringList names = BillType::listTypeNames();
         QStringList sorted = names;
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(names, sorted);
-        QCOMPARE(TCheckType::categoryPrefix(QStringLiteral("快递单")), QStringLiteral("kdd"));
-        QCOMPARE(TCheckType::categoryPrefix(QStringLiteral("汇票申请书")), QStringLiteral("qsn"));
-        QCOMPARE(TCheckType::categoryPrefix(QStringLiteral("不存在的类别")), QStringLiteral("qsn"));
+        QCOMPARE(BillType::categoryPrefix(QStringLiteral("快递单")), QStringLiteral("kdd"));
+        QCOMPARE(BillType::categoryPrefix(QStringLiteral("汇票申请书")), QStringLiteral("qsn"));
+        QCOMPARE(BillType::categoryPrefix(QStringLiteral("不存在的类别")), QStringLiteral("qsn"));
     }
 
     void firstIdentifierOfAnEmptyTableIsOne()
     {
         QVERIFY(runSql(db(), "DELETE FROM CKTypeTable").ok());
-        QCOMPARE(TCheckType::newTypeID().value(), 1);
-        QCOMPARE(TCheckType::newShowOrd().value(), 1);
+        QCOMPARE(BillType::newTypeID().value(), 1);
+        QCOMPARE(BillType::newShowOrd().value(), 1);
         insertType(7, QStringLiteral("支票（工行）"), "支票", "0", "是", 3);
-        QCOMPARE(TCheckType::newTypeID().value(), 8);
-        QCOMPARE(TCheckType::newShowOrd().value(), 4);
+        QCOMPARE(BillType::newTypeID().value(), 8);
+        QCOMPARE(BillType::newShowOrd().value(), 4);
         QVERIFY(runSql(db(), "DROP TABLE CKTypeTable").ok());
-        QVERIFY(!TCheckType::newTypeID().ok());
+        QVERIFY(!BillType::newTypeID().ok());
     }
 
     void oneDefaultPerCategory()
@@ -267,26 +267,26 @@ private Q_SLOTS:
         insertType(102, QStringLiteral("支票（建行）"), "支票", "0", QVariant(), 1);
         const int maxBefore = count("SELECT max(ShowOrd) FROM CKTypeTable");
 
-        QVERIFY(TCheckType::setDefaultByTypeName(QStringLiteral("快递单（通用经济快递单）")).ok());
+        QVERIFY(BillType::setDefaultByTypeName(QStringLiteral("快递单（通用经济快递单）")).ok());
 
         auto q = runSql(db(), "SELECT CheckTypeID, TypeFirstName, TypeName FROM CKTypeTable WHERE IsDefault = '默认'");
         QVERIFY(q.ok());
         QList<int> waybillDefaults, chequeDefaults;
         while (q.value().next()) {
             const QString category =
-                TCheckType::categoryOf(q.value().value(1).toString(), q.value().value(2).toString());
+                BillType::categoryOf(q.value().value(1).toString(), q.value().value(2).toString());
             (category == "快递单" ? waybillDefaults : chequeDefaults) << q.value().value(0).toInt();
         }
         QCOMPARE(waybillDefaults, QList<int>{1402});
         QCOMPARE(chequeDefaults, QList<int>{101});
-        auto chosen = TCheckType::findByID(1402);
+        auto chosen = BillType::findByID(1402);
         QCOMPARE(chosen->showOrd(), maxBefore + 2);
         QCOMPARE(chosen->isCommon(), QStringLiteral("是"));
 
         // An unknown name changes nothing.
-        QVERIFY(!TCheckType::setDefaultByTypeName(QStringLiteral("快递单（没有这种）")).ok());
+        QVERIFY(!BillType::setDefaultByTypeName(QStringLiteral("快递单（没有这种）")).ok());
         QCOMPARE(count("SELECT count(*) FROM CKTypeTable WHERE IsDefault = '默认'"), 2);
-        QCOMPARE(TCheckType::findByID(1402)->showOrd(), maxBefore + 2);
+        QCOMPARE(BillType::findByID(1402)->showOrd(), maxBefore + 2);
     }
 
     void listOrderAfterRenumbering()
@@ -298,7 +298,7 @@ private Q_SLOTS:
         insertType(4, QStringLiteral("快递单（丁）"), "快递单", "0", QVariant(), 77);
         insertType(5, QStringLiteral("支票（戊）"), "支票", "默认", "是", 3);
 
-        QVERIFY(TCheckType::renumberShowOrd().ok());
+        QVERIFY(BillType::renumberShowOrd().ok());
 
         QHash<int, int> order;
         auto q = runSql(db(), "SELECT CheckTypeID, ShowOrd FROM CKTypeTable");
@@ -327,11 +327,11 @@ private Q_SLOTS:
         const int commonRows = count("SELECT count(*) FROM DMTable WHERE CheckTypeId = 0");
         QVERIFY(count("SELECT count(*) FROM CKControl WHERE CheckTypeID = 1402") > 0);
 
-        auto type = TCheckType::findByID(1402);
+        auto type = BillType::findByID(1402);
         QVERIFY(type);
         QVERIFY(type->deleteWithItems().ok());
 
-        QVERIFY(!TCheckType::findByID(1402));
+        QVERIFY(!BillType::findByID(1402));
         QCOMPARE(count("SELECT count(*) FROM CKControl WHERE CheckTypeID = 1402"), 0);
         QCOMPARE(count("SELECT count(*) FROM DMTable WHERE CheckTypeId = 1402"), 0);
         QCOMPARE(count("SELECT count(*) FROM CKControl WHERE CheckTypeID <> 1402"), itemsOfOthers);
@@ -344,9 +344,9 @@ private Q_SLOTS:
         // Without the dictionary table the last statement fails: the bill type and its items stay.
         QVERIFY(runSql(db(), "DROP TABLE DMTable").ok());
         const int items = count("SELECT count(*) FROM CKControl WHERE CheckTypeID = 1403");
-        auto type = TCheckType::findByID(1403);
+        auto type = BillType::findByID(1403);
         QVERIFY(!type->deleteWithItems().ok());
-        QVERIFY(TCheckType::findByID(1403));
+        QVERIFY(BillType::findByID(1403));
         QCOMPARE(count("SELECT count(*) FROM CKControl WHERE CheckTypeID = 1403"), items);
     }
 
@@ -388,7 +388,7 @@ private Q_SLOTS:
         insertType(1499, QStringLiteral("快递单（临时）"), "快递单", "0", "是", 0, imgFile);
         if (!otherUser.isEmpty())
             insertType(1498, QStringLiteral("快递单（另一个）"), "快递单", "0", "是", 0, otherUser);
-        auto type = TCheckType::findByID(1499);
+        auto type = BillType::findByID(1499);
         QVERIFY(type);
         QVERIFY(type->deleteWithItems().ok());
         QCOMPARE(!QFile::exists(file), deleted);
@@ -398,18 +398,18 @@ private Q_SLOTS:
     {
         for (const char* column : {"PWidth", "IsCommon", "TypeFirstName"})
             QVERIFY(runSql(db(), QStringLiteral("ALTER TABLE CKTypeTable DROP COLUMN %1").arg(column)).ok());
-        auto type = TCheckType::findByID(1401);
+        auto type = BillType::findByID(1401);
         QVERIFY(type);
         QCOMPARE(type->pWidth(), 2300);
         QCOMPARE(type->isCommon(), QStringLiteral("是"));
         QCOMPARE(type->getCategory(), QStringLiteral("快递单")); // from the name
-        QVERIFY(TDBTable::existsColumn("CKTypeTable", "PWidth", db()));
-        QCOMPARE(TDBTable::declaredType("CKTypeTable", "PWidth", db()), QStringLiteral("INTEGER"));
-        QCOMPARE(TDBTable::declaredType("CKTypeTable", "IsCommon", db()), QStringLiteral("VARCHAR(60)"));
-        QVERIFY(TDBTable::existsColumn("CKTypeTable", "TypeFirstName", db()));
+        QVERIFY(TableUpkeep::existsColumn("CKTypeTable", "PWidth", db()));
+        QCOMPARE(TableUpkeep::declaredType("CKTypeTable", "PWidth", db()), QStringLiteral("INTEGER"));
+        QCOMPARE(TableUpkeep::declaredType("CKTypeTable", "IsCommon", db()), QStringLiteral("VARCHAR(60)"));
+        QVERIFY(TableUpkeep::existsColumn("CKTypeTable", "TypeFirstName", db()));
         // The repaired table takes the values on save.
         QVERIFY(type->save().ok());
-        auto again = TCheckType::findByID(1401);
+        auto again = BillType::findByID(1401);
         QCOMPARE(again->pWidth(), 2300);
         QCOMPARE(again->typeFirstName(), QStringLiteral("快递单"));
     }
@@ -417,24 +417,24 @@ private Q_SLOTS:
     void missingRequiredColumnFailsTheRead()
     {
         QVERIFY(runSql(db(), "ALTER TABLE CKTypeTable DROP COLUMN TWidth").ok());
-        QVERIFY(!TCheckType::findByID(1401));
-        TCheckType type;
+        QVERIFY(!BillType::findByID(1401));
+        BillType type;
         type.setCheckTypeID(1401);
         QCOMPARE(type.reload(), -1);
-        QVERIFY(!TDBTable::existsColumn("CKTypeTable", "TWidth", db()));
+        QVERIFY(!TableUpkeep::existsColumn("CKTypeTable", "TWidth", db()));
     }
 
     void missingPackageImportsNothing()
     {
         const int before = count("SELECT count(*) FROM CKTypeTable");
-        auto imported = TCheckType::importPackage(m_home->file("Temp/a.qsn"), Database::mainConnection, m_home->path());
+        auto imported = BillType::importPackage(m_home->file("Temp/a.qsn"), Database::mainConnection, m_home->path());
         QVERIFY(!imported.ok());
         QCOMPARE(imported.error(), QStringLiteral("打开模版失败！"));
-        QCOMPARE(TCheckType::importPackageType(m_home->file("Temp/a.qsn"), "快递单（x）", m_home->path()).error(),
+        QCOMPARE(BillType::importPackageType(m_home->file("Temp/a.qsn"), "快递单（x）", m_home->path()).error(),
                  QStringLiteral("打开模版失败！"));
         QCOMPARE(count("SELECT count(*) FROM CKTypeTable"), before);
     }
 };
 
 QTEST_GUILESS_MAIN(TstCheckType)
-#include "tst_checktype.moc"
+#include "tst_billtype.moc"

@@ -14,10 +14,10 @@ namespace qsn {
 // Table helper for the upkeep of older databases: probe, add and widen columns, count rows, list distinct values.
 // Table names must be tables of the program (isKnownTable) and column names plain identifiers; anything else is
 // refused before any SQL is built.
-class TDBTable final
+class TableUpkeep final
 {
 public:
-    TDBTable() = delete;
+    TableUpkeep() = delete;
 
     // Maps a type word as older databases spell it: text/string -> varchar, numeric/number -> long,
     // integer -> int; any other word is returned in lower case.

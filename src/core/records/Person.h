@@ -11,7 +11,7 @@
 namespace qsn {
 
 // One address-book entry of ckPersonalInfoTable in memory.
-struct TPerson
+struct Person
 {
     int ID = 0; // 0: not stored yet
     QString 全称, 助记码, 联系人, 开户银行, 开户行账号, 开户行地址, 开户行行号, 识别号, 省, 市, 镇区, 地址, 电话, 手机,
@@ -29,7 +29,7 @@ struct TPerson
     QString value(const QString& column) const;
     void setValue(const QString& column, const QString& text);
     // Every text trimmed.
-    TPerson trimmed() const;
+    Person trimmed() const;
 
     // The address for a form without province and city boxes (DestinationCode::addressWithRegion).
     QString addressWithRegion() const;
@@ -37,12 +37,12 @@ struct TPerson
     QString destinationText(bool withProvince) const;
 
     // Filled from the columns of one row by name; columns the row lacks stay empty.
-    static TPerson fromRecord(const QSqlRecord& record);
+    static Person fromRecord(const QSqlRecord& record);
 
     // The entry whose 助记码 equals the code. A code holding "%" means "contains": every "%" is dropped and the
     // first entry whose code contains the rest is taken (an "_" in it is a plain character). An empty code, no row
     // or any error gives nothing.
-    static std::optional<TPerson> findByMnemonic(const QString& code,
+    static std::optional<Person> findByMnemonic(const QString& code,
                                                  const QString& connectionName = Database::mainConnection);
 };
 

@@ -10,10 +10,10 @@ namespace qsn {
 
 // One printable item of a bill type: a row of CKControl, or of a template package's _CKControl (the table name is
 // part of the object, so that an item read from a package can be written to the program's database).
-class TCheckItem final
+class BillTypeItem final
 {
 public:
-    explicit TCheckItem(QString connectionName = Database::mainConnection) : m_connection(std::move(connectionName)) {}
+    explicit BillTypeItem(QString connectionName = Database::mainConnection) : m_connection(std::move(connectionName)) {}
 
     // The item tables an item may come from.
     static bool isItemTable(const QString& table);

@@ -1,4 +1,4 @@
-#include "core/online/TDownURL.h"
+#include "core/online/Downloader.h"
 
 #include "core/common/BusyIndicator.h"
 #include "core/common/ServiceSite.h"
@@ -170,7 +170,7 @@ bool keptInForm(char c)
 
 } // namespace
 
-QString TDownURL::decodeText(const QByteArray& body, const QByteArray& contentType)
+QString Downloader::decodeText(const QByteArray& body, const QByteArray& contentType)
 {
     QByteArray charset = declaredCharset(contentType);
     // The Chinese national sets are all read as their superset.
@@ -193,11 +193,11 @@ QString TDownURL::decodeText(const QByteArray& body, const QByteArray& contentTy
     return gb.isValid() ? gb.decode(body) : text;
 }
 
-TDownURL::TDownURL(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+Downloader::Downloader(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
 
-TDownURL::~TDownURL() = default;
+Downloader::~Downloader() = default;
 
-void TDownURL::AddParam(const QString& name, const QString& value)
+void Downloader::AddParam(const QString& name, const QString& value)
 {
     for (TParam& p : m_params) {
         if (p.name == name) {
@@ -209,7 +209,7 @@ void TDownURL::AddParam(const QString& name, const QString& value)
     m_params.append({name, value, TParam::Field});
 }
 
-void TDownURL::AddFileParam(const QString& name, const QString& filePath)
+void Downloader::AddFileParam(const QString& name, const QString& filePath)
 {
     for (TParam& p : m_params) {
         if (p.name == name) {
@@ -221,7 +221,7 @@ void TDownURL::AddFileParam(const QString& name, const QString& filePath)
     m_params.append({name, filePath, TParam::File});
 }
 
-QString TDownURL::encodeValue(const QString& value)
+QString Downloader::encodeValue(const QString& value)
 {
     QStringEncoder gbk("GB18030");
     const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(value)) : value.toUtf8();
@@ -243,7 +243,7 @@ QString TDownURL::encodeValue(const QString& value)
     return out;
 }
 
-QByteArray TDownURL::formEncode(const QString& value)
+QByteArray Downloader::formEncode(const QString& value)
 {
     const QByteArray bytes = value.toUtf8();
     QByteArray out;
@@ -264,7 +264,7 @@ QByteArray TDownURL::formEncode(const QString& value)
     return out;
 }
 
-QString TDownURL::GetQueryString() const
+QString Downloader::GetQueryString() const
 {
     QStringList pairs;
     for (const TParam& p : m_params)
@@ -272,7 +272,7 @@ QString TDownURL::GetQueryString() const
     return pairs.join(QLatin1Char('&')).trimmed();
 }
 
-QStringList TDownURL::GetParamLines() const
+QStringList Downloader::GetParamLines() const
 {
     QStringList lines;
     for (const TParam& p : m_params)
@@ -280,7 +280,7 @@ QStringList TDownURL::GetParamLines() const
     return lines;
 }
 
-bool TDownURL::BuildFormData(QByteArray& body)
+bool Downloader::BuildFormData(QByteArray& body)
 {
     const QString boundary =
         QStringLiteral("--------QsnBoundary%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
@@ -311,7 +311,7 @@ bool TDownURL::BuildFormData(QByteArray& body)
     return true;
 }
 
-QString TDownURL::Post()
+QString Downloader::Post()
 {
     Q_EMIT OnInvokeStart();
     m_lastStatus = 0;
@@ -341,7 +341,7 @@ QString TDownURL::Post()
     return answer;
 }
 
-QByteArray TDownURL::Get()
+QByteArray Downloader::Get()
 {
     m_lastStatus = 0;
     m_lastError.clear();
@@ -363,7 +363,7 @@ QByteArray TDownURL::Get()
     return t.body;
 }
 
-bool TDownURL::DownloadToFile(const QString& url, const QString& filePath, QString& error, int transferTimeoutMs,
+bool Downloader::DownloadToFile(const QString& url, const QString& filePath, QString& error, int transferTimeoutMs,
                               int totalTimeoutMs, qint64 maxBytes)
 {
     error.clear();
@@ -405,7 +405,7 @@ bool TDownURL::DownloadToFile(const QString& url, const QString& filePath, QStri
     return true;
 }
 
-bool TDownURL::GetText(const QString& url, QString& text, int& code, int readTimeoutMs)
+bool Downloader::GetText(const QString& url, QString& text, int& code, int readTimeoutMs)
 {
     text.clear();
     code = 0;

@@ -1,4 +1,4 @@
-#include "core/records/TPerson.h"
+#include "core/records/Person.h"
 
 #include "core/address/DestinationCode.h"
 
@@ -9,35 +9,35 @@ namespace {
 struct Member
 {
     const char16_t* column;
-    QString TPerson::*field;
+    QString Person::*field;
 };
 
 // Every text member with its column name, in the order of the table's columns.
 const QList<Member>& members()
 {
     static const QList<Member> list = {
-        {u"全称", &TPerson::全称},
-        {u"省", &TPerson::省},
-        {u"市", &TPerson::市},
-        {u"镇区", &TPerson::镇区},
-        {u"地址", &TPerson::地址},
-        {u"电话", &TPerson::电话},
-        {u"手机", &TPerson::手机},
-        {u"国家", &TPerson::国家},
-        {u"联系人", &TPerson::联系人},
-        {u"邮编", &TPerson::邮编},
-        {u"助记码", &TPerson::助记码},
-        {u"单位类型", &TPerson::单位类型},
-        {u"分组", &TPerson::分组},
-        {u"扩展信息", &TPerson::扩展信息},
-        {u"开户银行", &TPerson::开户银行},
-        {u"开户行账号", &TPerson::开户行账号},
-        {u"开户行地址", &TPerson::开户行地址},
-        {u"开户行行号", &TPerson::开户行行号},
-        {u"识别号", &TPerson::识别号},
-        {u"自定义1", &TPerson::自定义1},
-        {u"自定义2", &TPerson::自定义2},
-        {u"自定义3", &TPerson::自定义3},
+        {u"全称", &Person::全称},
+        {u"省", &Person::省},
+        {u"市", &Person::市},
+        {u"镇区", &Person::镇区},
+        {u"地址", &Person::地址},
+        {u"电话", &Person::电话},
+        {u"手机", &Person::手机},
+        {u"国家", &Person::国家},
+        {u"联系人", &Person::联系人},
+        {u"邮编", &Person::邮编},
+        {u"助记码", &Person::助记码},
+        {u"单位类型", &Person::单位类型},
+        {u"分组", &Person::分组},
+        {u"扩展信息", &Person::扩展信息},
+        {u"开户银行", &Person::开户银行},
+        {u"开户行账号", &Person::开户行账号},
+        {u"开户行地址", &Person::开户行地址},
+        {u"开户行行号", &Person::开户行行号},
+        {u"识别号", &Person::识别号},
+        {u"自定义1", &Person::自定义1},
+        {u"自定义2", &Person::自定义2},
+        {u"自定义3", &Person::自定义3},
     };
     return list;
 }
@@ -53,7 +53,7 @@ const Member* memberOf(const QString& column)
 
 } // namespace
 
-const QStringList& TPerson::editableColumns()
+const QStringList& Person::editableColumns()
 {
     static const QStringList columns = [] {
         QStringList list;
@@ -64,7 +64,7 @@ const QStringList& TPerson::editableColumns()
     return columns;
 }
 
-QString TPerson::value(const QString& column) const
+QString Person::value(const QString& column) const
 {
     if (column == QLatin1String("ID"))
         return QString::number(ID);
@@ -72,33 +72,33 @@ QString TPerson::value(const QString& column) const
     return m ? this->*(m->field) : QString();
 }
 
-void TPerson::setValue(const QString& column, const QString& text)
+void Person::setValue(const QString& column, const QString& text)
 {
     if (const Member* m = memberOf(column))
         this->*(m->field) = text;
 }
 
-TPerson TPerson::trimmed() const
+Person Person::trimmed() const
 {
-    TPerson p = *this;
+    Person p = *this;
     for (const Member& m : members())
         p.*(m.field) = (p.*(m.field)).trimmed();
     return p;
 }
 
-QString TPerson::addressWithRegion() const
+QString Person::addressWithRegion() const
 {
     return DestinationCode::addressWithRegion(省, 市, 镇区, 地址);
 }
 
-QString TPerson::destinationText(bool withProvince) const
+QString Person::destinationText(bool withProvince) const
 {
     return DestinationCode::code(省, 市, 镇区, withProvince);
 }
 
-TPerson TPerson::fromRecord(const QSqlRecord& record)
+Person Person::fromRecord(const QSqlRecord& record)
 {
-    TPerson p;
+    Person p;
     p.ID = record.value(QStringLiteral("ID")).toInt();
     for (const Member& m : members()) {
         const QString column = QString::fromUtf16(m.column);
@@ -108,7 +108,7 @@ TPerson TPerson::fromRecord(const QSqlRecord& record)
     return p;
 }
 
-std::optional<TPerson> TPerson::findByMnemonic(const QString& code, const QString& connectionName)
+std::optional<Person> Person::findByMnemonic(const QString& code, const QString& connectionName)
 {
     if (code.isEmpty())
         return std::nullopt;

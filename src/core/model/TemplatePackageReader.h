@@ -28,13 +28,13 @@ struct PackageConfig
 // read-only. Loading a type fills the fields below; items and configuration rows are read on demand. Nothing is
 // ever written into the package: what older packages lack (columns, the destination-code item) is supplied while
 // reading.
-class TTemplate final
+class TemplatePackageReader final
 {
 public:
-    TTemplate();
-    ~TTemplate();
-    TTemplate(const TTemplate&) = delete;
-    TTemplate& operator=(const TTemplate&) = delete;
+    TemplatePackageReader();
+    ~TemplatePackageReader();
+    TemplatePackageReader(const TemplatePackageReader&) = delete;
+    TemplatePackageReader& operator=(const TemplatePackageReader&) = delete;
 
     // The file extensions of packages (compared without regard to case).
     static bool hasPackageExtension(const QString& path);

@@ -12,27 +12,27 @@
 
 namespace qsn {
 
-class TTemplate;
+class TemplatePackageReader;
 
 // One bill type (a template): a CKTypeTable row and the connection it belongs to. A CheckTypeID of 0 or less means
 // that the object has no stored row. Finders hand out a new object, or nothing when the row is missing or cannot be
 // read.
-class TCheckType final
+class BillType final
 {
 public:
-    explicit TCheckType(QString connectionName = Database::mainConnection) : m_connection(std::move(connectionName)) {}
+    explicit BillType(QString connectionName = Database::mainConnection) : m_connection(std::move(connectionName)) {}
 
     // ---- finders and class operations
-    static std::optional<TCheckType> findByID(int id, const QString& connectionName = Database::mainConnection);
-    static std::optional<TCheckType> findByTypeName(const QString& name,
+    static std::optional<BillType> findByID(int id, const QString& connectionName = Database::mainConnection);
+    static std::optional<BillType> findByTypeName(const QString& name,
                                                     const QString& connectionName = Database::mainConnection);
-    static std::optional<TCheckType>
+    static std::optional<BillType>
     findByCategoryAndDescribe(const QString& category, const QString& describe,
                               const QString& connectionName = Database::mainConnection);
     // The type of the category highest in the list order.
-    static std::optional<TCheckType> findTopOfCategory(const QString& category,
+    static std::optional<BillType> findTopOfCategory(const QString& category,
                                                        const QString& connectionName = Database::mainConnection);
-    static std::optional<TCheckType> findDefaultOfCategory(const QString& category,
+    static std::optional<BillType> findDefaultOfCategory(const QString& category,
                                                            const QString& connectionName = Database::mainConnection);
     // The category of a bill type; empty when id is 0 or less or there is no such bill type.
     static QString getCategoryByID(int id, const QString& connectionName = Database::mainConnection);
@@ -100,7 +100,7 @@ public:
     // list order and offsets) or a new one is added (offsets of the category's default type, else the package's),
     // under a new identifier with its items and configuration rows. The picture is written afterwards as
     // Image/<category prefix><id>.jpg through a temporary file, under a name no other type or file uses.
-    Result<PackageImport> importFromPackage(TTemplate& package, const QString& programFolder,
+    Result<PackageImport> importFromPackage(TemplatePackageReader& package, const QString& programFolder,
                                             const QString& newDescribe = QString());
 
     // ---- object operations
@@ -160,7 +160,7 @@ public:
     void setShowOrd(int v) { m_showOrd = v; }
 
 private:
-    static std::optional<TCheckType> fromFound(const Result<std::optional<BillTypeRow>>& found,
+    static std::optional<BillType> fromFound(const Result<std::optional<BillTypeRow>>& found,
                                                const QString& connectionName);
     void readRow(const BillTypeRow& row);
     BillTypeRow toRow() const;

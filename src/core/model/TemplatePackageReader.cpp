@@ -1,7 +1,7 @@
-#include "core/model/TTemplate.h"
+#include "core/model/TemplatePackageReader.h"
 
 #include "core/model/BillCategory.h"
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 #include "core/storage/Database.h"
 
 #include <QBuffer>
@@ -184,7 +184,7 @@ int stopWhenLate(void* deadline)
 
 } // namespace
 
-PackageItem TTemplate::sortingCodeItem(int checkTypeID)
+PackageItem TemplatePackageReader::sortingCodeItem(int checkTypeID)
 {
     PackageItem i;
     i.typeId = checkTypeID;
@@ -208,25 +208,25 @@ PackageItem TTemplate::sortingCodeItem(int checkTypeID)
     return i;
 }
 
-TTemplate::TTemplate()
+TemplatePackageReader::TemplatePackageReader()
 {
     static std::atomic<int> serial{0};
     m_connection = QStringLiteral("qsn-package-%1").arg(++serial);
 }
 
-TTemplate::~TTemplate()
+TemplatePackageReader::~TemplatePackageReader()
 {
     closePackage();
 }
 
-bool TTemplate::hasPackageExtension(const QString& path)
+bool TemplatePackageReader::hasPackageExtension(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix();
     return suffix.compare(QLatin1String("qsn"), Qt::CaseInsensitive) == 0 ||
            suffix.compare(QLatin1String("hwk"), Qt::CaseInsensitive) == 0;
 }
 
-QString TTemplate::versionOf(bool configReadable, const QString& stored, bool hasRow)
+QString TemplatePackageReader::versionOf(bool configReadable, const QString& stored, bool hasRow)
 {
     if (!configReadable)
         return QStringLiteral("1.0");
@@ -238,12 +238,12 @@ QString TTemplate::versionOf(bool configReadable, const QString& stored, bool ha
     return stored;
 }
 
-bool TTemplate::isSupportedVersion(const QString& version)
+bool TemplatePackageReader::isSupportedVersion(const QString& version)
 {
     return !version.trimmed().isEmpty() && version.trimmed() != QLatin1String("1.0");
 }
 
-Status TTemplate::openPackage()
+Status TemplatePackageReader::openPackage()
 {
     closePackage();
     if (m_path.trimmed().isEmpty())
@@ -309,7 +309,7 @@ Status TTemplate::openPackage()
     return {};
 }
 
-void TTemplate::closePackage()
+void TemplatePackageReader::closePackage()
 {
     if (!QSqlDatabase::contains(m_connection)) {
         m_open = false;
@@ -323,7 +323,7 @@ void TTemplate::closePackage()
     m_open = false;
 }
 
-Result<QStringList> TTemplate::packageTypeNames() const
+Result<QStringList> TemplatePackageReader::packageTypeNames() const
 {
     if (!m_open)
         return Result<QStringList>::failure(QStringLiteral("打开模版失败！"));
@@ -339,7 +339,7 @@ Result<QStringList> TTemplate::packageTypeNames() const
     return names;
 }
 
-bool TTemplate::loadPackageType(const QString& typeName)
+bool TemplatePackageReader::loadPackageType(const QString& typeName)
 {
     if (!m_open || typeName.isEmpty())
         return false;
@@ -379,12 +379,12 @@ bool TTemplate::loadPackageType(const QString& typeName)
     return true;
 }
 
-QString TTemplate::packageCategory() const
+QString TemplatePackageReader::packageCategory() const
 {
-    return TCheckType::categoryOf(m_typeFirstName, m_typeName);
+    return BillType::categoryOf(m_typeFirstName, m_typeName);
 }
 
-Status TTemplate::checkColumns(const QString& table) const
+Status TemplatePackageReader::checkColumns(const QString& table) const
 {
     restartClock();
     auto q = runSql(QSqlDatabase::database(m_connection, false),
@@ -410,7 +410,7 @@ Status TTemplate::checkColumns(const QString& table) const
     return {};
 }
 
-Result<QList<PackageItem>> TTemplate::openPackageItems() const
+Result<QList<PackageItem>> TemplatePackageReader::openPackageItems() const
 {
     using R = Result<QList<PackageItem>>;
     const QString prefix = QStringLiteral("OpenControls:");
@@ -475,7 +475,7 @@ Result<QList<PackageItem>> TTemplate::openPackageItems() const
     return items;
 }
 
-Result<QList<PackageConfig>> TTemplate::openPackageConfigs() const
+Result<QList<PackageConfig>> TemplatePackageReader::openPackageConfigs() const
 {
     using R = Result<QList<PackageConfig>>;
     const QString prefix = QStringLiteral("openConfigs:");
@@ -510,20 +510,20 @@ Result<QList<PackageConfig>> TTemplate::openPackageConfigs() const
     return rows;
 }
 
-void TTemplate::restartClock() const
+void TemplatePackageReader::restartClock() const
 {
     if (m_deadline)
         m_deadline->setRemainingTime(maxQueryMs);
 }
 
-QString TTemplate::timeAware(const QString& error) const
+QString TemplatePackageReader::timeAware(const QString& error) const
 {
     if (m_deadline && m_deadline->hasExpired())
         return QStringLiteral("读取模板包超过 %1 秒仍未完成，模板包可能已损坏或被恶意构造").arg(maxQueryMs / 1000);
     return error;
 }
 
-QByteArray TTemplate::jpegBytes() const
+QByteArray TemplatePackageReader::jpegBytes() const
 {
     static const QByteArray marker("\xFF\xD8\xFF", 3);
     if (m_imgBytes.startsWith(marker))
@@ -532,7 +532,7 @@ QByteArray TTemplate::jpegBytes() const
     return at > 0 ? m_imgBytes.mid(at) : m_imgBytes;
 }
 
-Result<QByteArray> TTemplate::checkedJpeg() const
+Result<QByteArray> TemplatePackageReader::checkedJpeg() const
 {
     if (m_imgBytes.isEmpty())
         return Result<QByteArray>::failure(QStringLiteral("导入图片失败~"));
@@ -550,7 +550,7 @@ Result<QByteArray> TTemplate::checkedJpeg() const
     return bytes;
 }
 
-Status TTemplate::checkLoadedType(const QString& catalogueConnection) const
+Status TemplatePackageReader::checkLoadedType(const QString& catalogueConnection) const
 {
     if (!m_open || !m_loaded)
         return Status::failure(QStringLiteral("打开模版失败！"));

@@ -1,15 +1,15 @@
-#include "core/model/TCheckItem.h"
+#include "core/model/BillTypeItem.h"
 
 #include "core/storage/BillTypeRepository.h"
 
 namespace qsn {
 
-bool TCheckItem::isItemTable(const QString& table)
+bool BillTypeItem::isItemTable(const QString& table)
 {
     return BillTypeRepository::isItemTable(table);
 }
 
-int TCheckItem::reload()
+int BillTypeItem::reload()
 {
     if (m_item.id <= 0 || !isItemTable(m_table))
         return -1;
@@ -22,7 +22,7 @@ int TCheckItem::reload()
     return 1;
 }
 
-Status TCheckItem::save() const
+Status BillTypeItem::save() const
 {
     return BillTypeRepository(m_connection).saveItem(m_table, m_item);
 }

@@ -1,4 +1,4 @@
-#include "core/online/TDownURL.h"
+#include "core/online/Downloader.h"
 
 #include "core/common/BusyIndicator.h"
 
@@ -12,7 +12,7 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using qsn::TDownURL;
+using qsn::Downloader;
 using qsn::TParam;
 using qsn::test::LocalHttpServer;
 
@@ -32,13 +32,13 @@ bool writeFile(const QString& path, const QByteArray& content)
 
 } // namespace
 
-class TstTDownURL : public QObject
+class TstDownloader : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void addParamReplacesAndKeepsOrder()
     {
-        TDownURL d;
+        Downloader d;
         d.AddParam(u"a"_s, u"1"_s);
         d.AddParam(u"b"_s, u"x"_s);
         d.AddFileParam(u"a"_s, u"upload.bin"_s);
@@ -67,7 +67,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         QFETCH(QString, encoded);
-        QCOMPARE(TDownURL::encodeValue(value), encoded);
+        QCOMPARE(Downloader::encodeValue(value), encoded);
     }
 
     void buildFormData()
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"a.bin"_s);
         QVERIFY(writeFile(path, QByteArray("\x01\x02payload", 9)));
-        TDownURL d;
+        Downloader d;
         d.AddParam(u"name"_s, u"青隼"_s);
         d.AddFileParam(u"upload"_s, path);
         QByteArray body;
@@ -101,12 +101,12 @@ private Q_SLOTS:
         LocalHttpServer server;
         QVERIFY(server.start());
         server.route("/feedback", 200, u"<response><result>1</result></response>"_s.toUtf8());
-        TDownURL d;
+        Downloader d;
         d.SetURL(server.url(u"/feedback"_s));
         d.AddParam(u"type"_s, u"地址识别"_s);
         d.AddParam(u"content"_s, u"张三 13812345678 a&b=c+d"_s);
-        QSignalSpy started(&d, &TDownURL::OnInvokeStart);
-        QSignalSpy completed(&d, &TDownURL::OnInvokeComplete);
+        QSignalSpy started(&d, &Downloader::OnInvokeStart);
+        QSignalSpy completed(&d, &Downloader::OnInvokeComplete);
         const QString answer = d.Post();
         QCOMPARE(answer, u"<response><result>1</result></response>"_s);
         QCOMPARE(started.size(), 1);
@@ -143,11 +143,11 @@ private Q_SLOTS:
         r.body = "answer";
         r.mode = LocalHttpServer::Mode(mode);
         server.route(path, r);
-        TDownURL d;
+        Downloader d;
         d.setTimeouts(300, 2000);
         d.SetURL(server.url(u"/p"_s));
         d.AddParam(u"a"_s, u"1"_s);
-        QSignalSpy completed(&d, &TDownURL::OnInvokeComplete);
+        QSignalSpy completed(&d, &Downloader::OnInvokeComplete);
         QCOMPARE(d.Post(), QString());
         QCOMPARE(completed.size(), 0);
         QVERIFY(!d.lastError().isEmpty());
@@ -178,13 +178,13 @@ private Q_SLOTS:
         r.body = body;
         r.contentType = contentType;
         server.route("/fb", r);
-        TDownURL d;
+        Downloader d;
         d.SetURL(server.url(u"/fb"_s));
         d.AddParam(u"a"_s, u"1"_s);
         QCOMPARE(d.Post(), u"感谢反馈！广东省东莞市"_s);
         QString text;
         int code = 0;
-        QVERIFY(TDownURL::GetText(server.url(u"/fb"_s), text, code));
+        QVERIFY(Downloader::GetText(server.url(u"/fb"_s), text, code));
         QCOMPARE(text, u"感谢反馈！广东省东莞市"_s);
     }
 
@@ -207,7 +207,7 @@ private Q_SLOTS:
         LocalHttpServer::Response r;
         r.mode = LocalHttpServer::Mode::Hang;
         server.route("/slow", r);
-        TDownURL d;
+        Downloader d;
         d.setTimeouts(20000, 60000);
         d.SetURL(server.url(u"/slow"_s));
         d.AddParam(u"a"_s, u"1"_s);
@@ -220,7 +220,7 @@ private Q_SLOTS:
 
     void postWithoutUrlSendsNothing()
     {
-        TDownURL d;
+        Downloader d;
         d.AddParam(u"a"_s, u"1"_s);
         QCOMPARE(d.Post(), QString());
         QVERIFY(!d.lastError().isEmpty());
@@ -232,11 +232,11 @@ private Q_SLOTS:
         LocalHttpServer server;
         QVERIFY(server.start());
         server.route("/q", 200, "body bytes");
-        TDownURL d;
+        Downloader d;
         d.SetURL(server.url(u"/q?"_s));
         d.AddParam(u"city"_s, u"长沙市 岳麓区"_s);
         d.AddParam(u"n"_s, u"1/2"_s);
-        QSignalSpy failed(&d, &TDownURL::OnInvokeError);
+        QSignalSpy failed(&d, &Downloader::OnInvokeError);
         QCOMPARE(d.Get(), QByteArray("body bytes"));
         QCOMPARE(failed.size(), 0);
         QCOMPARE(d.lastStatus(), 200);
@@ -252,9 +252,9 @@ private Q_SLOTS:
         LocalHttpServer server;
         QVERIFY(server.start());
         server.route("/gone", 404, "gone away");
-        TDownURL d;
+        Downloader d;
         d.SetURL(server.url(u"/gone"_s));
-        QSignalSpy failed(&d, &TDownURL::OnInvokeError);
+        QSignalSpy failed(&d, &Downloader::OnInvokeError);
         QCOMPARE(d.Get(), QByteArray("gone away"));
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.at(0).at(0).toInt(), 3);
@@ -270,7 +270,7 @@ private Q_SLOTS:
         moved.location = server.url(u"/new"_s).toLatin1();
         server.route("/old", moved);
         server.route("/new", 200, "here");
-        TDownURL d;
+        Downloader d;
         d.SetURL(server.url(u"/old"_s));
         QCOMPARE(d.Get(), QByteArray("here"));
         QCOMPARE(server.requests.size(), 2);
@@ -285,14 +285,14 @@ private Q_SLOTS:
         away.status = 302;
         away.location = "http://elsewhere.invalid/x";
         server.route("/old", away);
-        TDownURL d;
+        Downloader d;
         d.SetURL(server.url(u"/old"_s));
         QCOMPARE(d.Get(), QByteArray());
         QVERIFY2(d.lastError().contains(u"服务网站之外"_s), qPrintable(d.lastError()));
         QCOMPARE(server.requests.size(), 1);
         QString error;
         QTemporaryDir dir;
-        QVERIFY(!TDownURL::DownloadToFile(server.url(u"/old"_s), dir.filePath(u"f.xml"_s), error));
+        QVERIFY(!Downloader::DownloadToFile(server.url(u"/old"_s), dir.filePath(u"f.xml"_s), error));
         QVERIFY(error.contains(u"服务网站之外"_s));
     }
 
@@ -302,7 +302,7 @@ private Q_SLOTS:
         LocalHttpServer server;
         QVERIFY(server.start());
         server.route("/big", 200, QByteArray(300 * 1024, 'x'));
-        TDownURL d;
+        Downloader d;
         d.setMaxAnswerBytes(100 * 1024);
         d.SetURL(server.url(u"/big"_s));
         QVERIFY(d.Get().size() <= 100 * 1024);
@@ -311,18 +311,18 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(u"big.xml"_s);
         QString error;
-        QVERIFY(!TDownURL::DownloadToFile(server.url(u"/big"_s), file, error, TDownURL::DefaultTransferTimeoutMs,
-                                          TDownURL::DefaultTotalTimeoutMs, 100 * 1024));
+        QVERIFY(!Downloader::DownloadToFile(server.url(u"/big"_s), file, error, Downloader::DefaultTransferTimeoutMs,
+                                          Downloader::DefaultTotalTimeoutMs, 100 * 1024));
         QVERIFY2(error.contains(u"上限"_s), qPrintable(error));
         QVERIFY(!QFileInfo::exists(file));
-        QVERIFY(TDownURL::DownloadToFile(server.url(u"/big"_s), file, error));
+        QVERIFY(Downloader::DownloadToFile(server.url(u"/big"_s), file, error));
         QCOMPARE(QFileInfo(file).size(), 300 * 1024);
     }
 
     void getWithoutUrlSendsNothing()
     {
-        TDownURL d;
-        QSignalSpy failed(&d, &TDownURL::OnInvokeError);
+        Downloader d;
+        QSignalSpy failed(&d, &Downloader::OnInvokeError);
         QCOMPARE(d.Get(), QByteArray());
         QCOMPARE(failed.size(), 0);
     }
@@ -361,7 +361,7 @@ private Q_SLOTS:
         server.route("/sitedata/base-areas.xml", r);
         QString error;
         const bool result =
-            TDownURL::DownloadToFile(server.url(u"/sitedata/base-areas.xml"_s), target, error, 300, 3000);
+            Downloader::DownloadToFile(server.url(u"/sitedata/base-areas.xml"_s), target, error, 300, 3000);
         QCOMPARE(result, ok);
         QCOMPARE(readFile(target), ok ? body : QByteArray("old content"));
         QCOMPARE(error.isEmpty(), ok);
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.route("/f", 200, "data");
         QString error;
-        QVERIFY(TDownURL::DownloadToFile(server.url(u"/f"_s), dir.filePath(u"new.xml"_s), error));
+        QVERIFY(Downloader::DownloadToFile(server.url(u"/f"_s), dir.filePath(u"new.xml"_s), error));
         QCOMPARE(readFile(dir.filePath(u"new.xml"_s)), QByteArray("data"));
     }
 
@@ -389,7 +389,7 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.route("/f", 200, "data");
         QString error;
-        QVERIFY(!TDownURL::DownloadToFile(server.url(u"/f"_s), QString(), error));
+        QVERIFY(!Downloader::DownloadToFile(server.url(u"/f"_s), QString(), error));
         QVERIFY(server.requests.isEmpty());
     }
 
@@ -416,7 +416,7 @@ private Q_SLOTS:
         server.route("/webapp.css", r);
         QString text;
         int code = -1;
-        QCOMPARE(TDownURL::GetText(server.url(u"/webapp.css"_s), text, code, 300), ok);
+        QCOMPARE(Downloader::GetText(server.url(u"/webapp.css"_s), text, code, 300), ok);
         if (ok) {
             QCOMPARE(text, u"site=服务.example"_s);
             QCOMPARE(code, 200);
@@ -428,5 +428,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstTDownURL)
-#include "tst_tdownurl.moc"
+QTEST_GUILESS_MAIN(TstDownloader)
+#include "tst_downloader.moc"

@@ -24,7 +24,7 @@ struct TParam
 // Every call blocks the calling thread while a local event loop runs the transfer, so the window stays painted and
 // a server on the same thread (tests) is served. A transfer that receives nothing for transferTimeout() ms, or takes
 // longer than totalTimeout() ms in all, is aborted and fails.
-class TDownURL final : public QObject
+class Downloader final : public QObject
 {
     Q_OBJECT
 public:
@@ -35,8 +35,8 @@ public:
     static constexpr qint64 DefaultMaxAnswerBytes = 4 * 1024 * 1024;
     static constexpr qint64 DefaultMaxDownloadBytes = 64 * 1024 * 1024;
 
-    explicit TDownURL(QObject* parent = nullptr);
-    ~TDownURL() override;
+    explicit Downloader(QObject* parent = nullptr);
+    ~Downloader() override;
 
     void SetURL(const QString& url) { m_url = url; }
     QString url() const { return m_url; }

@@ -1,4 +1,4 @@
-#include "core/storage/TDBTable.h"
+#include "core/storage/TableUpkeep.h"
 
 #include "core/storage/Database.h"
 
@@ -143,7 +143,7 @@ QString sqlType(const QString& mapped, const QString& width)
 
 } // namespace
 
-QString TDBTable::mapTypeWord(const QString& typeWord)
+QString TableUpkeep::mapTypeWord(const QString& typeWord)
 {
     const QString w = typeWord.trimmed().toLower();
     if (w == QLatin1String("text") || w == QLatin1String("string"))
@@ -155,7 +155,7 @@ QString TDBTable::mapTypeWord(const QString& typeWord)
     return w;
 }
 
-QString TDBTable::columnDefinition(const QString& column, const QString& width, const QString& typeWord)
+QString TableUpkeep::columnDefinition(const QString& column, const QString& width, const QString& typeWord)
 {
     const QString type = sqlType(mapTypeWord(typeWord), width);
     if (type.isEmpty())
@@ -166,7 +166,7 @@ QString TDBTable::columnDefinition(const QString& column, const QString& width, 
     return def;
 }
 
-bool TDBTable::existsColumn(const QString& table, const QString& column, const QSqlDatabase& db)
+bool TableUpkeep::existsColumn(const QString& table, const QString& column, const QSqlDatabase& db)
 {
     if (table.trimmed().isEmpty() || column.trimmed().isEmpty())
         return false;
@@ -178,7 +178,7 @@ bool TDBTable::existsColumn(const QString& table, const QString& column, const Q
     return v && v.value().toInt() > 0;
 }
 
-QString TDBTable::declaredType(const QString& table, const QString& column, const QSqlDatabase& db)
+QString TableUpkeep::declaredType(const QString& table, const QString& column, const QSqlDatabase& db)
 {
     auto v =
         scalar(db,
@@ -188,7 +188,7 @@ QString TDBTable::declaredType(const QString& table, const QString& column, cons
     return v ? v.value().toString() : QString();
 }
 
-Status TDBTable::addColumn(const QString& table, const QString& column, const QSqlDatabase& db, const QString& width,
+Status TableUpkeep::addColumn(const QString& table, const QString& column, const QSqlDatabase& db, const QString& width,
                            const QString& typeWord, const QVariant& defaultValue)
 {
     if (!namesAllowed(table, column))
@@ -222,7 +222,7 @@ Status TDBTable::addColumn(const QString& table, const QString& column, const QS
     return q ? Status() : Status::failure(q.error());
 }
 
-Status TDBTable::alterColumn(const QString& table, const QString& column, const QSqlDatabase& db, const QString& width,
+Status TableUpkeep::alterColumn(const QString& table, const QString& column, const QSqlDatabase& db, const QString& width,
                              const QString& typeWord)
 {
     if (!namesAllowed(table, column))
@@ -306,7 +306,7 @@ Status TDBTable::alterColumn(const QString& table, const QString& column, const 
     });
 }
 
-int TDBTable::countRows(const QString& table, const QSqlDatabase& db)
+int TableUpkeep::countRows(const QString& table, const QSqlDatabase& db)
 {
     if (!isKnownTable(table) || !isPlainIdentifier(table))
         return -1;
@@ -314,7 +314,7 @@ int TDBTable::countRows(const QString& table, const QSqlDatabase& db)
     return v ? v.value().toInt() : -1;
 }
 
-Result<QStringList> TDBTable::distinctValues(const QString& table, const QString& column, const QSqlDatabase& db,
+Result<QStringList> TableUpkeep::distinctValues(const QString& table, const QString& column, const QSqlDatabase& db,
                                              const QList<Condition>& conditions, const QString& orderBy,
                                              Qt::SortOrder order)
 {

@@ -1,8 +1,8 @@
-#include "core/model/TCheckType.h"
+#include "core/model/BillType.h"
 
 #include "core/common/AppRoot.h"
 #include "core/model/BillCategory.h"
-#include "core/model/TTemplate.h"
+#include "core/model/TemplatePackageReader.h"
 #include "core/storage/BillTypeRepository.h"
 
 #include <QDir>
@@ -41,12 +41,12 @@ bool isBareFileName(const QString& name)
 
 // ---------------------------------------------------------------- rules
 
-QString TCheckType::fullName(const QString& category, const QString& describe)
+QString BillType::fullName(const QString& category, const QString& describe)
 {
     return category + QStringLiteral("（") + describe + QStringLiteral("）");
 }
 
-QString TCheckType::categoryOf(const QString& typeFirstName, const QString& typeName)
+QString BillType::categoryOf(const QString& typeFirstName, const QString& typeName)
 {
     if (!typeFirstName.trimmed().isEmpty())
         return typeFirstName.trimmed();
@@ -59,19 +59,19 @@ QString TCheckType::categoryOf(const QString& typeFirstName, const QString& type
     return {};
 }
 
-QString TCheckType::categoryPrefix(const QString& category)
+QString BillType::categoryPrefix(const QString& category)
 {
     return BillCategory::of(category).picturePrefix;
 }
 
-void TCheckType::setPWidth(int v)
+void BillType::setPWidth(int v)
 {
     if (v <= 0)
         v = getCategory() == BillCategory::waybill ? 2300 : 1800;
     m_pWidth = v;
 }
 
-void TCheckType::setPHeight(int v)
+void BillType::setPHeight(int v)
 {
     if (v <= 0)
         v = getCategory() == BillCategory::waybill ? 1270 : 1000;
@@ -80,7 +80,7 @@ void TCheckType::setPHeight(int v)
 
 // ---------------------------------------------------------------- reading
 
-void TCheckType::readRow(const BillTypeRow& row)
+void BillType::readRow(const BillTypeRow& row)
 {
     m_checkTypeID = row.id;
     m_typeDescribe = row.typeDescribe;
@@ -102,7 +102,7 @@ void TCheckType::readRow(const BillTypeRow& row)
     setTHeight(row.tHeight);
 }
 
-BillTypeRow TCheckType::toRow() const
+BillTypeRow BillType::toRow() const
 {
     BillTypeRow row;
     row.id = m_checkTypeID;
@@ -126,65 +126,65 @@ BillTypeRow TCheckType::toRow() const
     return row;
 }
 
-std::optional<TCheckType> TCheckType::fromFound(const Result<std::optional<BillTypeRow>>& found,
+std::optional<BillType> BillType::fromFound(const Result<std::optional<BillTypeRow>>& found,
                                                 const QString& connectionName)
 {
     if (!found || !found.value())
         return std::nullopt;
-    TCheckType type(connectionName);
+    BillType type(connectionName);
     type.readRow(*found.value());
     return type;
 }
 
-std::optional<TCheckType> TCheckType::findByID(int id, const QString& connectionName)
+std::optional<BillType> BillType::findByID(int id, const QString& connectionName)
 {
     if (id <= 0)
         return std::nullopt;
     return fromFound(BillTypeRepository(connectionName).typeById(id), connectionName);
 }
 
-std::optional<TCheckType> TCheckType::findByTypeName(const QString& name, const QString& connectionName)
+std::optional<BillType> BillType::findByTypeName(const QString& name, const QString& connectionName)
 {
     if (name.isEmpty())
         return std::nullopt;
     return fromFound(BillTypeRepository(connectionName).typeByName(name), connectionName);
 }
 
-std::optional<TCheckType> TCheckType::findByCategoryAndDescribe(const QString& category, const QString& describe,
+std::optional<BillType> BillType::findByCategoryAndDescribe(const QString& category, const QString& describe,
                                                                 const QString& connectionName)
 {
     return findByTypeName(fullName(category, describe), connectionName);
 }
 
-std::optional<TCheckType> TCheckType::findTopOfCategory(const QString& category, const QString& connectionName)
+std::optional<BillType> BillType::findTopOfCategory(const QString& category, const QString& connectionName)
 {
     return fromFound(BillTypeRepository(connectionName).topTypeOfCategory(category), connectionName);
 }
 
-std::optional<TCheckType> TCheckType::findDefaultOfCategory(const QString& category, const QString& connectionName)
+std::optional<BillType> BillType::findDefaultOfCategory(const QString& category, const QString& connectionName)
 {
     return fromFound(BillTypeRepository(connectionName).defaultTypeOfCategory(category), connectionName);
 }
 
-QString TCheckType::getCategoryByID(int id, const QString& connectionName)
+QString BillType::getCategoryByID(int id, const QString& connectionName)
 {
     const auto type = findByID(id, connectionName);
     return type ? type->getCategory() : QString();
 }
 
-QStringList TCheckType::listTypeNames(const QString& connectionName)
+QStringList BillType::listTypeNames(const QString& connectionName)
 {
     return BillTypeRepository(connectionName).typeNames().valueOr({});
 }
 
-QStringList TCheckType::listDescriptions(const QString& category, const QString& connectionName)
+QStringList BillType::listDescriptions(const QString& category, const QString& connectionName)
 {
     if (category.isEmpty())
         return {};
     return BillTypeRepository(connectionName).descriptions(category).valueOr({});
 }
 
-Result<int> TCheckType::initTypeFirstNameValue(const QString& connectionName,
+Result<int> BillType::initTypeFirstNameValue(const QString& connectionName,
                                                const std::function<void(const QString&)>& onType)
 {
     const BillTypeRepository types(connectionName);
@@ -209,17 +209,17 @@ Result<int> TCheckType::initTypeFirstNameValue(const QString& connectionName,
     return count;
 }
 
-Result<int> TCheckType::newTypeID(const QString& connectionName)
+Result<int> BillType::newTypeID(const QString& connectionName)
 {
     return BillTypeRepository(connectionName).newTypeId();
 }
 
-Result<int> TCheckType::newShowOrd(const QString& connectionName)
+Result<int> BillType::newShowOrd(const QString& connectionName)
 {
     return BillTypeRepository(connectionName).newShowOrd();
 }
 
-int TCheckType::reload()
+int BillType::reload()
 {
     if (m_checkTypeID <= 0)
         return -1;
@@ -234,12 +234,12 @@ int TCheckType::reload()
 
 // ---------------------------------------------------------------- writing
 
-Status TCheckType::saveRow() const
+Status BillType::saveRow() const
 {
     return BillTypeRepository(m_connection).saveType(toRow());
 }
 
-Status TCheckType::save()
+Status BillType::save()
 {
     const Status s = inTransaction(Database::connection(m_connection), [this] { return saveRow(); });
     if (s)
@@ -247,7 +247,7 @@ Status TCheckType::save()
     return s;
 }
 
-Status TCheckType::setDefaultByTypeName(const QString& name, const QString& connectionName)
+Status BillType::setDefaultByTypeName(const QString& name, const QString& connectionName)
 {
     const QSqlDatabase db = Database::connection(connectionName);
     return inTransaction(db, [&]() -> Status {
@@ -277,12 +277,12 @@ Status TCheckType::setDefaultByTypeName(const QString& name, const QString& conn
     });
 }
 
-Status TCheckType::renumberShowOrd(const QString& connectionName)
+Status BillType::renumberShowOrd(const QString& connectionName)
 {
     return BillTypeRepository(connectionName).renumberShowOrd();
 }
 
-Status TCheckType::deleteWithItems()
+Status BillType::deleteWithItems()
 {
     const QSqlDatabase db = Database::connection(m_connection);
     const BillTypeRepository types(m_connection);
@@ -345,7 +345,7 @@ Status upsertConfig(const QSqlDatabase& db, int typeId, const PackageConfig& c)
 
 } // namespace
 
-Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& package, const QString& programFolder,
+Result<BillType::PackageImport> BillType::importFromPackage(TemplatePackageReader& package, const QString& programFolder,
                                                                 const QString& newDescribe)
 {
     using R = Result<PackageImport>;
@@ -370,8 +370,8 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
 
     const QSqlDatabase db = Database::connection(m_connection);
     const BillTypeRepository types(m_connection);
-    const std::optional<TCheckType> existing = findByTypeName(name, m_connection);
-    const std::optional<TCheckType> categoryDefault =
+    const std::optional<BillType> existing = findByTypeName(name, m_connection);
+    const std::optional<BillType> categoryDefault =
         existing ? std::nullopt : findDefaultOfCategory(category, m_connection);
     auto newId = newTypeID(m_connection);
     if (!newId)
@@ -381,7 +381,7 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     if (!pictureName)
         return R::failure(pictureName.error());
 
-    TCheckType type(m_connection);
+    BillType type(m_connection);
     if (existing) {
         type.m_isDefault = existing->m_isDefault;
         type.m_isCommon = existing->m_isCommon;
@@ -474,27 +474,27 @@ Result<TCheckType::PackageImport> TCheckType::importFromPackage(TTemplate& packa
     return done;
 }
 
-Result<TCheckType::PackageImport> TCheckType::importPackageType(const QString& file, const QString& typeName,
+Result<BillType::PackageImport> BillType::importPackageType(const QString& file, const QString& typeName,
                                                                 const QString& programFolder,
                                                                 const QString& connectionName,
                                                                 const QString& newDescribe)
 {
-    TTemplate package;
+    TemplatePackageReader package;
     package.setPackagePath(file);
     if (const Status s = package.openPackage(); !s)
         return Result<PackageImport>::failure(s.error());
     if (!package.loadPackageType(typeName))
         return Result<PackageImport>::failure(QStringLiteral("模板包中没有模板：") + typeName);
-    TCheckType type(connectionName);
+    BillType type(connectionName);
     auto r = type.importFromPackage(package, programFolder, newDescribe);
     package.closePackage();
     return r;
 }
 
-Status TCheckType::checkPackageTypes(const QString& file, const QStringList& typeNames,
+Status BillType::checkPackageTypes(const QString& file, const QStringList& typeNames,
                                      const QString& connectionName)
 {
-    TTemplate package;
+    TemplatePackageReader package;
     package.setPackagePath(file);
     if (const Status s = package.openPackage(); !s)
         return s;
@@ -508,10 +508,10 @@ Status TCheckType::checkPackageTypes(const QString& file, const QStringList& typ
     return {};
 }
 
-Result<QStringList> TCheckType::importPackage(const QString& file, const QString& connectionName,
+Result<QStringList> BillType::importPackage(const QString& file, const QString& connectionName,
                                               const QString& programFolder)
 {
-    TTemplate package;
+    TemplatePackageReader package;
     package.setPackagePath(file);
     if (const Status s = package.openPackage(); !s)
         return Result<QStringList>::failure(s.error());
@@ -527,7 +527,7 @@ Result<QStringList> TCheckType::importPackage(const QString& file, const QString
             failed << name + QStringLiteral("：模板包中没有该模板");
             continue;
         }
-        TCheckType type(connectionName);
+        BillType type(connectionName);
         auto r = type.importFromPackage(package, programFolder);
         if (r)
             imported << r.value().typeName;

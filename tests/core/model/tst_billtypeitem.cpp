@@ -1,4 +1,4 @@
-#include "core/model/TCheckItem.h"
+#include "core/model/BillTypeItem.h"
 #include "support/TestHome.h"
 
 #include <QFile>
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QVariant, input);
         QFETCH(QVariant, stored);
-        TCheckItem item;
+        BillTypeItem item;
         if (field == "CtlFontSize") {
             item.setCtlFontSize(input.toInt());
             QCOMPARE(item.ctlFontSize(), stored.toInt());
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QFETCH(int, result);
         if (id == -1)
             id = count("SELECT min(ID) FROM CKControl WHERE CheckTypeID = 1401");
-        TCheckItem item;
+        BillTypeItem item;
         item.setTableName(table);
         item.setID(id);
         QCOMPARE(item.reload(), result);
@@ -122,7 +122,7 @@ private Q_SLOTS:
                    "INSERT INTO _CKControl VALUES (5, 3, 'ZDTIJI', '体积', '宋体', '', '', 100, 200, 300, 40, 1, 0, "
                    "10, 20, 30, 21)")
                 .ok());
-        TCheckItem item(kPackage);
+        BillTypeItem item(kPackage);
         item.setTableName("_CKControl");
         item.setID(5);
         QCOMPARE(item.reload(), 1);
@@ -154,7 +154,7 @@ private Q_SLOTS:
             runSql(Database::connection(kPackage),
                    "INSERT INTO _CKControl VALUES (5, 3, 'ZDTIJI', '体积', '宋体', '', '', 1, 2, 3, 4, 0, 0, 1, 2, 3)")
                 .ok());
-        TCheckItem item(kPackage);
+        BillTypeItem item(kPackage);
         item.setTableName("_CKControl");
         item.setID(5);
         QCOMPARE(item.reload(), -1);
@@ -168,7 +168,7 @@ private Q_SLOTS:
                     .ok());
         const int id = count("SELECT ID FROM CKControl WHERE CheckTypeID = 1403 AND CtlName = 'zddef4'");
         const int before = count("SELECT count(*) FROM CKControl");
-        TCheckItem item;
+        BillTypeItem item;
         item.setCheckTypeID(1403);
         item.setCtlName("zdDef4");
         item.setCtlCName(QStringLiteral("自定义'4"));
@@ -192,4 +192,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TstCheckItem)
-#include "tst_checkitem.moc"
+#include "tst_billtypeitem.moc"

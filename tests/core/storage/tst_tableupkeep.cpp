@@ -1,5 +1,5 @@
 #include "core/storage/Database.h"
-#include "core/storage/TDBTable.h"
+#include "core/storage/TableUpkeep.h"
 #include "support/TestHome.h"
 
 #include <QtTest>
@@ -21,7 +21,7 @@ QVariant value(const QString& sql, Bindings bindings = {})
 
 } // namespace
 
-class TstTDBTable : public QObject
+class TstTableUpkeep : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QFETCH(QString, table);
         QFETCH(QString, column);
         QFETCH(bool, exists);
-        QCOMPARE(TDBTable::existsColumn(table, column, db()), exists);
+        QCOMPARE(TableUpkeep::existsColumn(table, column, db()), exists);
     }
 
     void mapTypeWord_data()
@@ -87,7 +87,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, word);
         QFETCH(QString, mapped);
-        QCOMPARE(TDBTable::mapTypeWord(word), mapped);
+        QCOMPARE(TableUpkeep::mapTypeWord(word), mapped);
     }
 
     void addColumnKeepsRowsAndUsesTheTypeWord_data()
@@ -123,20 +123,20 @@ private Q_SLOTS:
         QFETCH(QString, width);
         QFETCH(QString, declared);
         QVERIFY(runSql(db(), "INSERT INTO ReceiverList (全称, 快递单号) VALUES ('A''s 店', 'SF1')").ok());
-        const int rows = TDBTable::countRows("ReceiverList", db());
-        QVERIFY(!TDBTable::existsColumn("ReceiverList", "自定义6", db()));
-        const Status s = TDBTable::addColumn("ReceiverList", "自定义6", db(), width, typeWord);
+        const int rows = TableUpkeep::countRows("ReceiverList", db());
+        QVERIFY(!TableUpkeep::existsColumn("ReceiverList", "自定义6", db()));
+        const Status s = TableUpkeep::addColumn("ReceiverList", "自定义6", db(), width, typeWord);
         QVERIFY2(s.ok(), qPrintable(s.error()));
-        QCOMPARE(TDBTable::declaredType("ReceiverList", "自定义6", db()), declared);
-        QCOMPARE(TDBTable::countRows("ReceiverList", db()), rows);
+        QCOMPARE(TableUpkeep::declaredType("ReceiverList", "自定义6", db()), declared);
+        QCOMPARE(TableUpkeep::countRows("ReceiverList", db()), rows);
         QCOMPARE(value("SELECT 全称 FROM ReceiverList WHERE 快递单号 = 'SF1'").toString(), QStringLiteral("A's 店"));
         // Adding it again fails.
-        QVERIFY(!TDBTable::addColumn("ReceiverList", "自定义6", db(), width, typeWord).ok());
+        QVERIFY(!TableUpkeep::addColumn("ReceiverList", "自定义6", db(), width, typeWord).ok());
     }
 
     void addedTextColumnComparesWithoutCase()
     {
-        QVERIFY(TDBTable::addColumn("CKControl", "Memo2", db()).ok());
+        QVERIFY(TableUpkeep::addColumn("CKControl", "Memo2", db()).ok());
         QVERIFY(runSql(db(), "UPDATE CKControl SET Memo2 = 'ABC' WHERE ID = (SELECT min(ID) FROM CKControl)").ok());
         QCOMPARE(value("SELECT count(*) FROM CKControl WHERE Memo2 = 'abc'").toInt(), 1);
     }
@@ -178,9 +178,9 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, width);
         QFETCH(QString, typeWord);
-        QVERIFY(!TDBTable::addColumn(table, column, db(), width, typeWord).ok());
-        QVERIFY(!TDBTable::alterColumn(table, column, db(), width, typeWord).ok());
-        QVERIFY(TDBTable::existsColumn("coins", "币种", db()));
+        QVERIFY(!TableUpkeep::addColumn(table, column, db(), width, typeWord).ok());
+        QVERIFY(!TableUpkeep::alterColumn(table, column, db(), width, typeWord).ok());
+        QVERIFY(TableUpkeep::existsColumn("coins", "币种", db()));
     }
 
     void wideningKeepsDataIndexesAndNumbering()
@@ -191,12 +191,12 @@ private Q_SLOTS:
                     .ok());
         QVERIFY(runSql(db(), "DELETE FROM dataKDDTable WHERE 快递单号 = 'ZT1'").ok());
         const int lastNumber = value("SELECT seq FROM sqlite_sequence WHERE name = 'dataKDDTable'").toInt();
-        QCOMPARE(TDBTable::declaredType("dataKDDTable", "快递单号", db()), QStringLiteral("VARCHAR(24)"));
+        QCOMPARE(TableUpkeep::declaredType("dataKDDTable", "快递单号", db()), QStringLiteral("VARCHAR(24)"));
 
-        const Status s = TDBTable::alterColumn("dataKDDTable", "快递单号", db(), "40", "text");
+        const Status s = TableUpkeep::alterColumn("dataKDDTable", "快递单号", db(), "40", "text");
         QVERIFY2(s.ok(), qPrintable(s.error()));
 
-        QCOMPARE(TDBTable::declaredType("dataKDDTable", "快递单号", db()), QStringLiteral("VARCHAR(40)"));
+        QCOMPARE(TableUpkeep::declaredType("dataKDDTable", "快递单号", db()), QStringLiteral("VARCHAR(40)"));
         QCOMPARE(value("SELECT count(*) FROM dataKDDTable").toInt(), 2);
         QCOMPARE(value("SELECT 收件单位 FROM dataKDDTable WHERE 快递单号 = 'SF123'").toString(),
                  QStringLiteral("O'Neil"));
@@ -205,32 +205,32 @@ private Q_SLOTS:
         QVERIFY(runSql(db(), "INSERT INTO dataKDDTable (快递单号) VALUES ('NEW')").ok());
         QCOMPARE(value("SELECT 流水号 FROM dataKDDTable WHERE 快递单号 = 'NEW'").toInt(), lastNumber + 1);
         // Widening again to the same width changes nothing.
-        QVERIFY(TDBTable::alterColumn("dataKDDTable", "快递单号", db(), "40", "String").ok());
+        QVERIFY(TableUpkeep::alterColumn("dataKDDTable", "快递单号", db(), "40", "String").ok());
     }
 
     void changingATextColumnToANumber()
     {
         QVERIFY(runSql(db(), "INSERT INTO ReceiverList (全称, 件数) VALUES ('甲', '3')").ok());
-        QVERIFY(TDBTable::alterColumn("ReceiverList", "件数", db(), "", "Number").ok());
-        QCOMPARE(TDBTable::declaredType("ReceiverList", "件数", db()), QStringLiteral("INTEGER"));
+        QVERIFY(TableUpkeep::alterColumn("ReceiverList", "件数", db(), "", "Number").ok());
+        QCOMPARE(TableUpkeep::declaredType("ReceiverList", "件数", db()), QStringLiteral("INTEGER"));
         QCOMPARE(value("SELECT 件数 + 1 FROM ReceiverList WHERE 全称 = '甲'").toInt(), 4);
-        QCOMPARE(TDBTable::declaredType("ReceiverList", "全称", db()), QStringLiteral("TEXT"));
+        QCOMPARE(TableUpkeep::declaredType("ReceiverList", "全称", db()), QStringLiteral("TEXT"));
     }
 
     void alteringAMissingColumnChangesNothing()
     {
         const QString before = value("SELECT sql FROM sqlite_master WHERE name = 'coins'").toString();
-        QVERIFY(!TDBTable::alterColumn("coins", "汇率", db(), "20", "text").ok());
-        QVERIFY(!TDBTable::alterColumn("MatchColumnX", "Id", db(), "20", "text").ok());
+        QVERIFY(!TableUpkeep::alterColumn("coins", "汇率", db(), "20", "text").ok());
+        QVERIFY(!TableUpkeep::alterColumn("MatchColumnX", "Id", db(), "20", "text").ok());
         QCOMPARE(value("SELECT sql FROM sqlite_master WHERE name = 'coins'").toString(), before);
     }
 
     void countRows()
     {
-        QCOMPARE(TDBTable::countRows("coins", db()), 5);
-        QCOMPARE(TDBTable::countRows("sqlite_master", db()), -1);
+        QCOMPARE(TableUpkeep::countRows("coins", db()), 5);
+        QCOMPARE(TableUpkeep::countRows("sqlite_master", db()), -1);
         QVERIFY(runSql(db(), "DROP TABLE MatchColumn").ok());
-        QCOMPARE(TDBTable::countRows("MatchColumn", db()), -1);
+        QCOMPARE(TableUpkeep::countRows("MatchColumn", db()), -1);
     }
 
     void distinctValuesWithConditionAndOrder_data()
@@ -251,7 +251,7 @@ private Q_SLOTS:
                        "INSERT INTO DMTable (DMName, DMValue, CheckTypeId) VALUES ('c''x', '1', 3), ('b', '1', 3), "
                        "('b', '2', 3), ('国家', '1', 3), ('a', '1', 5)")
                     .ok());
-        auto list = TDBTable::distinctValues("DMTable", "DMName", db(), {{"CheckTypeId", typeId}}, "DMName",
+        auto list = TableUpkeep::distinctValues("DMTable", "DMName", db(), {{"CheckTypeId", typeId}}, "DMName",
                                              Qt::SortOrder(order));
         QVERIFY(list.ok());
         QCOMPARE(list.value(), values);
@@ -259,12 +259,12 @@ private Q_SLOTS:
 
     void distinctValuesFailures()
     {
-        QVERIFY(!TDBTable::distinctValues("DMTable", "DMName", db(), {{"CheckTypeId = 0 OR 1", 1}}).ok());
-        QVERIFY(!TDBTable::distinctValues("DMTable", "DMName", db(), {}, "DMName DESC; --").ok());
+        QVERIFY(!TableUpkeep::distinctValues("DMTable", "DMName", db(), {{"CheckTypeId = 0 OR 1", 1}}).ok());
+        QVERIFY(!TableUpkeep::distinctValues("DMTable", "DMName", db(), {}, "DMName DESC; --").ok());
         QVERIFY(runSql(db(), "DROP TABLE DMTable").ok());
-        QVERIFY(!TDBTable::distinctValues("DMTable", "DMName", db()).ok());
+        QVERIFY(!TableUpkeep::distinctValues("DMTable", "DMName", db()).ok());
     }
 };
 
-QTEST_GUILESS_MAIN(TstTDBTable)
-#include "tst_tdbtable.moc"
+QTEST_GUILESS_MAIN(TstTableUpkeep)
+#include "tst_tableupkeep.moc"

@@ -63,9 +63,7 @@ int main(int argc, char* argv[])
     qsn::AppServices services;
     qsn::PrintService printing;
     qsn::MainWindow mainWindow(services);
-    QObject::connect(&mainWindow, &qsn::MainWindow::lockedPrinterChanged, &printing, &qsn::PrintService::setLockedPrinter);
-    QObject::connect(&mainWindow, &qsn::MainWindow::optionsChanged, &printing,
-                     [&printing](const qsn::SystemOptions& o) { printing.setAskPrinterEveryTime(o.showPrinterDialog); });
+    qsn::followMainWindow(printing, mainWindow);
     qsn::installCatalogueCommands(mainWindow);
     qsn::installHistoryCommands(mainWindow);
     qsn::installAddressBookCommands(mainWindow);

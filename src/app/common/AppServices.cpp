@@ -135,10 +135,7 @@ void AppServices::log(const QString& key, const QString& message)
 
 void AppServices::setCurrentUser(const QString& name)
 {
-    if (name == m_user)
-        return;
     m_user = name;
-    Q_EMIT currentUserChanged(name);
 }
 
 int AppServices::assignWaybillNumbers(const QList<int>& ids, const QString& suggested, const QString& table)

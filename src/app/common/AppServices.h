@@ -61,9 +61,6 @@ public:
     QString currentUser() const { return m_user; }
     void setCurrentUser(const QString& name);
 
-Q_SIGNALS:
-    void currentUserChanged(const QString& name);
-
 private:
     ConfigStore m_config;
     ProgramSettings m_settings;

@@ -23,6 +23,15 @@ auto printerOpener(PrintService& printing)
 
 } // namespace
 
+void followMainWindow(PrintService& printing, MainWindow& main)
+{
+    QObject::connect(&main, &MainWindow::lockedPrinterChanged, &printing, &PrintService::setLockedPrinter);
+    QObject::connect(&main, &MainWindow::optionsChanged, &printing,
+                     [&printing](const SystemOptions& o) { printing.setAskPrinterEveryTime(o.showPrinterDialog); });
+    printing.setLockedPrinter(main.lockedPrinter());
+    printing.setAskPrinterEveryTime(main.options().showPrinterDialog);
+}
+
 void openCalibration(MainWindow& main, PrintService& printing, int typeId, const QString& printer)
 {
     CalibrationDialog dialog(typeId > 0 ? typeId : main.currentBillTypeId(), printing.printerNames(),

@@ -14,6 +14,9 @@ class MainWindow;
 // for a bill type (the offset dialog's 【打印项目设置】).
 void installPrintCommands(MainWindow& mainWindow, PrintService& printing, std::function<void(int typeId)> openDesignMode);
 
+// Lets the print service follow the main window's locked printer and its option 打印前显示打印对话框.
+void followMainWindow(PrintService& printing, MainWindow& mainWindow);
+
 // Opens the offset dialog for a bill type (0 or less: the one of the waybill form in front).
 void openPrintOffset(MainWindow& mainWindow, PrintService& printing, int typeId, bool paperSize = false,
                      const std::function<void(int)>& openDesignMode = {});

@@ -70,8 +70,8 @@ const QStringList kLockedMenus = {QStringLiteral("mnFile"), QStringLiteral("mnHi
 // Commands the main window carries out itself; every other command needs a handler from the part that owns it.
 const QSet<QString> kOwnCommands = {
     QStringLiteral("actFillKDD"),        QStringLiteral("tbFillKDD"),         QStringLiteral("popFillKDD"),
-    QStringLiteral("actCloseAll"),       QStringLiteral("actPrintSingle"),    QStringLiteral("actPrintBatch"),
-    QStringLiteral("actPrintRepeat"),    QStringLiteral("optShowPrinterDialog"), QStringLiteral("optNeedPassword"),
+    QStringLiteral("actCloseAll"),       QStringLiteral("actPrintSingle"),    QStringLiteral("optShowPrinterDialog"),
+    QStringLiteral("optNeedPassword"),
     QStringLiteral("optAutoCheckVersion"), QStringLiteral("optUseSystemImageBg"), QStringLiteral("optUseDefaultSender"),
     QStringLiteral("actToggleToolBar"),  QStringLiteral("actRestart"),        QStringLiteral("actOpenFolder"),
     QStringLiteral("actLockScreen"),     QStringLiteral("actCalculator"),     QStringLiteral("actToggleOnline"),
@@ -96,7 +96,7 @@ struct MainWindow::Command
 };
 
 MainWindow::MainWindow(AppServices& services, QWidget* parent)
-    : QMainWindow(parent), m_services(services), m_config(services.config()), m_settings(services.settings())
+    : QMainWindow(parent), m_services(services)
 {
     setObjectName(QStringLiteral("Tfm_Main"));
     buildUi();
@@ -517,7 +517,7 @@ bool MainWindow::startUp()
         return false;
     }
 
-    m_settings.OpenUserIniFile();
+    m_services.settings().OpenUserIniFile();
     m_tickCount = 0;
     m_startDate = Clock::instance().now().date();
 
@@ -635,7 +635,7 @@ void MainWindow::loadOptions()
 {
     if (m_dataFileMissing)
         return;
-    m_options = m_config.loadSystemOptions();
+    m_options = m_services.config().loadSystemOptions();
     action(QStringLiteral("optShowPrinterDialog"))->setChecked(m_options.showPrinterDialog);
     action(QStringLiteral("optNeedPassword"))->setChecked(m_options.needPassword);
     action(QStringLiteral("optUseSystemImageBg"))->setChecked(m_options.useSystemImageBg);
@@ -665,7 +665,7 @@ void MainWindow::toggleOption(const QString& actionName, const QString& key)
             return;
         }
     }
-    m_config.setOption(key, !wasOn);
+    m_services.config().setOption(key, !wasOn);
     loadOptions();
     if (actionName == QLatin1String("optUseSystemImageBg"))
         showBackground();
@@ -769,7 +769,7 @@ bool MainWindow::remembersFace(const QObject* object) const
 void MainWindow::terminateApp(const QString& reason)
 {
     const int day = (m_startDate.isValid() ? m_startDate : Clock::instance().now().date()).day();
-    (void)m_settings.logTermination(reason, day, m_tickCount);
+    (void)m_services.settings().logTermination(reason, day, m_tickCount);
     m_terminating = true;
     m_timerSystem->stop();
     // Queued, so that a call during start-up (before the event loop runs) still ends the program.
@@ -1066,7 +1066,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         closeCoins();
     Database::close(Database::mainConnection);
     Database::close(Database::auxConnection);
-    m_settings.forgetUserIniFile();
+    m_services.settings().forgetUserIniFile();
     m_timerSystem->stop();
     event->accept();
 }

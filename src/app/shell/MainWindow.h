@@ -173,8 +173,6 @@ private:
     void forwardToDocument(const QString& buttonName, const QString& messageWithoutDocument);
 
     AppServices& m_services;
-    ConfigStore& m_config;
-    ProgramSettings& m_settings;
     SystemOptions m_options;
     bool m_dataFileMissing = false;
     bool m_terminating = false;

@@ -25,11 +25,7 @@ public:
     // The same distance in dots of a device of dpi dots to the inch.
     constexpr double dots(double dpi) const { return m_tenths * dpi / tenthsPerInch; }
 
-    constexpr Length operator+(Length other) const { return Length(m_tenths + other.m_tenths); }
-    constexpr Length operator-(Length other) const { return Length(m_tenths - other.m_tenths); }
-    constexpr Length operator*(double factor) const { return Length(m_tenths * factor); }
     constexpr bool operator==(const Length&) const = default;
-    constexpr auto operator<=>(const Length&) const = default;
 
 private:
     constexpr explicit Length(double tenths) : m_tenths(tenths) {}

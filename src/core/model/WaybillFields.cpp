@@ -65,15 +65,6 @@ const QList<WaybillField>& WaybillFields::all()
     return fields;
 }
 
-const WaybillField* WaybillFields::find(const QString& name)
-{
-    for (const WaybillField& f : all()) {
-        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &f;
-    }
-    return nullptr;
-}
-
 const QList<WaybillField>& WaybillFields::historyFields()
 {
     static const QList<WaybillField> fields = [] {

@@ -26,8 +26,6 @@ public:
     WaybillFields() = delete;
 
     static const QList<WaybillField>& all();
-    // The field of that name (letter case ignored); null when the waybill has none.
-    static const WaybillField* find(const QString& name);
     // The fields a saved waybill keeps, in the form's order. The date (寄件日期) is not among them: a record is
     // dated when it is saved.
     static const QList<WaybillField>& historyFields();

@@ -15,7 +15,8 @@
 #include "support/InkImage.h"
 #include "support/TestHome.h"
 #include "app/waybill/WaybillForm.h"
-#include "support/AppPrinting.h"
+#include "app/print/PrintCommands.h"
+#include "app/print/PrintService.h"
 #include "app/batch/BatchCommands.h"
 
 #include <QDir>
@@ -99,7 +100,7 @@ private Q_SLOTS:
         AppServices mainWindowServices;
         MainWindow mainWindow(mainWindowServices);
         PrintService printing;
-        qsn::test::followMainWindow(printing, mainWindow);
+        followMainWindow(printing, mainWindow);
         QVERIFY(mainWindow.startUp());
         mainWindow.services().setConfigByname("ShowPrinterDialog", "NO");
         mainWindow.services().setConfigByname("启用默认寄件人", "NO");

@@ -19,7 +19,8 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "app/waybill/WaybillForm.h"
-#include "support/AppPrinting.h"
+#include "app/print/PrintCommands.h"
+#include "app/print/PrintService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -522,7 +523,7 @@ private Q_SLOTS:
         AppServices mainServices;
         MainWindow main(mainServices);
         PrintService printing;
-        qsn::test::followMainWindow(printing, main);
+        followMainWindow(printing, main);
         QVERIFY(main.startUp());
         installPrintCommands(main, printing, {});
         for (const char* name : {"actMoveXY", "actLockPrinter", "actPrinterSetup", "actAddPaper"})

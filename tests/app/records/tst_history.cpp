@@ -9,7 +9,8 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "app/waybill/WaybillForm.h"
-#include "support/AppPrinting.h"
+#include "app/print/PrintCommands.h"
+#include "app/print/PrintService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,7 +91,7 @@ private Q_SLOTS:
         m_services = std::make_unique<AppServices>();
         m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
-        qsn::test::followMainWindow(*m_printing, *m_main);
+        followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
         addWaybills({{0, QStringLiteral("张三")}, {6, QStringLiteral("张三丰")}, {7, QStringLiteral("李四")},
                      {40, QStringLiteral("O'Brien")}, {400, QStringLiteral("100%棉")}});

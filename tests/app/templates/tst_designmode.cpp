@@ -5,7 +5,8 @@
 #include "support/TestHome.h"
 #include "app/templates/DesignModeDialog.h"
 #include "app/waybill/WaybillForm.h"
-#include "support/AppPrinting.h"
+#include "app/print/PrintCommands.h"
+#include "app/print/PrintService.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,7 +84,7 @@ private Q_SLOTS:
         m_services = std::make_unique<AppServices>();
         m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
-        qsn::test::followMainWindow(*m_printing, *m_main);
+        followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
     }
     void cleanup()

@@ -10,7 +10,8 @@
 #include "core/templates/DesignerPreview.h"
 #include "app/templates/TemplateDesigner.h"
 #include "app/waybill/WaybillForm.h"
-#include "support/AppPrinting.h"
+#include "app/print/PrintCommands.h"
+#include "app/print/PrintService.h"
 #include "app/templates/TemplateCommands.h"
 
 #include <QMdiSubWindow>
@@ -177,7 +178,7 @@ private Q_SLOTS:
         m_services = std::make_unique<AppServices>();
         m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
-        qsn::test::followMainWindow(*m_printing, *m_main);
+        followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
         // A calibrated printer: the whole-page offset corrects the printer's feed, so neither the designer nor its
         // test pages show it.

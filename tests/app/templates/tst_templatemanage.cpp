@@ -6,7 +6,8 @@
 #include "app/templates/TemplateCommands.h"
 #include "app/templates/TemplateManagerDialog.h"
 #include "app/waybill/WaybillForm.h"
-#include "support/AppPrinting.h"
+#include "app/print/PrintCommands.h"
+#include "app/print/PrintService.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -60,7 +61,7 @@ private Q_SLOTS:
         m_services = std::make_unique<AppServices>();
         m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
-        qsn::test::followMainWindow(*m_printing, *m_main);
+        followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
         installTemplateCommands(*m_main, *m_printing);
     }

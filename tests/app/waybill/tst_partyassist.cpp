@@ -6,7 +6,8 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "app/waybill/WaybillForm.h"
-#include "support/AppPrinting.h"
+#include "app/print/PrintCommands.h"
+#include "app/print/PrintService.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,7 +117,7 @@ private Q_SLOTS:
         m_services = std::make_unique<AppServices>();
         m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
-        qsn::test::followMainWindow(*m_printing, *m_main);
+        followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
         QVERIFY(runSql(Database::connection(), "DELETE FROM ckPersonalInfoTable").ok());
         setDefaultSenderOption(false);

@@ -7,7 +7,8 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 #include "app/waybill/WaybillForm.h"
-#include "support/AppPrinting.h"
+#include "app/print/PrintCommands.h"
+#include "app/print/PrintService.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -82,7 +83,7 @@ private Q_SLOTS:
         m_services = std::make_unique<AppServices>();
         m_main = std::make_unique<MainWindow>(*m_services);
         m_printing = std::make_unique<PrintService>();
-        qsn::test::followMainWindow(*m_printing, *m_main);
+        followMainWindow(*m_printing, *m_main);
         QVERIFY(m_main->startUp());
         m_main->services().setConfigByname("ShowPrinterDialog", "NO");
         // The default sender has tests of its own; here the form opens without asking for one.

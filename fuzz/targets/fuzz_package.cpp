@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // What passes the checks lies on the paper.
             fuzz::require(package.checkTypeID() > 0 && items.ok() && !items->isEmpty());
             for (const PackageItem& i : items.value())
-                fuzz::require(i.w >= 0 && i.h >= 0);
+                fuzz::require(i.w >= Length() && i.h >= Length());
         }
         (void)package.openPackageConfigs();
     }

@@ -61,10 +61,12 @@ DesignerBox::DesignerBox(const QString& code, const QString& label) : m_code(cod
     setData(0, code);
 }
 
-void DesignerBox::setGeometryTenthMm(int x, int y, int w, int h)
+void DesignerBox::setGeometryTenthMm(Length x, Length y, Length w, Length h)
 {
-    setPos(x, y);
-    setRect(0, 0, qMax(1, w), qMax(1, h));
+    // The scene's unit is a tenth of a millimetre.
+    const Length least = Length::fromTenths(1);
+    setPos(x.tenths(), y.tenths());
+    setRect(0, 0, std::max(least, w).tenths(), std::max(least, h).tenths());
 }
 
 QRect DesignerBox::geometryTenthMm() const

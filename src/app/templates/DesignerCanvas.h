@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Length.h"
+
 #include "core/print/PrintTypes.h"
 #include "core/templates/DesignGeometry.h"
 
@@ -37,7 +39,7 @@ public:
     DesignerBox(const QString& code, const QString& label);
     int type() const override { return Type; }
     const QString& code() const { return m_code; }
-    void setGeometryTenthMm(int x, int y, int w, int h);
+    void setGeometryTenthMm(Length x, Length y, Length w, Length h);
     QRect geometryTenthMm() const;
     void setLocked(bool locked);
     bool isLocked() const { return m_locked; }

@@ -247,13 +247,13 @@ void TemplateDesigner::loadItems()
     for (DesignerItem& it : m_items) {
         if (it.rows != 1)
             continue;
-        if (it.w <= 0) {
-            it.w = it.srcW > 0 ? Length::fromDots(it.srcW, dpi).roundedTenths() : 300;
-            repair << FieldWrite{it.code, DesignerField::W, it.w};
+        if (it.w <= Length()) {
+            it.w = Length::fromTenths(it.srcW > 0 ? Length::fromDots(it.srcW, dpi).roundedTenths() : 300);
+            repair << FieldWrite{it.code, DesignerField::W, it.w.roundedTenths()};
         }
-        if (it.h <= 0) {
-            it.h = it.srcH > 0 ? Length::fromDots(it.srcH, dpi).roundedTenths() : 50;
-            repair << FieldWrite{it.code, DesignerField::H, it.h};
+        if (it.h <= Length()) {
+            it.h = Length::fromTenths(it.srcH > 0 ? Length::fromDots(it.srcH, dpi).roundedTenths() : 50);
+            repair << FieldWrite{it.code, DesignerField::H, it.h.roundedTenths()};
         }
     }
     if (!repair.isEmpty()) {
@@ -397,10 +397,10 @@ void TemplateDesigner::loadProperties()
     if (!it)
         return;
     m_loading = true;
-    ui->edtCtlX->setValue(it->x);
-    ui->edtCtlY->setValue(it->y);
-    ui->edtCtlW->setValue(it->w);
-    ui->edtCtlH->setValue(it->h);
+    ui->edtCtlX->setValue(it->x.roundedTenths());
+    ui->edtCtlY->setValue(it->y.roundedTenths());
+    ui->edtCtlW->setValue(it->w.roundedTenths());
+    ui->edtCtlH->setValue(it->h.roundedTenths());
     const QString font = it->fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : it->fontName.trimmed();
     if (ui->cbFontName->findText(font) < 0)
         ui->cbFontName->addItem(font);
@@ -415,7 +415,7 @@ void TemplateDesigner::loadProperties()
     ui->ckMutiLineOn->setChecked(wraps);
     ui->edtBreakNum->setValue(wraps && wrapOk ? breakNum : 50);
     ui->edtFontSizeBreak->setValue(wraps && it->breakFontSize > 0 ? it->breakFontSize : it->fontSize);
-    ui->edtLineH->setValue(it->lineHeight > 0 ? it->lineHeight : 50);
+    ui->edtLineH->setValue(it->lineHeight > Length() ? it->lineHeight.roundedTenths() : 50);
     ui->ckWidthAveOn->setChecked(!it->fitParam.isEmpty());
     ui->edtAveWidth->setValue(it->fitParam.isEmpty() ? ui->edtAveWidth->minimum() : it->fitParam.toInt());
     ui->cbTestData->setEditText(it->sample);
@@ -529,7 +529,7 @@ void TemplateDesigner::writeCurrent(DesignerField field, const QVariant& value, 
         return;
     }
     if (field == DesignerField::X || field == DesignerField::Y) {
-        QRect box(it->x, it->y, it->w, it->h);
+        QRect box = DesignGeometry::boxOf(*it, 0);
         field == DesignerField::X ? box.moveLeft(v.toInt()) : box.moveTop(v.toInt());
         bool clamped = false;
         const QPoint p = DesignGeometry::clampToPage(box, QSize(m_page.width, m_page.height), &clamped);
@@ -538,7 +538,7 @@ void TemplateDesigner::writeCurrent(DesignerField field, const QVariant& value, 
             report = tr("位置超出纸张，已限制在纸张范围内。");
         }
     } else if (field == DesignerField::W || field == DesignerField::H) {
-        QRect box(it->x, it->y, qMax(1, it->w), qMax(1, it->h));
+        QRect box = DesignGeometry::boxOf(*it, 1);
         field == DesignerField::W ? box.setWidth(v.toInt()) : box.setHeight(v.toInt());
         bool clamped = false;
         const QRect fitted = DesignGeometry::fitOnPage(box, QSize(m_page.width, m_page.height), &clamped);
@@ -757,8 +757,8 @@ void TemplateDesigner::connectControls()
         for (DesignerBox* b : m_view->movableSelection())
             for (const DesignerItem& it : std::as_const(m_items))
                 if (it.code == b->code())
-                    writes << FieldWrite{it.code, DesignerField::X, it.x + delta.x()}
-                           << FieldWrite{it.code, DesignerField::Y, it.y + delta.y()};
+                    writes << FieldWrite{it.code, DesignerField::X, it.x.roundedTenths() + delta.x()}
+                           << FieldWrite{it.code, DesignerField::Y, it.y.roundedTenths() + delta.y()};
         edit(tr("拖动"), writes, clamped ? tr("已到纸张边缘，位置限制在纸张范围内。") : tr("拖动完成，位置已保存。"));
     });
     connectUndo();

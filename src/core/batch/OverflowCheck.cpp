@@ -33,7 +33,7 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
         if (!m_textItems.contains(f.item.toUpper()) || !shape.shows(f.item))
             continue;
         const BillItem* item = m_bill.item(f.item);
-        if (!item || !item->needShow || (item->w <= 0 && item->h <= 0))
+        if (!item || !item->needShow || (item->w <= Length() && item->h <= Length()))
             continue;
         const QString value = PageLayout::textItemValue(f.text);
         if (value.trimmed().isEmpty())
@@ -43,16 +43,16 @@ QList<OverflowIssue> OverflowCheck::checkRow(int rowId, const WaybillValues& val
             continue; // a pitch that is no number is reported when printing
         const auto report = [&](const QString& reason) { issues.append({rowId, item->code, item->caption, reason}); };
 
-        if (item->w > 0) {
-            const int left = tenthMmToDots(item->x, dpiX);
-            const int boxRight = tenthMmToDots(item->x + item->w, dpiX);
+        if (item->w > Length()) {
+            const int left = tenthMmToDots(item->x.roundedTenths(), dpiX);
+            const int boxRight = tenthMmToDots((item->x + item->w).roundedTenths(), dpiX);
             if (extent.right > boxRight) {
                 const int tenths = int(divRoundHalfEven(qint64(extent.right - left) * 254, qint64(dpiX)));
                 report(QStringLiteral("文字超出框宽（约%1毫米，框宽%2毫米）")
-                           .arg(millimetres(tenths), millimetres(item->w)));
+                           .arg(millimetres(tenths), millimetres(item->w.roundedTenths())));
             }
         }
-        if (item->h > 0 && extent.lineCount > extent.linesFitting)
+        if (item->h > Length() && extent.lineCount > extent.linesFitting)
             report(QStringLiteral("行数超出（%1行，框内可放%2行）").arg(extent.lineCount).arg(extent.linesFitting));
     }
     return issues;

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <compare>
+
 namespace qsn {
 
 // A length on paper, kept in tenths of a millimetre: the unit bill types store places and sizes in. Every conversion
@@ -26,6 +28,12 @@ public:
     constexpr double dots(double dpi) const { return m_tenths * dpi / tenthsPerInch; }
 
     constexpr bool operator==(const Length&) const = default;
+    constexpr auto operator<=>(const Length&) const = default;
+    constexpr Length operator+(Length other) const { return Length(m_tenths + other.m_tenths); }
+    constexpr Length operator-(Length other) const { return Length(m_tenths - other.m_tenths); }
+    constexpr Length operator*(double factor) const { return Length(m_tenths * factor); }
+    constexpr Length& operator+=(Length other) { m_tenths += other.m_tenths; return *this; }
+    constexpr Length& operator-=(Length other) { m_tenths -= other.m_tenths; return *this; }
 
 private:
     constexpr explicit Length(double tenths) : m_tenths(tenths) {}

@@ -50,14 +50,14 @@ public:
     void setCtlType(const QString& v) { m_item.ctlType = v.toUpper(); }
     QString initValue() const { return m_item.initValue; }
     void setInitValue(const QString& v) { m_item.initValue = v; }
-    int ctlX() const { return m_item.x; }
-    void setCtlX(int v) { m_item.x = v; }
-    int ctlY() const { return m_item.y; }
-    void setCtlY(int v) { m_item.y = v; }
-    int ctlW() const { return m_item.w; }
-    void setCtlW(int v) { m_item.w = v; }
-    int ctlH() const { return m_item.h; }
-    void setCtlH(int v) { m_item.h = v; }
+    int ctlX() const { return m_item.x.roundedTenths(); }
+    void setCtlX(int v) { m_item.x = Length::fromTenths(v); }
+    int ctlY() const { return m_item.y.roundedTenths(); }
+    void setCtlY(int v) { m_item.y = Length::fromTenths(v); }
+    int ctlW() const { return m_item.w.roundedTenths(); }
+    void setCtlW(int v) { m_item.w = Length::fromTenths(v); }
+    int ctlH() const { return m_item.h.roundedTenths(); }
+    void setCtlH(int v) { m_item.h = Length::fromTenths(v); }
     int ctlFontSize() const { return m_item.fontSize; }
     void setCtlFontSize(int v) { m_item.fontSize = qMax(7, v); }
     int breakFontSize() const { return m_item.breakFontSize; }
@@ -78,8 +78,8 @@ public:
     void setSrcW(int v) { m_item.srcW = v; }
     int srcH() const { return m_item.srcH; }
     void setSrcH(int v) { m_item.srcH = v; }
-    int ctlLH() const { return m_item.lineHeight; }
-    void setCtlLH(int v) { m_item.lineHeight = v; }
+    int ctlLH() const { return m_item.lineHeight.roundedTenths(); }
+    void setCtlLH(int v) { m_item.lineHeight = Length::fromTenths(v); }
     int needShow() const { return m_item.needShow ? 1 : 0; }
     void setNeedShow(int v) { m_item.needShow = v == 1; }
     int needPrint() const { return m_item.needPrint ? 1 : 0; }

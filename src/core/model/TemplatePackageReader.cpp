@@ -195,11 +195,11 @@ PackageItem TemplatePackageReader::sortingCodeItem(int checkTypeID)
     i.breakFontSize = 25;
     i.ctlType = QStringLiteral("TEXT");
     i.breakNum = QStringLiteral("11");
-    i.lineHeight = 95;
-    i.x = 1300;
-    i.y = 950;
-    i.h = 90;
-    i.w = 540;
+    i.lineHeight = Length::fromTenths(95);
+    i.x = Length::fromTenths(1300);
+    i.y = Length::fromTenths(950);
+    i.h = Length::fromTenths(90);
+    i.w = Length::fromTenths(540);
     i.srcX = 600;
     i.srcY = 390;
     i.srcW = 165;
@@ -444,10 +444,10 @@ Result<QList<PackageItem>> TemplatePackageReader::openPackageItems() const
         i.breakNum = r.text("BreakNum");
         i.ctlType = r.text("CtlType", i.ctlType);
         i.initValue = r.text("InitValue");
-        i.x = r.number("CtlX");
-        i.y = r.number("CtlY");
-        i.w = r.number("CtlW");
-        i.h = r.number("CtlH");
+        i.x = Length::fromTenths(r.number("CtlX"));
+        i.y = Length::fromTenths(r.number("CtlY"));
+        i.w = Length::fromTenths(r.number("CtlW"));
+        i.h = Length::fromTenths(r.number("CtlH"));
         i.fontSize = r.number("CtlFontSize", i.fontSize);
         i.breakFontSize = r.number("BreakFontSize", i.breakFontSize);
         i.bold = r.number("Bold") > 0;
@@ -458,7 +458,7 @@ Result<QList<PackageItem>> TemplatePackageReader::openPackageItems() const
         i.srcY = r.number("SrcY");
         i.srcH = r.number("SrcH");
         i.srcW = r.number("SrcW");
-        i.lineHeight = r.number("CtlLH", i.lineHeight);
+        i.lineHeight = Length::fromTenths(r.number("CtlLH", i.lineHeight.roundedTenths()));
         i.needShow = r.number("NeedShow", 1) == 1;
         i.needPrint = r.number("NeedPrint", 1) == 1;
         i.showOrd = r.number("ShowOrd", i.showOrd);
@@ -582,19 +582,19 @@ Status TemplatePackageReader::checkLoadedType(const QString& catalogueConnection
         if (i.typeId <= 0 || (i.id == 0 && i.code == QLatin1String(kSortingCode)))
             continue; // the destination-code item supplied for an older package is placed by us
         ++own;
-        if (outside(i.x, 0, m_pWidth) || outside(i.y, 0, m_pHeight) || outside(i.w, 0, m_pWidth) ||
-            outside(i.h, 0, m_pHeight) || outside(i.fontSize, 0, 1000) || outside(i.breakFontSize, 0, 1000) ||
-            outside(i.lineHeight, 0, maxPaper) || outside(i.srcX, 0, 100000) || outside(i.srcY, 0, 100000) ||
+        const int x = i.x.roundedTenths(), y = i.y.roundedTenths(), w = i.w.roundedTenths(), h = i.h.roundedTenths();
+        if (outside(x, 0, m_pWidth) || outside(y, 0, m_pHeight) || outside(w, 0, m_pWidth) || outside(h, 0, m_pHeight) || outside(i.fontSize, 0, 1000) || outside(i.breakFontSize, 0, 1000) ||
+            outside(i.lineHeight.roundedTenths(), 0, maxPaper) || outside(i.srcX, 0, 100000) || outside(i.srcY, 0, 100000) ||
             outside(i.srcW, 0, 100000) || outside(i.srcH, 0, 100000))
             return Status::failure(QStringLiteral("模板包中的打印项目“%1”（%2）的位置或大小超出纸张（%3 × %4）："
                                                   "X=%5 Y=%6 宽=%7 高=%8")
                                        .arg(i.caption, i.code)
                                        .arg(m_pWidth)
                                        .arg(m_pHeight)
-                                       .arg(i.x)
-                                       .arg(i.y)
-                                       .arg(i.w)
-                                       .arg(i.h));
+                                       .arg(x)
+                                       .arg(y)
+                                       .arg(w)
+                                       .arg(h));
     }
     if (own == 0)
         return Status::failure(QStringLiteral("模板包中的模板“%1”没有打印项目，无法导入").arg(m_typeName));

@@ -97,7 +97,8 @@ FontSpec PageLayout::fontOf(const BillItem& item, int lineCount)
 
 int PageLayout::linePitchOf(const BillItem& item)
 {
-    return item.lineHeight < 1 ? 50 : item.lineHeight;
+    const int pitch = item.lineHeight.roundedTenths();
+    return pitch < 1 ? 50 : pitch;
 }
 
 int PageLayout::textHeightOf(int pointSize)
@@ -121,9 +122,9 @@ ItemExtent PageLayout::measureItem(const BillItem& item, const QString& separato
     extent.lineCount = int(linesOf(value, separator, item.breakNum).size());
     for (const PositionedText& t : std::as_const(extent.texts))
         extent.right = qMax(extent.right, t.x + m_metrics.textWidth(t.font, t.text));
-    if (item.h > 0)
+    if (const int boxHeight = item.h.roundedTenths(); boxHeight > 0)
         extent.linesFitting =
-            linesFitting(item.h, fontOf(item, extent.lineCount).pointSize, linePitchOf(item));
+            linesFitting(boxHeight, fontOf(item, extent.lineCount).pointSize, linePitchOf(item));
     return extent;
 }
 
@@ -132,8 +133,8 @@ bool PageLayout::layoutItem(const BillItem& item, int offsetX, int offsetY, cons
 {
     if (value.trimmed().isEmpty())
         return true;
-    const int x = item.x + offsetX;
-    const int y = item.y + offsetY;
+    const int x = item.x.roundedTenths() + offsetX;
+    const int y = item.y.roundedTenths() + offsetY;
     const QStringList lines = linesOf(value, separator, item.breakNum);
 
     const FontSpec font = fontOf(item, int(lines.size()));
@@ -162,7 +163,7 @@ bool PageLayout::layoutItem(const BillItem& item, int offsetX, int offsetY, cons
             if (item.align == 1 || item.align == 2) {
                 // Centred or right within the box: the text grows from the middle or to the left.
                 const int left = tenthMmToDots(m_correction.mapX(x), m_metrics.dpiX());
-                const int right = tenthMmToDots(m_correction.mapX(x + qMax(0, item.w)), m_metrics.dpiX());
+                const int right = tenthMmToDots(m_correction.mapX(x + qMax(0, item.w.roundedTenths())), m_metrics.dpiX());
                 const int width = m_metrics.textWidth(font, line);
                 devX = item.align == 2 ? right - width : left + (right - left - width) / 2;
             }

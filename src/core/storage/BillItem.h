@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Length.h"
+
 #include <QString>
 
 namespace qsn {
@@ -18,9 +20,9 @@ struct BillItem
     QString caption; // CtlCName
     QString ctlType = QStringLiteral("TEXT"); // CtlType as stored
     QString initValue; // InitValue: the item's default value
-    int x = 0, y = 0, w = 0, h = 0; // CtlX, CtlY, CtlW, CtlH, 0.1 mm; w × h is the item's box (w, h 0: not set yet)
+    Length x, y, w, h; // CtlX, CtlY, CtlW, CtlH, stored in whole 0.1 mm; w × h is the item's box (w, h 0: not set yet)
     int srcX = 0, srcY = 0, srcW = 0, srcH = 0; // the entry-form box in screen pixels
-    int lineHeight = 45; // CtlLH, 0.1 mm; below 1 prints 5 mm apart
+    Length lineHeight = Length::fromTenths(45); // CtlLH; below 0.1 mm prints 5 mm apart
     QString fitParam;    // fixed character pitch, 0.1 mm; empty for normal printing
     QString breakNum;    // characters per line when it is a plain number; empty for no wrapping
     QString fontName;

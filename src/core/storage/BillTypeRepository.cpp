@@ -105,15 +105,15 @@ public:
         text(q, "CtlCName", it.caption);
         text(q, "CtlType", it.ctlType);
         text(q, "InitValue", it.initValue);
-        number(q, "CtlX", it.x);
-        number(q, "CtlY", it.y);
-        number(q, "CtlW", it.w);
-        number(q, "CtlH", it.h);
+        length(q, "CtlX", it.x);
+        length(q, "CtlY", it.y);
+        length(q, "CtlW", it.w);
+        length(q, "CtlH", it.h);
         number(q, "SrcX", it.srcX);
         number(q, "SrcY", it.srcY);
         number(q, "SrcW", it.srcW);
         number(q, "SrcH", it.srcH);
-        number(q, "CtlLH", it.lineHeight);
+        length(q, "CtlLH", it.lineHeight);
         text(q, "FitParam", it.fitParam);
         text(q, "BreakNum", it.breakNum);
         text(q, "CtlFontName", it.fontName);
@@ -136,6 +136,12 @@ private:
     {
         if (const int i = index(column); i >= 0)
             out = q.value(i).toInt();
+    }
+    // A place or size, stored in whole tenths of a millimetre.
+    void length(const QSqlQuery& q, const char* column, Length& out) const
+    {
+        if (const int i = index(column); i >= 0)
+            out = Length::fromTenths(q.value(i).toInt());
     }
     void text(const QSqlQuery& q, const char* column, QString& out) const
     {
@@ -184,10 +190,10 @@ QList<Binding> itemBindings(const BillItem& item)
         {QStringLiteral(":it"), item.italic ? 1 : 0},
         {QStringLiteral(":bold"), item.bold ? 1 : 0},
         {QStringLiteral(":ul"), item.underline ? 1 : 0},
-        {QStringLiteral(":x"), item.x},
-        {QStringLiteral(":y"), item.y},
-        {QStringLiteral(":h"), item.h},
-        {QStringLiteral(":w"), item.w},
+        {QStringLiteral(":x"), item.x.roundedTenths()},
+        {QStringLiteral(":y"), item.y.roundedTenths()},
+        {QStringLiteral(":h"), item.h.roundedTenths()},
+        {QStringLiteral(":w"), item.w.roundedTenths()},
         {QStringLiteral(":fs"), item.fontSize},
         {QStringLiteral(":bfs"), item.breakFontSize},
         {QStringLiteral(":al"), item.align},
@@ -195,7 +201,7 @@ QList<Binding> itemBindings(const BillItem& item)
         {QStringLiteral(":sy"), item.srcY},
         {QStringLiteral(":sh"), item.srcH},
         {QStringLiteral(":sw"), item.srcW},
-        {QStringLiteral(":lh"), item.lineHeight},
+        {QStringLiteral(":lh"), item.lineHeight.roundedTenths()},
         {QStringLiteral(":show"), item.needShow ? 1 : 0},
         {QStringLiteral(":print"), item.needPrint ? 1 : 0},
     };

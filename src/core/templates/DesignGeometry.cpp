@@ -5,6 +5,12 @@
 
 namespace qsn::DesignGeometry {
 
+QRect boxOf(const BillItem& item, int minSide)
+{
+    return QRect(item.x.roundedTenths(), item.y.roundedTenths(), qMax(minSide, item.w.roundedTenths()),
+                 qMax(minSide, item.h.roundedTenths()));
+}
+
 QPoint clampToPage(const QRect& box, QSize page, bool* clamped)
 {
     const int maxX = qMax(0, page.width() - box.width());
@@ -93,10 +99,10 @@ QList<FieldWrite> batch(Batch op, const QList<DesignerItem>& selected, int step,
             v = max ? qMax(v, get(it)) : qMin(v, get(it));
         return v;
     };
-    const auto gx = [](const DesignerItem& i) { return i.x; };
-    const auto gy = [](const DesignerItem& i) { return i.y; };
-    const auto gw = [](const DesignerItem& i) { return i.w; };
-    const auto gh = [](const DesignerItem& i) { return i.h; };
+    const auto gx = [](const DesignerItem& i) { return i.x.roundedTenths(); };
+    const auto gy = [](const DesignerItem& i) { return i.y.roundedTenths(); };
+    const auto gw = [](const DesignerItem& i) { return i.w.roundedTenths(); };
+    const auto gh = [](const DesignerItem& i) { return i.h.roundedTenths(); };
     auto orDefault = [](int v, int d) { return v > 0 ? v : d; };
     switch (op) {
     case Batch::AlignLeft: setAll(DesignerField::X, extreme(gx, false)); break;
@@ -110,13 +116,13 @@ QList<FieldWrite> batch(Batch op, const QList<DesignerItem>& selected, int step,
     case Batch::Wider:
     case Batch::Taller:
         for (const DesignerItem& it : selected)
-            out << (op == Batch::Wider ? FieldWrite{it.code, DesignerField::W, it.w + step}
-                                       : FieldWrite{it.code, DesignerField::H, it.h + step});
+            out << (op == Batch::Wider ? FieldWrite{it.code, DesignerField::W, it.w.roundedTenths() + step}
+                                       : FieldWrite{it.code, DesignerField::H, it.h.roundedTenths() + step});
         break;
     case Batch::Narrower:
     case Batch::Shorter:
         for (const DesignerItem& it : selected) {
-            const int v = op == Batch::Narrower ? it.w : it.h;
+            const int v = (op == Batch::Narrower ? it.w : it.h).roundedTenths();
             if (v > step)
                 out << FieldWrite{it.code, op == Batch::Narrower ? DesignerField::W : DesignerField::H, v - step};
             else if (failed)
@@ -129,8 +135,8 @@ QList<FieldWrite> batch(Batch op, const QList<DesignerItem>& selected, int step,
             break;
         for (qsizetype i = 1; i < selected.size(); ++i) {
             const DesignerItem& first = selected.first();
-            out << (op == Batch::SpreadX ? FieldWrite{selected[i].code, DesignerField::X, first.x + int(i) * step}
-                                         : FieldWrite{selected[i].code, DesignerField::Y, first.y + int(i) * step});
+            out << (op == Batch::SpreadX ? FieldWrite{selected[i].code, DesignerField::X, first.x.roundedTenths() + int(i) * step}
+                                         : FieldWrite{selected[i].code, DesignerField::Y, first.y.roundedTenths() + int(i) * step});
         }
         break;
     }
@@ -174,7 +180,7 @@ BatchOutcome batchOnPage(Batch op, const QList<DesignerItem>& selected, int step
             result.locked << item.code;
             continue;
         }
-        const QRect wanted(after.x, after.y, qMax(1, after.w), qMax(1, after.h));
+        const QRect wanted = boxOf(after, 1);
         bool clamped = false;
         QRect placed = wanted;
         const bool sizeOnly = after.x == item.x && after.y == item.y;
@@ -189,12 +195,12 @@ BatchOutcome batchOnPage(Batch op, const QList<DesignerItem>& selected, int step
                 continue;
             }
             result.clamped << item.code;
-            after.x = placed.x();
-            after.y = placed.y();
-            if (after.w > 0)
-                after.w = placed.width();
-            if (after.h > 0)
-                after.h = placed.height();
+            after.x = Length::fromTenths(placed.x());
+            after.y = Length::fromTenths(placed.y());
+            if (after.w > Length())
+                after.w = Length::fromTenths(placed.width());
+            if (after.h > Length())
+                after.h = Length::fromTenths(placed.height());
         }
         const QList<DesignerField> fields = {DesignerField::X, DesignerField::Y, DesignerField::W, DesignerField::H};
         bool changed = false;
@@ -224,11 +230,11 @@ QList<FieldWrite> nudge(const QList<DesignerItem>& selected, int dx, int dy, QSi
     bool any = false;
     for (const DesignerItem& it : selected) {
         bool c = false;
-        const QPoint p = clampToPage(QRect(it.x + dx, it.y + dy, qMax(0, it.w), qMax(0, it.h)), page, &c);
+        const QPoint p = clampToPage(boxOf(it, 0).translated(dx, dy), page, &c);
         any |= c;
-        if (dx != 0 && p.x() != it.x)
+        if (dx != 0 && p.x() != it.x.roundedTenths())
             out << FieldWrite{it.code, DesignerField::X, p.x()};
-        if (dy != 0 && p.y() != it.y)
+        if (dy != 0 && p.y() != it.y.roundedTenths())
             out << FieldWrite{it.code, DesignerField::Y, p.y()};
     }
     if (clamped)

@@ -29,6 +29,9 @@ struct SnapOptions
 
 namespace DesignGeometry {
 
+// An item's box in whole tenths of a millimetre; a side that is not set (or smaller than minSide) counts as minSide.
+QRect boxOf(const BillItem& item, int minSide);
+
 // Keeps a box on the page: its left and top edges never below 0, its right and bottom edges never past the page
 // (unless the box is larger than the page, when its top-left corner stays at 0).
 QPoint clampToPage(const QRect& box, QSize page, bool* clamped = nullptr);

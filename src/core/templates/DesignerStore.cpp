@@ -65,10 +65,10 @@ QVariant textOrNull(const QString& s)
 QVariant DesignerStore::valueOf(const DesignerItem& item, DesignerField field)
 {
     switch (field) {
-    case DesignerField::X: return item.x;
-    case DesignerField::Y: return item.y;
-    case DesignerField::W: return item.w;
-    case DesignerField::H: return item.h;
+    case DesignerField::X: return item.x.roundedTenths();
+    case DesignerField::Y: return item.y.roundedTenths();
+    case DesignerField::W: return item.w.roundedTenths();
+    case DesignerField::H: return item.h.roundedTenths();
     case DesignerField::FontName: return item.fontName;
     case DesignerField::FontSize: return item.fontSize;
     case DesignerField::Bold: return item.bold ? 1 : 0;
@@ -76,7 +76,7 @@ QVariant DesignerStore::valueOf(const DesignerItem& item, DesignerField field)
     case DesignerField::UnderLine: return item.underline ? 1 : 0;
     case DesignerField::BreakNum: return textOrNull(item.breakNum);
     case DesignerField::BreakFontSize: return item.breakFontSize;
-    case DesignerField::LineHeight: return item.lineHeight;
+    case DesignerField::LineHeight: return item.lineHeight.roundedTenths();
     case DesignerField::FitParam: return textOrNull(item.fitParam);
     case DesignerField::Align: return item.align;
     case DesignerField::InitValue: return textOrNull(item.initValue);
@@ -87,10 +87,10 @@ QVariant DesignerStore::valueOf(const DesignerItem& item, DesignerField field)
 void DesignerStore::assign(DesignerItem& item, DesignerField field, const QVariant& v)
 {
     switch (field) {
-    case DesignerField::X: item.x = v.toInt(); break;
-    case DesignerField::Y: item.y = v.toInt(); break;
-    case DesignerField::W: item.w = v.toInt(); break;
-    case DesignerField::H: item.h = v.toInt(); break;
+    case DesignerField::X: item.x = Length::fromTenths(v.toInt()); break;
+    case DesignerField::Y: item.y = Length::fromTenths(v.toInt()); break;
+    case DesignerField::W: item.w = Length::fromTenths(v.toInt()); break;
+    case DesignerField::H: item.h = Length::fromTenths(v.toInt()); break;
     case DesignerField::FontName: item.fontName = v.toString(); break;
     case DesignerField::FontSize: item.fontSize = v.toInt(); break;
     case DesignerField::Bold: item.bold = v.toInt() > 0; break;
@@ -98,7 +98,7 @@ void DesignerStore::assign(DesignerItem& item, DesignerField field, const QVaria
     case DesignerField::UnderLine: item.underline = v.toInt() > 0; break;
     case DesignerField::BreakNum: item.breakNum = v.toString(); break;
     case DesignerField::BreakFontSize: item.breakFontSize = v.toInt(); break;
-    case DesignerField::LineHeight: item.lineHeight = v.toInt(); break;
+    case DesignerField::LineHeight: item.lineHeight = Length::fromTenths(v.toInt()); break;
     case DesignerField::FitParam: item.fitParam = v.toString(); break;
     case DesignerField::Align: item.align = v.toInt(); break;
     case DesignerField::InitValue: item.initValue = v.toString(); break;

@@ -456,9 +456,10 @@ private Q_SLOTS:
         for (const auto& p : before)
             if (p.item.compare("ZDSKR", Qt::CaseInsensitive) == 0)
                 b = &p;
-        const int shift = b->x - tenthMmToDots(name->x, 600);
-        QCOMPARE(t->x, tenthMmToDots(qRound(name->x * 1.02) - 16, 600) + shift);
-        QCOMPARE(t->y, tenthMmToDots(name->y + 24, 600));
+        const int nameX = name->x.roundedTenths(), nameY = name->y.roundedTenths();
+        const int shift = b->x - tenthMmToDots(nameX, 600);
+        QCOMPARE(t->x, tenthMmToDots(qRound(nameX * 1.02) - 16, 600) + shift);
+        QCOMPARE(t->y, tenthMmToDots(nameY + 24, 600));
         // Another printer prints as before.
         QCOMPARE(printWaybill("QSN_PDF").first().x, before.first().x);
     }

@@ -149,13 +149,13 @@ private Q_SLOTS:
         bill.printList = {{QStringLiteral("zdBZ"), QStringLiteral("TEXT")}};
         BillItem item;
         item.code = QStringLiteral("zdBZ");
-        item.x = 100;
-        item.y = 200;
-        item.w = 800;
-        item.h = boxHeight;
+        item.x = Length::fromTenths(100);
+        item.y = Length::fromTenths(200);
+        item.w = Length::fromTenths(800);
+        item.h = Length::fromTenths(boxHeight);
         item.fontSize = 10;
         item.breakFontSize = breakFontSize;
-        item.lineHeight = lineHeight;
+        item.lineHeight = Length::fromTenths(lineHeight);
         bill.items.insert(QStringLiteral("ZDBZ"), item);
         FixedMetrics metrics;
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         const int lastTop = *std::max_element(lineTops.cbegin(), lineTops.cend());
         const int textHeight = tenthMmToDots(PageLayout::textHeightOf(page.texts.last().font.pointSize), 600);
         const bool printedBelowTheBox =
-            lineTops.size() > 1 && lastTop + textHeight > tenthMmToDots(item.y + boxHeight, 600);
+            lineTops.size() > 1 && lastTop + textHeight > tenthMmToDots(item.y.roundedTenths() + boxHeight, 600);
         QCOMPARE(printedBelowTheBox, flagged);
 
         WaybillValues values;

@@ -220,9 +220,10 @@ private Q_SLOTS:
             QVERIFY(item);
             const int j = seen[item->code.toUpper()]++;
             // Design position of this text: spaced items step along, broken lines step down.
-            const int x = item->fitParam.isEmpty() ? item->x : item->x + j * item->fitParam.toInt();
-            const int y =
-                item->fitParam.isEmpty() ? item->y + j * (item->lineHeight < 1 ? 50 : item->lineHeight) : item->y;
+            const int itemX = item->x.roundedTenths(), itemY = item->y.roundedTenths();
+            const int pitch = item->lineHeight.roundedTenths();
+            const int x = item->fitParam.isEmpty() ? itemX : itemX + j * item->fitParam.toInt();
+            const int y = item->fitParam.isEmpty() ? itemY + j * (pitch < 1 ? 50 : pitch) : itemY;
             designY << y;
             const int shift = plain[i].x - tenthMmToDots(x, 600); // the font's shift, the same in both prints
             QCOMPARE(plain[i].y, tenthMmToDots(y, 600));

@@ -22,8 +22,8 @@ PrintItemSpec item(const QString& name, int x, int y)
 {
     PrintItemSpec i;
     i.code = name;
-    i.x = x;
-    i.y = y;
+    i.x = Length::fromTenths(x);
+    i.y = Length::fromTenths(y);
     i.fontSize = 10;
     i.breakFontSize = 9;
     return i;
@@ -93,7 +93,7 @@ private Q_SLOTS:
         FakeMetrics m;
         PageLayout layout(m);
         PrintItemSpec memo = item("ZDSKRDZ", 1000, 1000);
-        memo.lineHeight = 40;
+        memo.lineHeight = Length::fromTenths(40);
         memo.breakFontSize = 0; // below 6 prints at 6 points
         QList<PositionedText> out;
         QVERIFY(layout.layoutItem(memo, 0, 0, "##", "A##B", out));
@@ -112,7 +112,7 @@ private Q_SLOTS:
         FakeMetrics m;
         PageLayout layout(m);
         PrintItemSpec memo = item("ZDBZ", 0, 0);
-        memo.lineHeight = 0;
+        memo.lineHeight = Length();
         QList<PositionedText> out;
         QVERIFY(layout.layoutItem(memo, 0, 0, "##", "first##second", out));
         QCOMPARE(out[1].y - out[0].y, tenthMmToDots(50, 180));
@@ -214,7 +214,7 @@ private Q_SLOTS:
         FakeMetrics m;
         PageLayout layout(m);
         PrintItemSpec it = item("ZDSKR", 100, 0);
-        it.w = 400;
+        it.w = Length::fromMm(40);
         it.align = align;
         QList<PositionedText> out;
         QVERIFY(layout.layoutItem(it, 0, 0, "", text, out));

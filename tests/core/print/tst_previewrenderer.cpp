@@ -31,8 +31,8 @@ private Q_SLOTS:
         bill.printList = {{"ZDSKR", "TEXT"}};
         PrintItemSpec item;
         item.code = "ZDSKR";
-        item.x = 1000;
-        item.y = 500;
+        item.x = Length::fromMm(100);
+        item.y = Length::fromMm(50);
         item.fontSize = 12;
         bill.items.insert("ZDSKR", item);
         QImage picture(100, 50, QImage::Format_RGB32);
@@ -61,8 +61,8 @@ private Q_SLOTS:
         bill.printList = {{"SKRHANDSET", "TEXT"}};
         PrintItemSpec item;
         item.code = "SKRHANDSET";
-        item.x = 2000;
-        item.y = 500;
+        item.x = Length::fromMm(200);
+        item.y = Length::fromMm(50);
         item.fontSize = 12;
         bill.items.insert("SKRHANDSET", item);
         const int dpi = 100;

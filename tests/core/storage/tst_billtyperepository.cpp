@@ -64,10 +64,10 @@ private Q_SLOTS:
         QCOMPARE(items.value().size(), 1);
         const BillItem& it = items.value().first();
         QCOMPARE(it.code, QStringLiteral("ZDTIJI"));
-        QCOMPARE(it.x, 100);
-        QCOMPARE(it.w, 300);
+        QCOMPARE(it.x.tenths(), 100.0);
+        QCOMPARE(it.w.tenths(), 300.0);
         QVERIFY(it.bold);
-        QCOMPARE(it.lineHeight, 45);
+        QCOMPARE(it.lineHeight.tenths(), 45.0);
         QCOMPARE(it.fontSize, 10);
         QCOMPARE(it.breakFontSize, 9);
         QCOMPARE(it.ctlType, QStringLiteral("TEXT"));
@@ -104,8 +104,8 @@ private Q_SLOTS:
             if (it.code == QLatin1String("ZDNULLS"))
                 found = &it;
         QVERIFY(found);
-        QCOMPARE(found->x, 120);
-        QCOMPARE(found->lineHeight, 0);
+        QCOMPARE(found->x.tenths(), 120.0);
+        QCOMPARE(found->lineHeight.tenths(), 0.0);
         QCOMPARE(found->fontSize, 0);
         QCOMPARE(found->breakFontSize, 0);
         QCOMPARE(found->align, 0);
@@ -121,8 +121,8 @@ private Q_SLOTS:
         item.typeId = 1402;
         item.code = QStringLiteral("ZDTIJI");
         item.caption = QStringLiteral("体积");
-        item.x = 321;
-        item.lineHeight = 38;
+        item.x = Length::fromMm(32.1);
+        item.lineHeight = Length::fromTenths(38);
         item.breakFontSize = 8;
         item.fitParam = QStringLiteral("25");
         item.italic = true;
@@ -135,8 +135,8 @@ private Q_SLOTS:
                                      [](const BillItem& i) { return i.code == QLatin1String("ZDTIJI"); });
         QVERIFY(it != items.value().cend());
         QCOMPARE(it->caption, item.caption);
-        QCOMPARE(it->x, 321);
-        QCOMPARE(it->lineHeight, 38);
+        QCOMPARE(it->x.tenths(), 321.0);
+        QCOMPARE(it->lineHeight.tenths(), 38.0);
         QCOMPARE(it->breakFontSize, 8);
         QCOMPARE(it->fitParam, item.fitParam);
         QVERIFY(it->italic);

@@ -67,10 +67,10 @@ private Q_SLOTS:
         QCOMPARE(shown->breakFontSize, printed->breakFontSize);
         QCOMPARE(shown->fitParam, printed->fitParam);
         QCOMPARE(shown->breakNum, printed->breakNum);
-        QCOMPARE(shown->x, printed->x);
-        QCOMPARE(shown->w, printed->w);
+        QCOMPARE(shown->x.tenths(), printed->x.tenths());
+        QCOMPARE(shown->w.tenths(), printed->w.tenths());
         QCOMPARE(model.ctlFontSize(), printed->fontSize);
-        QCOMPARE(model.ctlLH(), printed->lineHeight);
+        QCOMPARE(model.ctlLH(), printed->lineHeight.roundedTenths());
         QCOMPARE(model.breakFontSize(), printed->breakFontSize);
         QCOMPARE(model.fitParam(), printed->fitParam);
         QCOMPARE(model.breakNum(), printed->breakNum);

@@ -13,7 +13,7 @@ import os
 import re
 import sys
 
-# Lowest first. main.cpp (the folder's root) wires everything and stands above all.
+# Lowest first. The files at the folder's root (main.cpp, Composition.cpp) join everything and stand above all.
 FLOORS = [
     ["common"],
     ["upgrade"],

@@ -1,16 +1,8 @@
+#include "app/Composition.h"
 #include "app/address/AddressCommands.h"
-#include "app/batch/BatchCommands.h"
-#include "app/dict/Commands.h"
-#include "app/online/OnlineCommands.h"
-#include "app/print/PrintCommands.h"
 #include "app/print/PrintService.h"
-#include "app/records/HistoryCommands.h"
-#include "app/records/RecordsCommands.h"
 #include "app/shell/AppStart.h"
 #include "app/shell/MainWindow.h"
-#include "app/templates/TemplateCommands.h"
-#include "app/templates/DesignModeDialog.h"
-#include "app/waybill/WaybillForm.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -63,25 +55,7 @@ int main(int argc, char* argv[])
     qsn::AppServices services;
     qsn::PrintService printing;
     qsn::MainWindow mainWindow(services);
-    qsn::followMainWindow(printing, mainWindow);
-    qsn::installCatalogueCommands(mainWindow);
-    qsn::installHistoryCommands(mainWindow);
-    qsn::installAddressBookCommands(mainWindow);
-    qsn::installTemplateCommands(mainWindow, printing);
-    qsn::installPrintCommands(mainWindow, printing,
-                              [&mainWindow](int typeId) { qsn::openDesignMode(&mainWindow, typeId); });
-    qsn::installBatchCommands(mainWindow, printing);
-    qsn::installOnlineCommands(mainWindow);
-    mainWindow.setDictionaryManager([&mainWindow](const QString& name, const QString& scope) {
-        qsn::gotoDictManage(&mainWindow, scope, name);
-    });
-    mainWindow.setDocumentFactory([&printing](qsn::MainWindow* main) -> QWidget* {
-        auto* form = new qsn::WaybillForm(main, printing);
-        if (form->currentTypeId() > 0)
-            return form;
-        delete form; // no waybill type at all: the form closes again
-        return nullptr;
-    });
+    qsn::composeProgram(mainWindow, printing);
     // The start-up benchmark measures the time until the window has painted, then leaves.
     const bool exitWhenShown = qEnvironmentVariableIsSet("QSN_EXIT_WHEN_SHOWN");
     try {

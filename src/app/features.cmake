@@ -4,6 +4,7 @@ set(QSN_APP_FEATURE_SOURCES
     dict/DictionaryCombo.cpp
     dict/DictionaryManager.cpp
     dict/CurrencyDialog.cpp
+    dict/CurrencyDialog.ui
     maintenance/MaintenanceCommands.cpp
 )
 # Libraries those sources need besides the ones qsn_app links already.

@@ -3,6 +3,7 @@ set(QSN_APP_FEATURE_SOURCES
     dict/Commands.cpp
     dict/DictionaryCombo.cpp
     dict/DictionaryManager.cpp
+    dict/DictionaryManager.ui
     dict/CurrencyDialog.cpp
     dict/CurrencyDialog.ui
     maintenance/MaintenanceCommands.cpp

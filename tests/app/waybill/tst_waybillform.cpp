@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -687,6 +688,41 @@ private Q_SLOTS:
         const QList<QDialog*> open = form->findChildren<QDialog*>("TfrmPrintPreview");
         QVERIFY(!open.isEmpty());
         QCOMPARE(open.last()->size(), QSize(640, 420));
+    }
+
+    void previewZoomsAndPrints()
+    {
+        RecordingSurface* surface = nullptr;
+        auto form = openForm(&surface);
+        type(*form, "zdSKR", QStringLiteral("深圳市海天贸易有限公司"));
+        form->showPreview();
+        auto* preview = form->findChild<QDialog*>("TfrmPrintPreview");
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        QVERIFY(preview->windowTitle().startsWith(QStringLiteral("打印预览 - ")));
+        auto* page = preview->findChild<QLabel*>("imgPage");
+        auto* info = preview->findChild<QLabel*>("lbInfo");
+        QVERIFY(page && info);
+        QCOMPARE(info->text(), QStringLiteral("缩放 100%"));
+        const int trueWidth = page->width();
+        QVERIFY(trueWidth > 0);
+
+        QTest::mouseClick(preview->findChild<QPushButton*>("btZoomIn"), Qt::LeftButton);
+        QCOMPARE(info->text(), QStringLiteral("缩放 125%"));
+        QVERIFY(page->width() > trueWidth);
+        QTest::mouseClick(preview->findChild<QPushButton*>("btZoomOut"), Qt::LeftButton);
+        QTest::mouseClick(preview->findChild<QPushButton*>("btZoomOut"), Qt::LeftButton);
+        QCOMPARE(info->text(), QStringLiteral("缩放 80%"));
+        QVERIFY(page->width() < trueWidth);
+        QTest::mouseClick(preview->findChild<QPushButton*>("btActualSize"), Qt::LeftButton);
+        QCOMPARE(info->text(), QStringLiteral("缩放 100%"));
+        QCOMPARE(page->width(), trueWidth);
+
+        QVERIFY(surface->calls.isEmpty());
+        QTest::mouseClick(preview->findChild<QPushButton*>("btPrint"), Qt::LeftButton);
+        QCOMPARE(surface->calls, (QStringList{"begin", "end"}));
+        QCOMPARE(surface->textOf("ZDSKR"), QStringLiteral("深圳市海天贸易有限公司"));
+        QVERIFY(!preview->isVisible());
     }
 
     void missingLayoutFileIsRebuilt()

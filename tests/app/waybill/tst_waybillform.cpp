@@ -762,6 +762,32 @@ private Q_SLOTS:
         QCOMPARE(again->findChild<QPushButton*>("btPositionUpDown")->text(), QStringLiteral("上"));
     }
 
+    void tabGoesFromTheBarsThroughTheFieldsToTheOptionBar()
+    {
+        auto form = openForm();
+        QStringList chain; // what Tab visits, in order
+        for (QWidget* w = form->nextInFocusChain(); w != form.get(); w = w->nextInFocusChain()) {
+            if (w->window() == form.get() && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty())
+                chain << w->objectName();
+        }
+        const QStringList toolBar = {
+            "btOpenCheck", "btNewCheck",   "btCloneAs",    "btSaveCheck",   "printbutton",     "btPrintAndSave",
+            "btPreview",   "btPrintAlign", "btPrintPdf",   "btMultiPrintS", "btMultiPrintF",   "btSaveSKRen",
+            "btPaste",     "btMoveXY",     "btDesignMode", "btClose",       "btPositionUpDown"};
+        QCOMPARE(chain.mid(0, toolBar.size()), toolBar);
+        QCOMPARE(chain.indexOf("tbcCheckTypeName"), toolBar.size());
+        const QStringList optionBar = {"cbInputColor",       "ckDestSiteIsCity", "cfgPrintBigArea",
+                                       "cfgBigAreaHaveProv", "WantPrintRQ",      "cbJEDXFormat",
+                                       "btRmember",          "ckPrintSJROnly",   "ckHandset2Phone"};
+        const int bar = chain.indexOf(optionBar.first());
+        QCOMPARE(chain.mid(bar, optionBar.size()), optionBar);
+        // The fields of the template panel lie between the bill-type row and the option bar.
+        for (const char* name : {"zdHKR", "zdSKR", "zdSkrDZ", "SelDate", "zdTxt2", "DEFCHECK12"}) {
+            const int at = chain.indexOf(QString::fromLatin1(name));
+            QVERIFY2(at > chain.indexOf("cbFirstTypeName") && at < bar, name);
+        }
+    }
+
     void pdfOutputReadsAsPrinted()
     {
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())

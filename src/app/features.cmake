@@ -3,7 +3,9 @@ set(QSN_APP_FEATURE_SOURCES
     dict/Commands.cpp
     dict/DictionaryCombo.cpp
     dict/DictionaryManager.cpp
+    dict/DictionaryManager.ui
     dict/CurrencyDialog.cpp
+    dict/CurrencyDialog.ui
     maintenance/MaintenanceCommands.cpp
 )
 # Libraries those sources need besides the ones qsn_app links already.

@@ -1,14 +1,8 @@
 #include "app/dict/CurrencyDialog.h"
 
-#include "core/common/Prompter.h"
+#include "ui_CurrencyDialog.h"
 
-#include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "core/common/Prompter.h"
 
 namespace qsn {
 
@@ -29,10 +23,28 @@ QString withReason(const QString& message, const Status& s)
 
 } // namespace
 
-CurrencyDialog::CurrencyDialog(QWidget* parent) : QDialog(parent), m_store(connectionName)
+CurrencyDialog::CurrencyDialog(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::CurrencyDialog>()), m_store(connectionName)
 {
-    setObjectName(QStringLiteral("TfrmCom"));
-    buildUi();
+    ui->setupUi(this);
+    connect(ui->cb_biz, &QComboBox::activated, this, &CurrencyDialog::nameChosen);
+    connect(ui->cb_bzCode, &QComboBox::activated, this, &CurrencyDialog::codeChosen);
+    connect(ui->btadd, &QPushButton::clicked, this, &CurrencyDialog::btaddClick);
+    connect(ui->btdel, &QPushButton::clicked, this, &CurrencyDialog::btdelClick);
+    connect(ui->btmod, &QPushButton::clicked, this, &CurrencyDialog::btmodClick);
+    connect(ui->btMoveUp, &QPushButton::clicked, this, [this] { moveCoin(true); });
+    connect(ui->btMoveDown, &QPushButton::clicked, this, [this] { moveCoin(false); });
+    connect(ui->btReset, &QPushButton::clicked, this, &CurrencyDialog::btResetClick);
+    connect(ui->btMoneyCode, &QPushButton::clicked, this, [this] {
+        auto code = m_store.codeByName(chosenName());
+        say(code ? code.value() : code.error(), tr("提示"));
+    });
+    connect(ui->btMoneyName, &QPushButton::clicked, this, [this] {
+        auto name = m_store.nameByCode(ui->cb_bzCode->currentText());
+        say(name ? name.value() : name.error(), tr("提示"));
+    });
+    connect(ui->btClose, &QPushButton::clicked, this, &QDialog::accept);
+
     auto opened = Database::openMain(connectionName);
     m_connected = opened.ok();
     if (!m_connected) {
@@ -47,110 +59,48 @@ CurrencyDialog::~CurrencyDialog()
     Database::close(connectionName);
 }
 
-void CurrencyDialog::buildUi()
-{
-    setWindowTitle(tr("币种设置"));
-    auto* root = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    root->addLayout(grid);
-
-    m_cbBiz = new QComboBox(this);
-    m_cbBiz->setObjectName(QStringLiteral("cb_biz"));
-    m_cbBzCode = new QComboBox(this);
-    m_cbBzCode->setObjectName(QStringLiteral("cb_bzCode"));
-    m_edBz = new QLineEdit(this);
-    m_edBz->setObjectName(QStringLiteral("ed_bz"));
-    m_edJm = new QLineEdit(this);
-    m_edJm->setObjectName(QStringLiteral("ed_jm"));
-    grid->addWidget(new QLabel(tr("币种名称："), this), 0, 0);
-    grid->addWidget(m_cbBiz, 0, 1);
-    grid->addWidget(new QLabel(tr("币种简码："), this), 0, 2);
-    grid->addWidget(m_cbBzCode, 0, 3);
-    grid->addWidget(new QLabel(tr("名称："), this), 1, 0);
-    grid->addWidget(m_edBz, 1, 1);
-    grid->addWidget(new QLabel(tr("简码："), this), 1, 2);
-    grid->addWidget(m_edJm, 1, 3);
-
-    auto* rows = new QGridLayout;
-    root->addLayout(rows);
-    auto button = [&](const QString& name, const QString& caption, int r, int c) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        rows->addWidget(b, r, c);
-        return b;
-    };
-    auto* btadd = button(QStringLiteral("btadd"), tr("添加"), 0, 0);
-    auto* btdel = button(QStringLiteral("btdel"), tr("删除"), 0, 1);
-    auto* btmod = button(QStringLiteral("btmod"), tr("修改简码"), 0, 2);
-    auto* btMoveUp = button(QStringLiteral("btMoveUp"), tr("上移"), 1, 0);
-    auto* btMoveDown = button(QStringLiteral("btMoveDown"), tr("下移"), 1, 1);
-    auto* btReset = button(QStringLiteral("btReset"), tr("重置顺序"), 1, 2);
-    auto* btMoneyCode = button(QStringLiteral("btMoneyCode"), tr("查简码"), 2, 0);
-    auto* btMoneyName = button(QStringLiteral("btMoneyName"), tr("查名称"), 2, 1);
-    auto* btClose = button(QStringLiteral("btClose"), tr("关闭"), 2, 2);
-
-    connect(m_cbBiz, &QComboBox::activated, this, &CurrencyDialog::nameChosen);
-    connect(m_cbBzCode, &QComboBox::activated, this, &CurrencyDialog::codeChosen);
-    connect(btadd, &QPushButton::clicked, this, &CurrencyDialog::btaddClick);
-    connect(btdel, &QPushButton::clicked, this, &CurrencyDialog::btdelClick);
-    connect(btmod, &QPushButton::clicked, this, &CurrencyDialog::btmodClick);
-    connect(btMoveUp, &QPushButton::clicked, this, [this] { moveCoin(true); });
-    connect(btMoveDown, &QPushButton::clicked, this, [this] { moveCoin(false); });
-    connect(btReset, &QPushButton::clicked, this, &CurrencyDialog::btResetClick);
-    connect(btMoneyCode, &QPushButton::clicked, this, [this] {
-        auto code = m_store.codeByName(chosenName());
-        say(code ? code.value() : code.error(), tr("提示"));
-    });
-    connect(btMoneyName, &QPushButton::clicked, this, [this] {
-        auto name = m_store.nameByCode(m_cbBzCode->currentText());
-        say(name ? name.value() : name.error(), tr("提示"));
-    });
-    connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
-}
-
 QString CurrencyDialog::chosenName() const
 {
-    return m_cbBiz->currentIndex() < 0 ? QString() : m_cbBiz->currentText();
+    return ui->cb_biz->currentIndex() < 0 ? QString() : ui->cb_biz->currentText();
 }
 
 void CurrencyDialog::loadCoins()
 {
     const QString keep = chosenName();
     auto coins = m_store.list();
-    m_cbBiz->clear();
-    m_cbBzCode->clear();
+    ui->cb_biz->clear();
+    ui->cb_bzCode->clear();
     if (!coins) {
         say(tr("币种读取失败！") + QStringLiteral("\r") + coins.error(), tr("错误"));
         return;
     }
     for (const Coin& c : coins.value()) {
-        m_cbBiz->addItem(c.name);
-        m_cbBzCode->addItem(c.code);
+        ui->cb_biz->addItem(c.name);
+        ui->cb_bzCode->addItem(c.code);
     }
-    const int index = keep.isEmpty() ? -1 : m_cbBiz->findText(keep);
-    m_cbBiz->setCurrentIndex(index);
-    m_cbBzCode->setCurrentIndex(index);
+    const int index = keep.isEmpty() ? -1 : ui->cb_biz->findText(keep);
+    ui->cb_biz->setCurrentIndex(index);
+    ui->cb_bzCode->setCurrentIndex(index);
 }
 
 void CurrencyDialog::nameChosen(int index)
 {
-    m_cbBzCode->setCurrentIndex(index);
-    m_edBz->setText(m_cbBiz->itemText(index));
-    m_edJm->setText(m_cbBzCode->itemText(index));
+    ui->cb_bzCode->setCurrentIndex(index);
+    ui->ed_bz->setText(ui->cb_biz->itemText(index));
+    ui->ed_jm->setText(ui->cb_bzCode->itemText(index));
 }
 
 void CurrencyDialog::codeChosen(int index)
 {
-    m_cbBiz->setCurrentIndex(index);
-    m_edBz->setText(m_cbBiz->itemText(index));
-    m_edJm->setText(m_cbBzCode->itemText(index));
+    ui->cb_biz->setCurrentIndex(index);
+    ui->ed_bz->setText(ui->cb_biz->itemText(index));
+    ui->ed_jm->setText(ui->cb_bzCode->itemText(index));
 }
 
 void CurrencyDialog::btaddClick()
 {
-    const QString name = m_edBz->text().trimmed();
-    const QString code = m_edJm->text().trimmed();
+    const QString name = ui->ed_bz->text().trimmed();
+    const QString code = ui->ed_jm->text().trimmed();
     if (name.isEmpty()) {
         say(tr("请填写要添加的币种名称！"), tr("输入不完整"));
         return;
@@ -195,25 +145,25 @@ void CurrencyDialog::btdelClick()
         return;
     }
     say(tr("币种\"") + name + tr("\"删除成功！"), tr("成功"));
-    m_edBz->clear();
-    m_edJm->clear();
+    ui->ed_bz->clear();
+    ui->ed_jm->clear();
     loadCoins();
 }
 
 void CurrencyDialog::btmodClick()
 {
-    const int index = m_cbBiz->currentIndex();
+    const int index = ui->cb_biz->currentIndex();
     const QString name = chosenName().trimmed();
     if (index < 0 || name.isEmpty()) {
         say(tr("请先选中要修改的币种名称！"), tr("提示"));
         return;
     }
-    if (m_edBz->text().trimmed() != name) {
+    if (ui->ed_bz->text().trimmed() != name) {
         say(tr("修改不能改变币种名称！"), tr("提示"));
-        m_edBz->setText(name);
+        ui->ed_bz->setText(name);
         return;
     }
-    const QString code = m_edJm->text().trimmed();
+    const QString code = ui->ed_jm->text().trimmed();
     if (code.isEmpty()) {
         say(tr("请输入新的币种简码！"), tr("提示"));
         return;
@@ -233,7 +183,7 @@ void CurrencyDialog::btmodClick()
         say(withReason(tr("币种修改失败！"), s), tr("失败"));
         return;
     }
-    m_cbBzCode->setItemText(index, code);
+    ui->cb_bzCode->setItemText(index, code);
     say(tr("币种\"") + name + tr("\"修改成功！"), tr("成功"));
 }
 

@@ -4,8 +4,11 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLineEdit;
+#include <memory>
+
+namespace Ui {
+class CurrencyDialog;
+}
 
 namespace qsn {
 
@@ -26,7 +29,6 @@ public:
     void loadCoins();
 
 private:
-    void buildUi();
     void nameChosen(int index);
     void codeChosen(int index);
     void btaddClick();
@@ -36,12 +38,9 @@ private:
     void btResetClick();
     QString chosenName() const;
 
+    std::unique_ptr<Ui::CurrencyDialog> ui;
     CoinStore m_store;
     bool m_connected = false;
-    QComboBox* m_cbBiz = nullptr;
-    QComboBox* m_cbBzCode = nullptr;
-    QLineEdit* m_edBz = nullptr;
-    QLineEdit* m_edJm = nullptr;
 };
 
 } // namespace qsn

@@ -1,25 +1,16 @@
 #include "app/dict/DictionaryManager.h"
 
+#include "ui_DictionaryManager.h"
+
 #include "core/common/Prompter.h"
 #include "core/model/BillTypeService.h"
 #include "core/model/BillType.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFrame>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardItemModel>
-#include <QTableView>
-#include <QVBoxLayout>
 
 namespace qsn {
 
@@ -34,15 +25,6 @@ void say(const QString& text, const QString& caption)
     Prompter::instance().message(shown, caption, Prompter::Icon::Information);
 }
 
-QFrame* bevel(QWidget* parent, const QString& name)
-{
-    auto* line = new QFrame(parent);
-    line->setObjectName(name);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 int screenHeight(const QWidget* w)
 {
     const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
@@ -52,12 +34,44 @@ int screenHeight(const QWidget* w)
 } // namespace
 
 DictionaryManager::DictionaryManager(QWidget* parent, const QString& connectionName)
-    : QDialog(parent), m_store(connectionName), m_connection(connectionName)
+    : QDialog(parent), ui(std::make_unique<Ui::DictionaryManager>()), m_store(connectionName),
+      m_connection(connectionName)
 {
-    setObjectName(QStringLiteral("Tfm_DMConfig"));
-    buildUi();
+    ui->setupUi(this);
+    // The values of the chosen dictionary; their identifier and dictionary name stay hidden.
+    m_model = new QStandardItemModel(0, 4, this);
+    m_model->setObjectName(QStringLiteral("adoQurList"));
+    m_model->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("DMName"), tr("字典内容"), tr("单据号")});
+    ui->DBGrid1->setModel(m_model);
+    ui->DBGrid1->setColumnHidden(ColId, true);
+    ui->DBGrid1->setColumnHidden(ColName, true);
+    ui->DBGrid1->setColumnWidth(ColValue, 290);
+    ui->DBGrid1->setColumnWidth(ColType, 50);
+
+    connect(ui->Co_CheckType, &QComboBox::currentIndexChanged, this, &DictionaryManager::billTypeChosen);
+    connect(ui->listBoxNames, &QListWidget::currentRowChanged, this, [this] {
+        if (!m_filling)
+            loadValues();
+    });
+    connect(ui->btAdd, &QPushButton::clicked, this, &DictionaryManager::btAddClick);
+    connect(ui->btLoadValues, &QPushButton::clicked, this, &DictionaryManager::loadValues);
+    connect(ui->ckCommon, &QCheckBox::toggled, this, &DictionaryManager::loadValues);
+    connect(ui->btNewContent, &QPushButton::clicked, this, &DictionaryManager::btNewContentClick);
+    // Button2, Button3 and Button4: edit, delete and refresh the values.
+    connect(ui->Button2, &QPushButton::clicked, this, &DictionaryManager::editCurrentValue);
+    connect(ui->Button3, &QPushButton::clicked, this, &DictionaryManager::deleteCurrentValue);
+    connect(ui->Button4, &QPushButton::clicked, this, [this] {
+        commitPendingEdit();
+        loadValues();
+    });
+    connect(ui->btClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_model, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (!m_filling && item->column() == ColValue)
+            storeItem(item->row());
+    });
+
     fillCheckTypes();
-    m_coCheckType->setMaxVisibleItems(screenHeight(this) > 1000 ? 25 : 20);
+    ui->Co_CheckType->setMaxVisibleItems(screenHeight(this) > 1000 ? 25 : 20);
 }
 
 DictionaryManager::~DictionaryManager() = default;
@@ -83,145 +97,12 @@ void DictionaryManager::gotoDictManage(QWidget* parent, const QString& typeId, c
     dlg.exec();
 }
 
-void DictionaryManager::buildUi()
-{
-    setWindowTitle(tr("青隼软件-字典管理"));
-    auto* root = new QVBoxLayout(this);
-
-    auto* label1 = new QLabel(tr("下拉列表字典管理"), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
-    root->addWidget(label1);
-    root->addWidget(bevel(this, QStringLiteral("Bevel1")));
-
-    auto* columns = new QHBoxLayout;
-    root->addLayout(columns, 1);
-
-    // Left: bill type and dictionary names.
-    auto* left = new QVBoxLayout;
-    columns->addLayout(left, 2);
-    m_lbCheckType = new QLabel(tr("1、选择适用单据类型："), this);
-    m_lbCheckType->setObjectName(QStringLiteral("lbCheckType"));
-    left->addWidget(m_lbCheckType);
-    m_coCheckType = new QComboBox(this);
-    m_coCheckType->setObjectName(QStringLiteral("Co_CheckType"));
-    left->addWidget(m_coCheckType);
-    auto* label8 = new QLabel(tr("(若用于所有单据，请选择[适用所有单据])"), this);
-    label8->setObjectName(QStringLiteral("Label8"));
-    left->addWidget(label8);
-    auto* lbDiction = new QLabel(tr("2、选择字典名称："), this);
-    lbDiction->setObjectName(QStringLiteral("lbDiction"));
-    left->addWidget(lbDiction);
-    m_listBoxNames = new QListWidget(this);
-    m_listBoxNames->setObjectName(QStringLiteral("listBoxNames"));
-    left->addWidget(m_listBoxNames, 1);
-    auto* addRow = new QHBoxLayout;
-    m_edtNewName = new QComboBox(this);
-    m_edtNewName->setObjectName(QStringLiteral("edtNewName"));
-    m_edtNewName->setEditable(true);
-    m_edtNewName->setInsertPolicy(QComboBox::NoInsert);
-    m_edtNewName->addItems({tr("始发站"), tr("发件人签名"), tr("国家"), tr("备注"), tr("分组"), tr("物品内容"),
-                            tr("附注内容"), tr("勾选打印符"), tr("自定义1"), tr("自定义2")});
-    m_edtNewName->setCurrentIndex(-1);
-    addRow->addWidget(m_edtNewName, 1);
-    m_btAdd = new QPushButton(tr("2.1增加"), this);
-    m_btAdd->setObjectName(QStringLiteral("btAdd"));
-    addRow->addWidget(m_btAdd);
-    left->addLayout(addRow);
-    m_btLoadValues = new QPushButton(tr("读取字典内容"), this);
-    m_btLoadValues->setObjectName(QStringLiteral("btLoadValues"));
-    left->addWidget(m_btLoadValues);
-
-    auto* middle = new QVBoxLayout;
-    auto* label2 = new QLabel(QStringLiteral("=>"), this);
-    label2->setObjectName(QStringLiteral("Label2"));
-    auto* label4 = new QLabel(QStringLiteral("=>"), this);
-    label4->setObjectName(QStringLiteral("Label4"));
-    middle->addStretch();
-    middle->addWidget(label2);
-    middle->addWidget(label4);
-    middle->addStretch();
-    columns->addLayout(middle);
-
-    // Right: the values.
-    auto* right = new QVBoxLayout;
-    columns->addLayout(right, 3);
-    m_lbValueHave = new QLabel(tr("3、[???]已有字典内容："), this);
-    m_lbValueHave->setObjectName(QStringLiteral("lbValueHave"));
-    right->addWidget(m_lbValueHave);
-    m_model = new QStandardItemModel(0, 4, this);
-    m_model->setObjectName(QStringLiteral("adoQurList"));
-    m_model->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("DMName"), tr("字典内容"), tr("单据号")});
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setModel(m_model);
-    m_grid->setColumnHidden(ColId, true);
-    m_grid->setColumnHidden(ColName, true);
-    m_grid->setColumnWidth(ColValue, 290);
-    m_grid->setColumnWidth(ColType, 50);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
-                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    m_grid->verticalHeader()->hide();
-    right->addWidget(m_grid, 1);
-    m_ckCommon = new QCheckBox(tr("显示公共字典内容"), this);
-    m_ckCommon->setObjectName(QStringLiteral("ckCommon"));
-    right->addWidget(m_ckCommon);
-    auto* buttons = new QHBoxLayout;
-    auto button = [&](const QString& name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    auto* btNewContent = button(QStringLiteral("btNewContent"), tr("+添加"));
-    auto* button2 = button(QStringLiteral("Button2"), tr("E 修改"));
-    auto* button3 = button(QStringLiteral("Button3"), tr("- 删除"));
-    auto* button4 = button(QStringLiteral("Button4"), tr("刷新"));
-    right->addLayout(buttons);
-
-    root->addWidget(bevel(this, QStringLiteral("Bevel2")));
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    auto* btClose = new QPushButton(tr("5、关  闭 (&X)"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    btClose->setAutoDefault(false);
-    bottom->addWidget(btClose);
-    root->addLayout(bottom);
-    m_btAdd->setAutoDefault(false);
-    m_btLoadValues->setAutoDefault(false);
-    resize(760, 520);
-
-    connect(m_coCheckType, &QComboBox::currentIndexChanged, this, &DictionaryManager::billTypeChosen);
-    connect(m_listBoxNames, &QListWidget::currentRowChanged, this, [this] {
-        if (!m_filling)
-            loadValues();
-    });
-    connect(m_btAdd, &QPushButton::clicked, this, &DictionaryManager::btAddClick);
-    connect(m_btLoadValues, &QPushButton::clicked, this, &DictionaryManager::loadValues);
-    connect(m_ckCommon, &QCheckBox::toggled, this, &DictionaryManager::loadValues);
-    connect(btNewContent, &QPushButton::clicked, this, &DictionaryManager::btNewContentClick);
-    connect(button2, &QPushButton::clicked, this, &DictionaryManager::editCurrentValue);
-    connect(button3, &QPushButton::clicked, this, &DictionaryManager::deleteCurrentValue);
-    connect(button4, &QPushButton::clicked, this, [this] {
-        commitPendingEdit();
-        loadValues();
-    });
-    connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_model, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
-        if (!m_filling && item->column() == ColValue)
-            storeItem(item->row());
-    });
-}
-
 void DictionaryManager::fillCheckTypes()
 {
     m_filling = true;
-    m_coCheckType->clear();
-    m_coCheckType->addItem(allTypesEntry());
-    m_coCheckType->addItems(BillType::listTypeNames(m_connection));
+    ui->Co_CheckType->clear();
+    ui->Co_CheckType->addItem(allTypesEntry());
+    ui->Co_CheckType->addItems(BillType::listTypeNames(m_connection));
     m_filling = false;
 }
 
@@ -235,27 +116,27 @@ void DictionaryManager::showEvent(QShowEvent* event)
         move(area.left() + (area.width() - width()) / 2, area.top() + 100);
     }
     const int h = screenHeight(this);
-    m_coCheckType->setMaxVisibleItems(h < 800 ? 23 : h >= 900 ? 35 : 30);
+    ui->Co_CheckType->setMaxVisibleItems(h < 800 ? 23 : h >= 900 ? 35 : 30);
 
     // The bill type of the current identifier; "all" when it is 0 or unknown.
     int index = 0;
     if (m_checkTypeId != 0) {
         const QString name = BillTypeService(m_connection).loadCheckTypeNameByID(QString::number(m_checkTypeId));
-        const int found = name.isEmpty() ? -1 : m_coCheckType->findText(name);
+        const int found = name.isEmpty() ? -1 : ui->Co_CheckType->findText(name);
         index = found > 0 ? found : 0;
     }
     m_filling = true;
-    m_coCheckType->setCurrentIndex(index);
+    ui->Co_CheckType->setCurrentIndex(index);
     m_filling = false;
 
     const QString preselect = m_preselect.trimmed();
     m_preselect.clear();
     loadNames();
     if (!preselect.isEmpty()) {
-        const auto items = m_listBoxNames->findItems(preselect, Qt::MatchFixedString);
+        const auto items = ui->listBoxNames->findItems(preselect, Qt::MatchFixedString);
         if (!items.isEmpty()) {
             m_filling = true;
-            m_listBoxNames->setCurrentItem(items.first());
+            ui->listBoxNames->setCurrentItem(items.first());
             m_filling = false;
         } else {
             addName(preselect);
@@ -273,8 +154,8 @@ void DictionaryManager::done(int result)
 void DictionaryManager::commitPendingEdit()
 {
     QWidget* focus = QApplication::focusWidget();
-    if (focus && m_grid->isAncestorOf(focus) && focus != m_grid && focus != m_grid->viewport())
-        QMetaObject::invokeMethod(m_grid, "commitData", Q_ARG(QWidget*, focus));
+    if (focus && ui->DBGrid1->isAncestorOf(focus) && focus != ui->DBGrid1 && focus != ui->DBGrid1->viewport())
+        QMetaObject::invokeMethod(ui->DBGrid1, "commitData", Q_ARG(QWidget*, focus));
 }
 
 void DictionaryManager::billTypeChosen(int index)
@@ -282,7 +163,7 @@ void DictionaryManager::billTypeChosen(int index)
     if (m_filling || index < 0)
         return;
     commitPendingEdit();
-    const QString entry = m_coCheckType->itemText(index);
+    const QString entry = ui->Co_CheckType->itemText(index);
     m_checkTypeId = index == 0 ? 0 : BillTypeService(m_connection).loadCheckTypeIDByTypeName(entry).toInt();
     setWindowTitle(tr("字典设置-") + entry + tr("(单据号=") + QString::number(m_checkTypeId) + QLatin1Char(')'));
     loadNames();
@@ -291,7 +172,7 @@ void DictionaryManager::billTypeChosen(int index)
 
 QString DictionaryManager::selectedName() const
 {
-    const QListWidgetItem* item = m_listBoxNames->currentItem();
+    const QListWidgetItem* item = ui->listBoxNames->currentItem();
     return item ? item->text() : QString();
 }
 
@@ -299,36 +180,36 @@ void DictionaryManager::loadNames(const QString& select)
 {
     auto names = m_store.namesOrCommon(m_checkTypeId);
     m_filling = true;
-    m_listBoxNames->clear();
+    ui->listBoxNames->clear();
     if (names) {
-        m_listBoxNames->addItems(names.value());
+        ui->listBoxNames->addItems(names.value());
     } else {
         say(tr("读取字典名称失败：") + names.error(), tr("错误"));
     }
-    int row = m_listBoxNames->count() > 0 ? 0 : -1;
+    int row = ui->listBoxNames->count() > 0 ? 0 : -1;
     if (!select.isEmpty()) {
-        const auto items = m_listBoxNames->findItems(select, Qt::MatchFixedString);
+        const auto items = ui->listBoxNames->findItems(select, Qt::MatchFixedString);
         if (!items.isEmpty())
-            row = m_listBoxNames->row(items.first());
+            row = ui->listBoxNames->row(items.first());
     }
-    m_listBoxNames->setCurrentRow(row);
+    ui->listBoxNames->setCurrentRow(row);
     m_filling = false;
 }
 
 void DictionaryManager::loadValues()
 {
-    if (!m_listBoxNames->currentItem() && m_listBoxNames->count() > 0) {
+    if (!ui->listBoxNames->currentItem() && ui->listBoxNames->count() > 0) {
         m_filling = true;
-        m_listBoxNames->setCurrentRow(0);
+        ui->listBoxNames->setCurrentRow(0);
         m_filling = false;
     }
     const QString name = selectedName();
-    m_edtNewName->setEditText(name);
-    m_lbValueHave->setText(tr("3、[") + name + tr("]已有字典内容：(\"单据号=0\"表示公用内容)"));
+    ui->edtNewName->setEditText(name);
+    ui->lbValueHave->setText(tr("3、[") + name + tr("]已有字典内容：(\"单据号=0\"表示公用内容)"));
 
     m_filling = true;
     m_model->removeRows(0, m_model->rowCount());
-    auto entries = m_store.entries(name, m_checkTypeId, m_ckCommon->isChecked());
+    auto entries = m_store.entries(name, m_checkTypeId, ui->ckCommon->isChecked());
     if (entries) {
         for (const DictEntry& e : entries.value()) {
             QList<QStandardItem*> row;
@@ -374,7 +255,7 @@ bool DictionaryManager::addName(const QString& typed)
 void DictionaryManager::btAddClick()
 {
     commitPendingEdit();
-    if (addName(m_edtNewName->currentText()))
+    if (addName(ui->edtNewName->currentText()))
         loadValues();
 }
 
@@ -403,23 +284,23 @@ void DictionaryManager::btNewContentClick()
     m_model->appendRow(row);
     m_filling = false;
     const QModelIndex index = m_model->index(m_model->rowCount() - 1, ColValue);
-    m_grid->setCurrentIndex(index);
-    m_grid->setFocus();
-    m_grid->edit(index);
+    ui->DBGrid1->setCurrentIndex(index);
+    ui->DBGrid1->setFocus();
+    ui->DBGrid1->edit(index);
 }
 
 void DictionaryManager::editCurrentValue()
 {
-    QModelIndex index = m_grid->currentIndex();
+    QModelIndex index = ui->DBGrid1->currentIndex();
     if (!index.isValid()) {
         if (m_model->rowCount() == 0)
             return;
         index = m_model->index(0, ColValue);
     }
     index = m_model->index(index.row(), ColValue);
-    m_grid->setCurrentIndex(index);
-    m_grid->setFocus();
-    m_grid->edit(index);
+    ui->DBGrid1->setCurrentIndex(index);
+    ui->DBGrid1->setFocus();
+    ui->DBGrid1->edit(index);
 }
 
 void DictionaryManager::deleteCurrentValue()
@@ -429,7 +310,7 @@ void DictionaryManager::deleteCurrentValue()
         say(tr("对不起，没有内容可删除！"), tr("提示"));
         return;
     }
-    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
+    const int row = ui->DBGrid1->currentIndex().isValid() ? ui->DBGrid1->currentIndex().row() : 0;
     if (!Prompter::instance().ask(tr("确认删除字典项目吗？"), tr("确认")))
         return;
     const qint64 id = m_model->item(row, ColId)->text().toLongLong();

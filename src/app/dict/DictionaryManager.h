@@ -5,13 +5,13 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QListWidget;
-class QPushButton;
+#include <memory>
+
 class QStandardItemModel;
-class QTableView;
+
+namespace Ui {
+class DictionaryManager;
+}
 
 namespace qsn {
 
@@ -49,7 +49,6 @@ protected:
     void done(int result) override;
 
 private:
-    void buildUi();
     void fillCheckTypes();
     void billTypeChosen(int index);
     void loadNames(const QString& select = QString());
@@ -61,22 +60,13 @@ private:
     void deleteCurrentValue();
     void storeItem(int row);
 
+    std::unique_ptr<Ui::DictionaryManager> ui;
     DictionaryStore m_store;
     QString m_connection;
     int m_checkTypeId = 0;
     QString m_preselect;
     bool m_filling = false;
-
-    QLabel* m_lbCheckType = nullptr;
-    QComboBox* m_coCheckType = nullptr;
-    QListWidget* m_listBoxNames = nullptr;
-    QComboBox* m_edtNewName = nullptr;
-    QPushButton* m_btAdd = nullptr;
-    QPushButton* m_btLoadValues = nullptr;
-    QLabel* m_lbValueHave = nullptr;
-    QTableView* m_grid = nullptr;
     QStandardItemModel* m_model = nullptr;
-    QCheckBox* m_ckCommon = nullptr;
 };
 
 } // namespace qsn

@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <QImage>
 
-class QLabel;
-class QScrollArea;
+#include <memory>
+
+namespace Ui {
+class PrintPreviewDialog;
+}
 
 namespace qsn {
 
@@ -17,6 +20,7 @@ class PrintPreviewDialog final : public QDialog
 public:
     PrintPreviewDialog(const BillPrintData& bill, const QImage& templatePicture, FieldSource fields,
                      QWidget* parent = nullptr);
+    ~PrintPreviewDialog() override;
 
     const QImage& page() const { return m_page; }
     // Zoom as a factor of true scale (1.0: a millimetre on paper is a millimetre on screen).
@@ -27,11 +31,10 @@ Q_SIGNALS:
     void printRequested();
 
 private:
+    std::unique_ptr<Ui::PrintPreviewDialog> ui;
     QImage m_page;
     int m_dpi;
     double m_zoom = 1.0;
-    QLabel* m_view = nullptr;
-    QLabel* m_info = nullptr;
 };
 
 } // namespace qsn

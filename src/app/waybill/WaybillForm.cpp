@@ -1,5 +1,7 @@
 #include "app/waybill/WaybillForm.h"
 
+#include "ui_WaybillForm.h"
+
 #include "app/address/AddressCommands.h"
 #include "core/address/DestinationCode.h"
 #include "core/common/AmountText.h"
@@ -30,18 +32,14 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTextCursor>
 #include <QTimer>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace qsn {
 
@@ -117,13 +115,13 @@ QString colorSheet(int bgr)
 } // namespace
 
 WaybillForm::WaybillForm(MainWindow* mainWindow, PrintService& printing, bool openedByUser, QWidget* parent)
-    : WaybillDocument(parent), m_main(mainWindow), m_printing(printing), m_openedByUser(openedByUser)
+    : WaybillDocument(parent), ui(std::make_unique<Ui::WaybillForm>()), m_main(mainWindow), m_printing(printing),
+      m_openedByUser(openedByUser)
 {
-    setObjectName(QStringLiteral("TfmCheckKDD"));
     buildUi();
     m_assist = new PartyAssist(*this);
     // Alt+S inside the form saves, whatever else in the window carries that mnemonic.
-    m_saveShortcut = new SaveShortcutFilter(this, findChild<QPushButton*>(QStringLiteral("btSaveCheck")));
+    m_saveShortcut = new SaveShortcutFilter(this, ui->btSaveCheck);
     qApp->installEventFilter(m_saveShortcut);
     // The designer and design mode store a type's layout; a form of that type takes it. After an import the list of
     // types is read again, keeping the current type while it exists.
@@ -157,52 +155,34 @@ WaybillForm::~WaybillForm()
 
 // ------------------------------------------------------------------ building
 
-QPushButton* WaybillForm::addToolButton(const QString& name, const QString& caption)
+QWidget* WaybillForm::templatePanel() const
 {
-    auto* b = new QPushButton(caption, m_toolBar);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setStyleSheet(QStringLiteral("QPushButton{padding: 3px 6px;}"));
-    b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    m_toolBar->addWidget(b);
-    return b;
+    return ui->panelImgBg;
 }
 
 void WaybillForm::buildUi()
 {
-    setWindowTitle(tr("填写快递单"));
-    m_outer = new QVBoxLayout(this);
-    m_outer->setContentsMargins(0, 0, 0, 0);
-    m_outer->setSpacing(0);
+    ui->setupUi(this);
 
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("toolBarCheck"));
     // 打开 finds saved waybills in the history, which shows the chosen one here.
-    QPushButton* open = addToolButton(QStringLiteral("btOpenCheck"), tr("打开&O"));
-    connect(open, &QPushButton::clicked, this, [this] {
+    connect(ui->btOpenCheck, &QPushButton::clicked, this, [this] {
         if (QAction* history = m_main ? m_main->action(QStringLiteral("actHistory")) : nullptr)
             history->trigger();
     });
     if (!m_main || !m_main->isCommandBuilt(QStringLiteral("actHistory"))) {
-        open->setEnabled(false);
-        open->setToolTip(tr("尚未提供"));
+        ui->btOpenCheck->setEnabled(false);
+        ui->btOpenCheck->setToolTip(tr("尚未提供"));
     }
-    connect(addToolButton(QStringLiteral("btNewCheck"), tr("新建&N")), &QPushButton::clicked, this, &WaybillForm::btNewClick);
-    connect(addToolButton(QStringLiteral("btCloneAs"), tr("拷贝&C")), &QPushButton::clicked, this, &WaybillForm::btCloneAsClick);
-    connect(addToolButton(QStringLiteral("btSaveCheck"), tr("保存&S")), &QPushButton::clicked, this,
-            &WaybillForm::saveClicked);
-    connect(addToolButton(QStringLiteral("printbutton"), tr("单张打印&P")), &QPushButton::clicked, this,
-            &WaybillForm::printWaybill);
-    connect(addToolButton(QStringLiteral("btPrintAndSave"), tr("打印并保存")), &QPushButton::clicked, this,
-            &WaybillForm::btPrintAndSaveClick);
-    connect(addToolButton(QStringLiteral("btPreview"), tr("打印预览")), &QPushButton::clicked, this, &WaybillForm::showPreview);
-    connect(addToolButton(QStringLiteral("btPrintAlign"), tr("对照打印")), &QPushButton::clicked, this,
-            &WaybillForm::printAlignment);
-    connect(addToolButton(QStringLiteral("btPrintPdf"), tr("打印到PDF")), &QPushButton::clicked, this,
-            [this] { printToPdf(); });
+    connect(ui->btNewCheck, &QPushButton::clicked, this, &WaybillForm::btNewClick);
+    connect(ui->btCloneAs, &QPushButton::clicked, this, &WaybillForm::btCloneAsClick);
+    connect(ui->btSaveCheck, &QPushButton::clicked, this, &WaybillForm::saveClicked);
+    connect(ui->printbutton, &QPushButton::clicked, this, &WaybillForm::printWaybill);
+    connect(ui->btPrintAndSave, &QPushButton::clicked, this, &WaybillForm::btPrintAndSaveClick);
+    connect(ui->btPreview, &QPushButton::clicked, this, &WaybillForm::showPreview);
+    connect(ui->btPrintAlign, &QPushButton::clicked, this, &WaybillForm::printAlignment);
+    connect(ui->btPrintPdf, &QPushButton::clicked, this, [this] { printToPdf(); });
     // Batch and repeat printing and the designer are commands of their own windows, run for this form.
-    const auto documentCommand = [this](const QString& button, const QString& caption, const QString& command) {
-        QPushButton* b = addToolButton(button, caption);
+    const auto documentCommand = [this](QPushButton* b, const QString& command) {
         const bool built = m_main && m_main->isDocumentCommandBuilt(command);
         b->setEnabled(built);
         b->setToolTip(built ? QString() : tr("尚未提供"));
@@ -211,9 +191,9 @@ void WaybillForm::buildUi()
                 m_main->runDocumentCommand(command, this);
         });
     };
-    documentCommand(QStringLiteral("btMultiPrintS"), tr("批量打印"), QStringLiteral("actPrintBatch"));
-    documentCommand(QStringLiteral("btMultiPrintF"), tr("重复打印"), QStringLiteral("actPrintRepeat"));
-    connect(addToolButton(QStringLiteral("btSaveSKRen"), tr("存收件人")), &QPushButton::clicked, this, [this] {
+    documentCommand(ui->btMultiPrintS, QStringLiteral("actPrintBatch"));
+    documentCommand(ui->btMultiPrintF, QStringLiteral("actPrintRepeat"));
+    connect(ui->btSaveSKRen, &QPushButton::clicked, this, [this] {
         if (!m_main)
             return;
         PersonEntry p;
@@ -233,14 +213,13 @@ void WaybillForm::buildUi()
         if (auto* list = findChild<QComboBox*>(QStringLiteral("cb_SKR")))
             list->clear();
     });
-    connect(addToolButton(QStringLiteral("btPaste"), tr("识别地址串&W")), &QPushButton::clicked, this,
+    connect(ui->btPaste, &QPushButton::clicked, this,
             [this] { openMatchAddr([this](const MatchHandOver& h) { applyMatchHandOver(h); }); });
     // The offset dialog of the main window's command, for this form's bill type.
-    QPushButton* moveXY = addToolButton(QStringLiteral("btMoveXY"), tr("整体偏移"));
     const bool offsetBuilt = m_main && m_main->isCommandBuilt(QStringLiteral("actMoveXY"));
-    moveXY->setEnabled(offsetBuilt);
-    moveXY->setToolTip(offsetBuilt ? QString() : tr("尚未提供"));
-    connect(moveXY, &QPushButton::clicked, this, [this] {
+    ui->btMoveXY->setEnabled(offsetBuilt);
+    ui->btMoveXY->setToolTip(offsetBuilt ? QString() : tr("尚未提供"));
+    connect(ui->btMoveXY, &QPushButton::clicked, this, [this] {
         QAction* command = m_main ? m_main->action(QStringLiteral("actMoveXY")) : nullptr;
         if (!command || !command->isEnabled())
             return;
@@ -249,43 +228,27 @@ void WaybillForm::buildUi()
     });
     // The print designer; its 【显示隐藏项目】 opens the entry-form design mode. Changes are stored as they are made,
     // and the form takes them when the designer closes.
-    documentCommand(QStringLiteral("btDesignMode"), tr("设计模式"), QStringLiteral("designTemplate"));
-    connect(addToolButton(QStringLiteral("btClose"), tr("关闭&X")), &QPushButton::clicked, this, [this] {
+    documentCommand(ui->btDesignMode, QStringLiteral("designTemplate"));
+    connect(ui->btClose, &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();
         else
             close();
     });
-    m_positionButton = addToolButton(QStringLiteral("btPositionUpDown"), tr("下"));
-    connect(m_positionButton, &QPushButton::clicked, this, [this] { placeToolBar(!m_barAtTop); });
-    m_outer->addWidget(m_toolBar);
+    connect(ui->btPositionUpDown, &QPushButton::clicked, this, [this] { placeToolBar(!m_barAtTop); });
 
-    auto* panelTab = new QFrame(this);
-    panelTab->setObjectName(QStringLiteral("panelTab"));
-    auto* tabRow = new QHBoxLayout(panelTab);
-    tabRow->setContentsMargins(2, 2, 2, 2);
-    m_tabs = new QTabBar(panelTab);
-    m_tabs->setObjectName(QStringLiteral("tbcCheckTypeName"));
-    m_tabs->setExpanding(false);
-    m_selector = new QComboBox(panelTab);
-    m_selector->setObjectName(QStringLiteral("cbFirstTypeName"));
-    m_selector->setMaxVisibleItems(30);
-    m_selector->setMinimumWidth(180);
-    tabRow->addWidget(m_tabs, 1);
-    tabRow->addWidget(m_selector);
-    m_outer->addWidget(panelTab);
-    connect(m_selector, &QComboBox::textActivated, this, [this](const QString& text) {
+    connect(ui->cbFirstTypeName, &QComboBox::textActivated, this, [this](const QString& text) {
         if (text == m_describe)
             return;
         // The current type stays selected while the question is open, so that Yes saves under it.
         restoreTypeSelection();
         if (!askToSaveChanges(tr("切换快递单")))
             return;
-        m_selector->setCurrentIndex(m_selector->findText(text));
+        ui->cbFirstTypeName->setCurrentIndex(ui->cbFirstTypeName->findText(text));
         m_saved = false;
         if (!selectTypeByDescribe(text)) {
             Prompter::instance().message(tr("快递单(%1)不存在！").arg(text), tr("提示"));
-            if (m_selector->count() > 30) {
+            if (ui->cbFirstTypeName->count() > 30) {
                 Prompter::instance().message(tr("模板载入失败,系统模板库已满(大于30个)，请进入【模板管理】删除无用的或老的模板！"),
                                              tr("提示"));
                 if (m_main)
@@ -293,14 +256,14 @@ void WaybillForm::buildUi()
             }
         }
     });
-    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        const QString name = m_tabs->tabText(index);
+    connect(ui->tbcCheckTypeName, &QTabBar::tabBarClicked, this, [this](int index) {
+        const QString name = ui->tbcCheckTypeName->tabText(index);
         if (name == tr("配置常用")) {
             if (m_main)
                 m_main->action(QStringLiteral("actTemplateManage"))->trigger();
             return;
         }
-        const int at = m_selector->findText(name);
+        const int at = ui->cbFirstTypeName->findText(name);
         if (at >= 0) {
             if (name == m_describe)
                 return;
@@ -309,7 +272,7 @@ void WaybillForm::buildUi()
                 QTimer::singleShot(0, this, [this] { restoreTypeSelection(); });
                 return;
             }
-            m_selector->setCurrentIndex(at);
+            ui->cbFirstTypeName->setCurrentIndex(at);
             m_saved = false;
             selectTypeByDescribe(name);
         } else {
@@ -317,12 +280,8 @@ void WaybillForm::buildUi()
         }
     });
 
-    m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("panelImgBg"));
-    m_bgImage = new QLabel(m_panel);
-    m_bgImage->setObjectName(QStringLiteral("bgImage"));
-    m_bgImage->installEventFilter(this);
-    m_outer->addWidget(m_panel, 1);
+    // The template panel is empty in the form's layout: the fields are placed on it from the bill type's layout.
+    ui->bgImage->installEventFilter(this);
     buildFields();
     buildOptionBar();
 }
@@ -334,7 +293,7 @@ void WaybillForm::buildFields()
         QWidget* w = nullptr;
         switch (d.kind) {
         case Kind::Line: {
-            auto* e = new QLineEdit(m_panel);
+            auto* e = new QLineEdit(ui->panelImgBg);
             if (d.maxLength > 0) {
                 e->setMaxLength(d.maxLength);
                 e->setToolTip(tr("最多可输入%1个字").arg(d.maxLength));
@@ -344,7 +303,7 @@ void WaybillForm::buildFields()
             break;
         }
         case Kind::Memo: {
-            auto* m = new QPlainTextEdit(m_panel);
+            auto* m = new QPlainTextEdit(ui->panelImgBg);
             m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m->setTabChangesFocus(true);
             if (d.maxLength > 0) {
@@ -368,7 +327,7 @@ void WaybillForm::buildFields()
             break;
         }
         case Kind::List: {
-            auto* c = new QComboBox(m_panel);
+            auto* c = new QComboBox(ui->panelImgBg);
             c->setEditable(true);
             c->setInsertPolicy(QComboBox::NoInsert);
             if (d.maxLength > 0) {
@@ -380,7 +339,7 @@ void WaybillForm::buildFields()
             break;
         }
         case Kind::Date: {
-            m_selDate = new QDateEdit(m_panel);
+            m_selDate = new QDateEdit(ui->panelImgBg);
             m_selDate->setCalendarPopup(true);
             m_selDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             connect(m_selDate, &QDateEdit::dateChanged, this, [this] {
@@ -399,7 +358,7 @@ void WaybillForm::buildFields()
     }
     static_cast<QLineEdit*>(field(QStringLiteral("zdSKR")))->setPlaceholderText(receiverPrompt);
     for (int i = 0; i <= 12; ++i) {
-        auto* box = new QCheckBox(m_panel);
+        auto* box = new QCheckBox(ui->panelImgBg);
         box->setObjectName(QStringLiteral("DEFCHECK%1").arg(i));
         box->hide();
         connect(box, &QCheckBox::toggled, this, &WaybillForm::markChanged);
@@ -421,7 +380,7 @@ void WaybillForm::buildFields()
 void WaybillForm::buildOverlays()
 {
     for (const OverlayList& o : overlayLists()) {
-        auto* box = new QComboBox(m_panel);
+        auto* box = new QComboBox(ui->panelImgBg);
         box->setObjectName(QString::fromLatin1(o.overlay));
         box->hide();
         const QString dict = QString::fromUtf8(o.dictionary);
@@ -477,53 +436,30 @@ void WaybillForm::openOverlay(QWidget* target)
 
 void WaybillForm::buildOptionBar()
 {
-    m_shortbar = new QFrame(this);
-    m_shortbar->setObjectName(QStringLiteral("shortbar"));
-    auto* row = new QHBoxLayout(m_shortbar);
-    row->setContentsMargins(4, 2, 4, 2);
-    auto* label2 = new QLabel(tr("输入框"), m_shortbar);
-    label2->setObjectName(QStringLiteral("Label2"));
-    row->addWidget(label2);
-    m_colorBox = new QComboBox(m_shortbar);
-    m_colorBox->setObjectName(QStringLiteral("cbInputColor"));
-    m_colorBox->addItem(tr("军绿"), defaultInputColor);
+    ui->cbInputColor->addItem(tr("军绿"), defaultInputColor);
     for (const InputColor& c : inputColors())
-        m_colorBox->addItem(c.name, c.color);
-    m_colorBox->installEventFilter(this);
-    connect(m_colorBox, &QComboBox::activated, this, [this](int i) {
-        m_inputColor = m_colorBox->itemData(i).toInt();
+        ui->cbInputColor->addItem(c.name, c.color);
+    ui->cbInputColor->installEventFilter(this);
+    connect(ui->cbInputColor, &QComboBox::activated, this, [this](int i) {
+        m_inputColor = ui->cbInputColor->itemData(i).toInt();
         setControlsPosition(m_typeId, true);
     });
-    row->addWidget(m_colorBox);
-    auto check = [&](const QString& name, const QString& caption) {
-        auto* c = new QCheckBox(caption, m_shortbar);
-        c->setObjectName(name);
-        row->addWidget(c);
-        return c;
-    };
-    m_ckDestSiteIsCity = check(QStringLiteral("ckDestSiteIsCity"), tr("目的站=城市"));
-    m_cfgPrintBigArea = check(QStringLiteral("cfgPrintBigArea"), tr("打印大头笔("));
-    m_cfgBigAreaHaveProv = check(QStringLiteral("cfgBigAreaHaveProv"), tr("含省)"));
-    m_wantPrintRQ = check(QStringLiteral("WantPrintRQ"), tr("打日期"));
-    connect(m_wantPrintRQ, &QCheckBox::toggled, this, &WaybillForm::applyDateOption);
-    auto* label1 = new QLabel(tr("金额大写1:"), m_shortbar);
-    label1->setObjectName(QStringLiteral("Label1"));
-    row->addWidget(label1);
-    m_jedxFormat = new QComboBox(m_shortbar);
-    m_jedxFormat->setObjectName(QStringLiteral("cbJEDXFormat"));
-    m_jedxFormat->addItems(kJedxFormats);
-    m_jedxFormat->setCurrentText(QStringLiteral("打印小写金额"));
-    connect(m_jedxFormat, &QComboBox::currentTextChanged, this, [this] { convertAmount(); });
-    row->addWidget(m_jedxFormat);
-    auto* remember = new QPushButton(tr("保存"), m_shortbar);
-    remember->setObjectName(QStringLiteral("btRmember"));
-    connect(remember, &QPushButton::clicked, this, [this] { saveFormOptions(true); });
-    row->addWidget(remember);
-    m_printSJROnly = check(QStringLiteral("ckPrintSJROnly"), tr("仅打印收件方"));
-    connect(m_printSJROnly, &QCheckBox::toggled, this, &WaybillForm::applySenderOnlyOption);
-    m_handset2Phone = check(QStringLiteral("ckHandset2Phone"), tr("合并手机到电话"));
-    row->addStretch();
-    m_outer->addWidget(m_shortbar);
+    connect(ui->WantPrintRQ, &QCheckBox::toggled, this, &WaybillForm::applyDateOption);
+    ui->cbJEDXFormat->addItems(kJedxFormats);
+    ui->cbJEDXFormat->setCurrentText(QStringLiteral("打印小写金额"));
+    connect(ui->cbJEDXFormat, &QComboBox::currentTextChanged, this, [this] { convertAmount(); });
+    connect(ui->btRmember, &QPushButton::clicked, this, [this] { saveFormOptions(true); });
+    connect(ui->ckPrintSJROnly, &QCheckBox::toggled, this, &WaybillForm::applySenderOnlyOption);
+
+    // The fields are made after the bars; the option bar below them comes after them when tabbing.
+    const QList<QWidget*> panelChildren = ui->panelImgBg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QWidget* previous = panelChildren.isEmpty() ? ui->panelImgBg : panelChildren.last();
+    for (QWidget* w : ui->shortbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            setTabOrder(previous, w);
+            previous = w;
+        }
+    }
 }
 
 // ------------------------------------------------------------------ bill types and layout
@@ -568,8 +504,8 @@ void WaybillForm::openDefaultType()
 void WaybillForm::reloadTypeNameList()
 {
     // Every waybill type is listed; nothing is cut off at a fixed count.
-    m_selector->clear();
-    m_selector->addItems(BillType::listDescriptions(QStringLiteral("快递单")));
+    ui->cbFirstTypeName->clear();
+    ui->cbFirstTypeName->addItems(BillType::listDescriptions(QStringLiteral("快递单")));
 }
 
 void WaybillForm::buildCommonBlocks()
@@ -579,11 +515,11 @@ void WaybillForm::buildCommonBlocks()
         Prompter::instance().message(list.error(), tr("错误"));
         return;
     }
-    while (m_tabs->count() > 0)
-        m_tabs->removeTab(0);
+    while (ui->tbcCheckTypeName->count() > 0)
+        ui->tbcCheckTypeName->removeTab(0);
     for (const QString& d : list.value())
-        m_tabs->addTab(d);
-    m_tabs->addTab(tr("配置常用"));
+        ui->tbcCheckTypeName->addTab(d);
+    ui->tbcCheckTypeName->addTab(tr("配置常用"));
 }
 
 int WaybillForm::getCheckTypeIDByDescribe(const QString& describe) const
@@ -618,12 +554,12 @@ void WaybillForm::switchToType(int typeId, const QString& describe)
         resetAmountMemory();
     m_typeId = typeId;
     m_describe = describe;
-    const int at = m_selector->findText(describe);
+    const int at = ui->cbFirstTypeName->findText(describe);
     if (at >= 0)
-        m_selector->setCurrentIndex(at);
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (m_tabs->tabText(i) == describe) {
-            m_tabs->setCurrentIndex(i);
+        ui->cbFirstTypeName->setCurrentIndex(at);
+    for (int i = 0; i < ui->tbcCheckTypeName->count(); ++i) {
+        if (ui->tbcCheckTypeName->tabText(i) == describe) {
+            ui->tbcCheckTypeName->setCurrentIndex(i);
             break;
         }
     }
@@ -637,14 +573,14 @@ void WaybillForm::initFormType()
 {
     if (m_typeId <= 0 || m_typeId == m_loadedTypeId)
         return;
-    m_bgImage->move(0, 0);
-    m_bgImage->show();
+    ui->bgImage->move(0, 0);
+    ui->bgImage->show();
     loadParam(m_typeId);
     loadCheckBox();
     setControlsPosition(m_typeId, false);
     fillDictionaryLists();
     applyDateOption();
-    if (m_printSJROnly->isChecked())
+    if (ui->ckPrintSJROnly->isChecked())
         applySenderOnlyOption();
     adaptReceiverAddress();
     adjustMemoFonts();
@@ -672,18 +608,18 @@ void WaybillForm::loadParam(int typeId)
     QString file = type->imgFile().trimmed();
     if (file.isEmpty())
         file = QStringLiteral("dhd_default.jpg");
-    m_panel->setFixedSize(w, h);
-    m_bgImage->setGeometry(0, 0, w, h);
+    ui->panelImgBg->setFixedSize(w, h);
+    ui->bgImage->setGeometry(0, 0, w, h);
     const QString path = AppRoot::findFileNoCase(AppRoot::imageFolder(), file);
     QPixmap pix;
     if (path.isEmpty() || !pix.load(path)) {
-        m_bgImage->setPixmap(QPixmap());
+        ui->bgImage->setPixmap(QPixmap());
         Prompter::instance().message(tr("载入背景图资源失败,失败图片文件：") + file, tr("提示"));
     } else {
-        m_bgImage->setPixmap(pix);
-        m_bgImage->resize(pix.size().boundedTo(QSize(w, h)));
+        ui->bgImage->setPixmap(pix);
+        ui->bgImage->resize(pix.size().boundedTo(QSize(w, h)));
     }
-    m_shortbar->setFixedWidth(w);
+    ui->shortbar->setFixedWidth(w);
     setMinimumWidth(w);
     adjustSize();
 }
@@ -750,32 +686,32 @@ void WaybillForm::setControlsPosition(int typeId, bool colourOnly)
     }
     m_layoutFile = std::move(opened).value();
     const FormOptions o = LayoutFile::readOptions(*m_layoutFile);
-    m_ckDestSiteIsCity->setChecked(o.destSiteIsCity);
-    m_wantPrintRQ->blockSignals(true);
-    m_wantPrintRQ->setChecked(o.wantPrintRQ);
-    m_wantPrintRQ->blockSignals(false);
-    m_cfgPrintBigArea->blockSignals(true);
-    m_cfgPrintBigArea->setChecked(o.printBigArea);
-    m_cfgPrintBigArea->blockSignals(false);
-    m_cfgBigAreaHaveProv->blockSignals(true);
-    m_cfgBigAreaHaveProv->setChecked(o.bigAreaHaveProv);
-    m_cfgBigAreaHaveProv->blockSignals(false);
+    ui->ckDestSiteIsCity->setChecked(o.destSiteIsCity);
+    ui->WantPrintRQ->blockSignals(true);
+    ui->WantPrintRQ->setChecked(o.wantPrintRQ);
+    ui->WantPrintRQ->blockSignals(false);
+    ui->cfgPrintBigArea->blockSignals(true);
+    ui->cfgPrintBigArea->setChecked(o.printBigArea);
+    ui->cfgPrintBigArea->blockSignals(false);
+    ui->cfgBigAreaHaveProv->blockSignals(true);
+    ui->cfgBigAreaHaveProv->setChecked(o.bigAreaHaveProv);
+    ui->cfgBigAreaHaveProv->blockSignals(false);
     if (kJedxFormats.contains(o.jedxFormat))
-        m_jedxFormat->setCurrentText(o.jedxFormat);
+        ui->cbJEDXFormat->setCurrentText(o.jedxFormat);
     if (!colourOnly) {
         m_inputColor = o.inputColor;
         int at = -1;
-        for (int i = 0; i < m_colorBox->count(); ++i) {
-            if (m_colorBox->itemData(i).toInt() == m_inputColor) {
+        for (int i = 0; i < ui->cbInputColor->count(); ++i) {
+            if (ui->cbInputColor->itemData(i).toInt() == m_inputColor) {
                 at = i;
                 break;
             }
         }
         if (at < 0) {
-            m_colorBox->addItem(tr("自定义"), m_inputColor);
-            at = m_colorBox->count() - 1;
+            ui->cbInputColor->addItem(tr("自定义"), m_inputColor);
+            at = ui->cbInputColor->count() - 1;
         }
-        m_colorBox->setCurrentIndex(at);
+        ui->cbInputColor->setCurrentIndex(at);
     }
     m_filling = true;
     const auto names = LayoutFile::itemNames(QStringLiteral("快递单"));
@@ -841,8 +777,8 @@ void WaybillForm::adaptReceiverAddress()
 {
     QWidget* prov = field(QStringLiteral("zdSKRS"));
     QWidget* city = field(QStringLiteral("zdSKRXS"));
-    const bool provShown = prov->isVisibleTo(m_panel);
-    const bool cityShown = city->isVisibleTo(m_panel);
+    const bool provShown = prov->isVisibleTo(ui->panelImgBg);
+    const bool cityShown = city->isVisibleTo(ui->panelImgBg);
     QString address = fieldText(QStringLiteral("zdSkrDZ")).trimmed();
     const QString p = fieldText(QStringLiteral("zdSKRS")).trimmed();
     const QString c = fieldText(QStringLiteral("zdSKRXS")).trimmed();
@@ -886,7 +822,7 @@ void WaybillForm::adjustMemoFonts()
 void WaybillForm::applyDateOption()
 {
     for (const QString& n : kDateFields) {
-        if (m_wantPrintRQ->isChecked())
+        if (ui->WantPrintRQ->isChecked())
             setPosition(n);
         else if (QWidget* w = field(n))
             w->hide();
@@ -896,7 +832,7 @@ void WaybillForm::applyDateOption()
 void WaybillForm::applySenderOnlyOption()
 {
     for (const QString& n : kSenderFields) {
-        if (!m_printSJROnly->isChecked())
+        if (!ui->ckPrintSJROnly->isChecked())
             setPosition(n);
         else if (QWidget* w = field(n))
             w->hide();
@@ -910,11 +846,11 @@ void WaybillForm::saveFormOptions(bool announce)
     // Read the file again first, so that what others wrote to it meanwhile is kept.
     m_layoutFile->reload();
     FormOptions o;
-    o.destSiteIsCity = m_ckDestSiteIsCity->isChecked();
-    o.wantPrintRQ = m_wantPrintRQ->isChecked();
-    o.printBigArea = m_cfgPrintBigArea->isChecked();
-    o.bigAreaHaveProv = m_cfgBigAreaHaveProv->isChecked();
-    o.jedxFormat = m_jedxFormat->currentText();
+    o.destSiteIsCity = ui->ckDestSiteIsCity->isChecked();
+    o.wantPrintRQ = ui->WantPrintRQ->isChecked();
+    o.printBigArea = ui->cfgPrintBigArea->isChecked();
+    o.bigAreaHaveProv = ui->cfgBigAreaHaveProv->isChecked();
+    o.jedxFormat = ui->cbJEDXFormat->currentText();
     o.inputColor = m_inputColor;
     LayoutFile::writeOptions(*m_layoutFile, o);
     const Status s = m_layoutFile->save();
@@ -1057,12 +993,12 @@ bool WaybillForm::confirmClose()
 
 void WaybillForm::restoreTypeSelection()
 {
-    const int at = m_selector->findText(m_describe);
+    const int at = ui->cbFirstTypeName->findText(m_describe);
     if (at >= 0)
-        m_selector->setCurrentIndex(at);
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (m_tabs->tabText(i) == m_describe) {
-            m_tabs->setCurrentIndex(i);
+        ui->cbFirstTypeName->setCurrentIndex(at);
+    for (int i = 0; i < ui->tbcCheckTypeName->count(); ++i) {
+        if (ui->tbcCheckTypeName->tabText(i) == m_describe) {
+            ui->tbcCheckTypeName->setCurrentIndex(i);
             break;
         }
     }
@@ -1111,7 +1047,7 @@ bool WaybillForm::convertAmount()
         m_filling = wasFilling;
         m_amountShown = value;
     };
-    const AmountText converted = amountInCapitals(typed, m_jedxFormat->currentText());
+    const AmountText converted = amountInCapitals(typed, ui->cbJEDXFormat->currentText());
     // The field keeps what was typed when it cannot convert; the reason is a message, never a text to print.
     show(converted.text);
     switch (converted.problem) {
@@ -1137,7 +1073,7 @@ std::optional<QString> WaybillForm::printableValue(const QString& itemName) cons
         return std::nullopt;
     // A hidden field prints nothing. Visibility is judged against the panel, so a form that is not on screen still
     // prints.
-    if (!w->isVisibleTo(m_panel))
+    if (!w->isVisibleTo(ui->panelImgBg))
         return QString();
     QString value;
     if (auto* box = qobject_cast<QCheckBox*>(w))
@@ -1159,7 +1095,7 @@ std::optional<QString> WaybillForm::printableValue(const QString& itemName) cons
 
 QString WaybillForm::billTypeLabel() const
 {
-    return m_selector->currentText();
+    return ui->cbFirstTypeName->currentText();
 }
 
 FieldSource WaybillForm::printedValues() const
@@ -1210,7 +1146,7 @@ void WaybillForm::applyMatchHandOver(const MatchHandOver& h)
     put(contact, f.name);
     put(phone, f.phone);
     put(mobile, f.mobile);
-    const bool mobileShown = field(mobile)->isVisibleTo(m_panel);
+    const bool mobileShown = field(mobile)->isVisibleTo(ui->panelImgBg);
     if (fieldText(phone).isEmpty() && !mobileShown)
         setFieldText(phone, f.mobile);
     else if (!f.phone.isEmpty() && f.phone == f.mobile && mobileShown)
@@ -1218,7 +1154,7 @@ void WaybillForm::applyMatchHandOver(const MatchHandOver& h)
     put(city, f.city);
     put(province, f.province);
     put(town, f.district);
-    if (field(province)->isVisibleTo(m_panel) || field(city)->isVisibleTo(m_panel)) {
+    if (field(province)->isVisibleTo(ui->panelImgBg) || field(city)->isVisibleTo(ui->panelImgBg)) {
         put(address, f.address);
     } else {
         put(address, withRegionInFront(f.address, f.province, f.city, f.district));
@@ -1282,7 +1218,7 @@ bool WaybillForm::save()
     }
     r.insert(QStringLiteral("收件单位"), company);
     r.insert(QStringLiteral("其他选项"), getItemCheckTitle());
-    r.insert(QStringLiteral("票据标题"), m_selector->currentText());
+    r.insert(QStringLiteral("票据标题"), ui->cbFirstTypeName->currentText());
     const bool update = m_recordId > 0 && WaybillStore().exists(m_recordId).valueOr(false);
     auto saved = WaybillStore().save(m_recordId, r);
     if (!saved) {
@@ -1412,7 +1348,7 @@ bool WaybillForm::dateCheck()
         return true;
     bool anyShown = false;
     for (const QString& n : {QStringLiteral("zdNian"), QStringLiteral("zdYue"), QStringLiteral("zdRi")})
-        anyShown |= field(n)->isVisibleTo(m_panel);
+        anyShown |= field(n)->isVisibleTo(ui->panelImgBg);
     if (anyShown) {
         if (Prompter::instance().ask(tr("单据填写日期与系统当前日期不符,是否自动修改？"), tr("日期提示"))) {
             m_selDate->setDate(today);
@@ -1434,11 +1370,11 @@ bool WaybillForm::runPrint(const QImage& background, std::optional<QString> pdfF
 {
     PrintService::Job job;
     job.typeId = m_typeId;
-    job.typeLabel = m_selector->currentText();
+    job.typeLabel = ui->cbFirstTypeName->currentText();
     job.parent = this;
     job.background = background;
     if (job.typeLabel.isEmpty())
-        m_selector->setVisible(true);
+        ui->cbFirstTypeName->setVisible(true);
     m_checkMark = m_printing.checkMark(m_typeId);
     if (field(QStringLiteral("zdSKR")) && fieldText(QStringLiteral("zdSKR")) == receiverPrompt)
         setFieldText(QStringLiteral("zdSKR"), QString());
@@ -1451,7 +1387,7 @@ QSet<QString> WaybillForm::shownFieldNames() const
 {
     QSet<QString> names;
     for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it)
-        if (it.value()->isVisibleTo(m_panel))
+        if (it.value()->isVisibleTo(ui->panelImgBg))
             names.insert(it.key().toUpper());
     return names;
 }
@@ -1536,8 +1472,8 @@ bool WaybillForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == m_bgImage && event->type() == QEvent::MouseButtonPress) {
-        findChild<QPushButton*>(QStringLiteral("btSaveCheck"))->setFocus();
+    if (watched == ui->bgImage && event->type() == QEvent::MouseButtonPress) {
+        ui->btSaveCheck->setFocus();
     } else if (watched == field(QStringLiteral("zdJEDX1"))) {
         auto* amount = static_cast<QLineEdit*>(watched);
         if (event->type() == QEvent::FocusIn && !m_typedAmount.isEmpty()) {
@@ -1549,19 +1485,19 @@ bool WaybillForm::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::FocusOut) {
             convertAmount();
         }
-    } else if (watched == m_colorBox) {
+    } else if (watched == ui->cbInputColor) {
         if (event->type() == QEvent::FocusOut)
             saveFormOptions(false);
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F7) {
             const QColor c = QColorDialog::getColor(Qt::white, this);
             if (c.isValid()) {
-                for (int i = m_colorBox->count() - 1; i >= 0; --i) {
-                    if (m_colorBox->itemText(i) == tr("自定义"))
-                        m_colorBox->removeItem(i);
+                for (int i = ui->cbInputColor->count() - 1; i >= 0; --i) {
+                    if (ui->cbInputColor->itemText(i) == tr("自定义"))
+                        ui->cbInputColor->removeItem(i);
                 }
                 m_inputColor = toBgr(c.red(), c.green(), c.blue());
-                m_colorBox->addItem(tr("自定义"), m_inputColor);
-                m_colorBox->setCurrentIndex(m_colorBox->count() - 1);
+                ui->cbInputColor->addItem(tr("自定义"), m_inputColor);
+                ui->cbInputColor->setCurrentIndex(ui->cbInputColor->count() - 1);
                 setControlsPosition(m_typeId, true);
             }
             return true;
@@ -1573,9 +1509,9 @@ bool WaybillForm::eventFilter(QObject* watched, QEvent* event)
 void WaybillForm::placeToolBar(bool atTop)
 {
     m_barAtTop = atTop;
-    m_outer->removeWidget(m_toolBar);
-    m_outer->insertWidget(m_barAtTop ? 0 : m_outer->count(), m_toolBar);
-    m_positionButton->setText(m_barAtTop ? tr("下") : tr("上"));
+    ui->formLayout->removeWidget(ui->toolBarCheck);
+    ui->formLayout->insertWidget(m_barAtTop ? 0 : ui->formLayout->count(), ui->toolBarCheck);
+    ui->btPositionUpDown->setText(m_barAtTop ? tr("下") : tr("上"));
 }
 
 void WaybillForm::showEvent(QShowEvent* event)

@@ -20,14 +20,10 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-#include <QFrame>
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTabBar;
-class QToolBar;
-class QVBoxLayout;
+
+namespace Ui {
+class WaybillForm;
+}
 
 namespace qsn {
 
@@ -118,7 +114,7 @@ public:
     void fillFields(const QList<std::pair<QString, QString>>& values) override;
     void showSavedWaybill(const QString& typeDescribe, int recordId) override;
     // ---- access for the shell, the assistance dialogs and tests
-    QWidget* templatePanel() const { return m_panel; }
+    QWidget* templatePanel() const;
     QWidget* field(const QString& name) const;
     QString fieldText(const QString& name) const;
     void setFieldText(const QString& name, const QString& text);
@@ -138,7 +134,6 @@ private:
     bool askToSaveChanges(const QString& caption);
     void restoreTypeSelection();
     void resetAmountMemory();
-    QPushButton* addToolButton(const QString& name, const QString& caption);
     void openDefaultType();
     void switchToType(int typeId, const QString& describe);
     void applyItemLayout(QWidget* control, const ItemScreenLayout& layout);
@@ -158,6 +153,7 @@ private:
     bool dateCheck();
     QImage templatePicture() const;
 
+    std::unique_ptr<Ui::WaybillForm> ui;
     MainWindow* m_main;
     PrintService& m_printing;
     PartyAssist* m_assist = nullptr;
@@ -176,23 +172,7 @@ private:
     int m_inputColor = 12181401;
     std::optional<IniFile> m_layoutFile;
 
-    QVBoxLayout* m_outer = nullptr;
-    QToolBar* m_toolBar = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QComboBox* m_selector = nullptr;
-    QFrame* m_panel = nullptr;
-    QLabel* m_bgImage = nullptr;
-    QFrame* m_shortbar = nullptr;
-    QComboBox* m_colorBox = nullptr;
-    QCheckBox* m_ckDestSiteIsCity = nullptr;
-    QCheckBox* m_cfgPrintBigArea = nullptr;
-    QCheckBox* m_cfgBigAreaHaveProv = nullptr;
-    QCheckBox* m_wantPrintRQ = nullptr;
-    QComboBox* m_jedxFormat = nullptr;
-    QCheckBox* m_printSJROnly = nullptr;
-    QCheckBox* m_handset2Phone = nullptr;
     QDateEdit* m_selDate = nullptr;
-    QPushButton* m_positionButton = nullptr;
     bool m_barAtTop = true;
     QHash<QString, QWidget*> m_fields; // by upper-case name
     QHash<QWidget*, QComboBox*> m_overlayOf;                      // field → its drop-down overlay

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -689,6 +690,41 @@ private Q_SLOTS:
         QCOMPARE(open.last()->size(), QSize(640, 420));
     }
 
+    void previewZoomsAndPrints()
+    {
+        RecordingSurface* surface = nullptr;
+        auto form = openForm(&surface);
+        type(*form, "zdSKR", QStringLiteral("深圳市海天贸易有限公司"));
+        form->showPreview();
+        auto* preview = form->findChild<QDialog*>("TfrmPrintPreview");
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        QVERIFY(preview->windowTitle().startsWith(QStringLiteral("打印预览 - ")));
+        auto* page = preview->findChild<QLabel*>("imgPage");
+        auto* info = preview->findChild<QLabel*>("lbInfo");
+        QVERIFY(page && info);
+        QCOMPARE(info->text(), QStringLiteral("缩放 100%"));
+        const int trueWidth = page->width();
+        QVERIFY(trueWidth > 0);
+
+        QTest::mouseClick(preview->findChild<QPushButton*>("btZoomIn"), Qt::LeftButton);
+        QCOMPARE(info->text(), QStringLiteral("缩放 125%"));
+        QVERIFY(page->width() > trueWidth);
+        QTest::mouseClick(preview->findChild<QPushButton*>("btZoomOut"), Qt::LeftButton);
+        QTest::mouseClick(preview->findChild<QPushButton*>("btZoomOut"), Qt::LeftButton);
+        QCOMPARE(info->text(), QStringLiteral("缩放 80%"));
+        QVERIFY(page->width() < trueWidth);
+        QTest::mouseClick(preview->findChild<QPushButton*>("btActualSize"), Qt::LeftButton);
+        QCOMPARE(info->text(), QStringLiteral("缩放 100%"));
+        QCOMPARE(page->width(), trueWidth);
+
+        QVERIFY(surface->calls.isEmpty());
+        QTest::mouseClick(preview->findChild<QPushButton*>("btPrint"), Qt::LeftButton);
+        QCOMPARE(surface->calls, (QStringList{"begin", "end"}));
+        QCOMPARE(surface->textOf("ZDSKR"), QStringLiteral("深圳市海天贸易有限公司"));
+        QVERIFY(!preview->isVisible());
+    }
+
     void missingLayoutFileIsRebuilt()
     {
         QVERIFY(runSql(Database::connection(), "UPDATE CKTypeTable SET IniFile='1401.ini' WHERE CheckTypeID=1401").ok());
@@ -724,6 +760,32 @@ private Q_SLOTS:
         auto again = openForm();
         again->show();
         QCOMPARE(again->findChild<QPushButton*>("btPositionUpDown")->text(), QStringLiteral("上"));
+    }
+
+    void tabGoesFromTheBarsThroughTheFieldsToTheOptionBar()
+    {
+        auto form = openForm();
+        QStringList chain; // what Tab visits, in order
+        for (QWidget* w = form->nextInFocusChain(); w != form.get(); w = w->nextInFocusChain()) {
+            if (w->window() == form.get() && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty())
+                chain << w->objectName();
+        }
+        const QStringList toolBar = {
+            "btOpenCheck", "btNewCheck",   "btCloneAs",    "btSaveCheck",   "printbutton",     "btPrintAndSave",
+            "btPreview",   "btPrintAlign", "btPrintPdf",   "btMultiPrintS", "btMultiPrintF",   "btSaveSKRen",
+            "btPaste",     "btMoveXY",     "btDesignMode", "btClose",       "btPositionUpDown"};
+        QCOMPARE(chain.mid(0, toolBar.size()), toolBar);
+        QCOMPARE(chain.indexOf("tbcCheckTypeName"), toolBar.size());
+        const QStringList optionBar = {"cbInputColor",       "ckDestSiteIsCity", "cfgPrintBigArea",
+                                       "cfgBigAreaHaveProv", "WantPrintRQ",      "cbJEDXFormat",
+                                       "btRmember",          "ckPrintSJROnly",   "ckHandset2Phone"};
+        const int bar = chain.indexOf(optionBar.first());
+        QCOMPARE(chain.mid(bar, optionBar.size()), optionBar);
+        // The fields of the template panel lie between the bill-type row and the option bar.
+        for (const char* name : {"zdHKR", "zdSKR", "zdSkrDZ", "SelDate", "zdTxt2", "DEFCHECK12"}) {
+            const int at = chain.indexOf(QString::fromLatin1(name));
+            QVERIFY2(at > chain.indexOf("cbFirstTypeName") && at < bar, name);
+        }
     }
 
     void pdfOutputReadsAsPrinted()

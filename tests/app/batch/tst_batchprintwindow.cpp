@@ -43,7 +43,7 @@ QString cell(qint64 id, const QString& column)
 
 } // namespace
 
-class TstBatchForm : public QObject
+class TstBatchPrintWindow : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -455,5 +455,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstBatchForm)
-#include "tst_batchform.moc"
+QTEST_MAIN(TstBatchPrintWindow)
+#include "tst_batchprintwindow.moc"

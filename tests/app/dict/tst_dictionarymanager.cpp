@@ -42,7 +42,7 @@ QStringList comboItems(const QComboBox* combo)
 
 } // namespace
 
-class TstDMConfig : public QObject
+class TstDictionaryManager : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -403,5 +403,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstDMConfig)
-#include "tst_dmconfig.moc"
+QTEST_MAIN(TstDictionaryManager)
+#include "tst_dictionarymanager.moc"

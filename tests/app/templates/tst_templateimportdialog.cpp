@@ -46,7 +46,7 @@ QStringList entries(const QListWidget* list)
 
 } // namespace
 
-class TstBillImportExport : public QObject
+class TstTemplateImportDialog : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -236,5 +236,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstBillImportExport)
-#include "tst_billimportexport.moc"
+QTEST_MAIN(TstTemplateImportDialog)
+#include "tst_templateimportdialog.moc"

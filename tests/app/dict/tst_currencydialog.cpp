@@ -28,7 +28,7 @@ QStringList comboItems(const QComboBox* combo)
 
 } // namespace
 
-class TstTfrmCom : public QObject
+class TstCurrencyDialog : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -229,5 +229,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstTfrmCom)
-#include "tst_tfrmcom.moc"
+QTEST_MAIN(TstCurrencyDialog)
+#include "tst_currencydialog.moc"

@@ -42,7 +42,7 @@ void select(QListWidget* list, const QStringList& names)
 }
 } // namespace
 
-class TstTemplateManage : public QObject
+class TstTemplateManagerDialog : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -191,5 +191,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstTemplateManage)
-#include "tst_templatemanage.moc"
+QTEST_MAIN(TstTemplateManagerDialog)
+#include "tst_templatemanagerdialog.moc"

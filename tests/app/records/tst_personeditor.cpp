@@ -22,7 +22,7 @@ int count(const QString& sql, Bindings b = {})
 
 } // namespace
 
-class TstPersonInfo : public QObject
+class TstPersonEditor : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -166,5 +166,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPersonInfo)
-#include "tst_personinfo.moc"
+QTEST_MAIN(TstPersonEditor)
+#include "tst_personeditor.moc"

@@ -102,7 +102,7 @@ struct TargetForm
 
 } // namespace
 
-class TstPersonManage : public QObject
+class TstAddressBookWindow : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -563,5 +563,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPersonManage)
-#include "tst_personmanage.moc"
+QTEST_MAIN(TstAddressBookWindow)
+#include "tst_addressbookwindow.moc"

@@ -14,6 +14,7 @@
 #include "core/print/FontMap.h"
 #include "core/print/PdfSurface.h"
 #include "core/storage/Database.h"
+#include "support/PdfText.h"
 #include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -56,23 +56,6 @@ bool writeOrders(const QString& file)
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
-// The text of one page of a PDF, without white space.
-QString pageText(const QString& pdf, int page)
-{
-    QProcess p;
-    p.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
-}
-
-int pageCount(const QString& pdf)
-{
-    QProcess p;
-    p.start("pdfinfo", {pdf});
-    p.waitForFinished(30000);
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 // Runs fn once a top-level window of type T is visible (polled, as a user waits for it to appear).
 template <typename T, typename F> void whenShown(QObject* context, F fn)
@@ -175,8 +158,8 @@ private Q_SLOTS:
         // One waybill printed.
         pdf = home.file("one.pdf");
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("printbutton")), Qt::LeftButton);
-        QCOMPARE(pageCount(pdf), 1);
-        const QString one = pageText(pdf, 1);
+        QCOMPARE(pdfPageCount(pdf), 1);
+        const QString one = pdfPageWords(pdf, 1);
         QVERIFY2(one.contains(QStringLiteral("石狮宏达")) && one.contains(QStringLiteral("fragile2/3")), qPrintable(one));
 
         // Forty orders from a spreadsheet, printed as one batch from the form's batch button.
@@ -194,9 +177,9 @@ private Q_SLOTS:
         pdf = home.file("batch.pdf");
         batch->setProgressHook([](int, int) { return true; });
         QTest::mouseClick(batch->findChild<QPushButton*>(QStringLiteral("btStartPrintAll")), Qt::LeftButton);
-        QCOMPARE(pageCount(pdf), kOrders);
+        QCOMPARE(pdfPageCount(pdf), kOrders);
         for (int page : {1, kOrders}) {
-            const QString text = pageText(pdf, page);
+            const QString text = pdfPageWords(pdf, page);
             QVERIFY2(text.contains(QStringLiteral("买家%1").arg(page, 2, 10, QLatin1Char('0'))), qPrintable(text));
         }
         // The form is as the user left it.
@@ -214,7 +197,7 @@ private Q_SLOTS:
         });
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("btDesignMode")), Qt::LeftButton);
         QVERIFY(testPage);
-        QCOMPARE(pageCount(pdf), 1);
+        QCOMPARE(pdfPageCount(pdf), 1);
         QVERIFY(prompter.anyMessageContains(QStringLiteral("test.pdf")));
         QCOMPARE(formState(*form), before);
         Clock::install(nullptr);

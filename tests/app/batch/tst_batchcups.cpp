@@ -10,6 +10,7 @@
 #include "core/records/ReceiverListStore.h"
 #include "app/shell/MainWindow.h"
 #include "core/storage/Database.h"
+#include "support/PdfText.h"
 #include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/InkImage.h"
@@ -60,24 +61,6 @@ void writeOrders(const QString& file)
     workbook_close(book);
 }
 
-QString pageText(const QString& pdf, int page)
-{
-    QProcess p;
-    p.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pageCount(const QString& pdf)
-{
-    QProcess p;
-    p.start("pdfinfo", {pdf});
-    p.waitForFinished(30000);
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-        if (line.startsWith("Pages:"))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
 
 
 
@@ -140,9 +123,9 @@ private Q_SLOTS:
         const QString direct = home.file("direct.pdf");
         printing.setSurfaceFactory([direct] { return std::unique_ptr<PrintSurface>(new PdfSurface(direct)); });
         QVERIFY(batch->printRows(ids, QStringLiteral("端到端直出")));
-        QCOMPARE(pageCount(direct), kOrders);
+        QCOMPARE(pdfPageCount(direct), kOrders);
         for (int i = 1; i <= kOrders; ++i) {
-            const QString text = pageText(direct, i);
+            const QString text = pdfPageText(direct, i, {"-layout"});
             QVERIFY2(text.contains(receiver(i)), qPrintable(QString("page %1: %2").arg(i).arg(text)));
             QVERIFY2(text.contains(QStringLiteral("杭州青隼电子商务有限公司")), qPrintable(text));
         }
@@ -163,7 +146,7 @@ private Q_SLOTS:
         QVERIFY2(!printed.isEmpty(), "the queue wrote no PDF within 90 seconds");
         // The back end writes the file while the job runs: wait until it holds every page.
         int pages = -1;
-        while (t.elapsed() < 120000 && (pages = pageCount(printed)) != kOrders)
+        while (t.elapsed() < 120000 && (pages = pdfPageCount(printed)) != kOrders)
             QTest::qWait(500);
         QCOMPARE(pages, kOrders);
 

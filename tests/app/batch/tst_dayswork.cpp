@@ -13,6 +13,7 @@
 #include "app/records/HistoryWindow.h"
 #include "app/shell/MainWindow.h"
 #include "core/storage/Database.h"
+#include "support/PdfText.h"
 #include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
@@ -77,13 +78,6 @@ bool writeOrders(const QString& file)
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
-QString pageText(const QString& pdf, int page)
-{
-    QProcess p;
-    p.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
-}
 
 } // namespace
 
@@ -140,7 +134,7 @@ private Q_SLOTS:
         const bool withProvince = form.findChild<QCheckBox*>("cfgBigAreaHaveProv")->isChecked();
         for (int i = 1; i <= kOrders; ++i) {
             const Order o = order(i);
-            const QString text = pageText(pdf, i);
+            const QString text = pdfPageWords(pdf, i);
             QVERIFY2(text.contains(o.name), qPrintable(QString("page %1: %2").arg(i).arg(text)));
             // The sender's whole address on every page.
             QVERIFY2(text.contains(QStringLiteral("浙江省杭州市西湖区文一西路969号")), qPrintable(text));

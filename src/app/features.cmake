@@ -22,6 +22,7 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     address/AddressCommands.cpp
     address/RegionManagerDialog.cpp
     address/MatchResultDialog.cpp
+    address/MatchResultDialog.ui
     address/RecognitionWindow.cpp
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_regions qsn_online)

@@ -21,6 +21,7 @@ cmake_language(DEFER CALL qsn_link_app_features)
 list(APPEND QSN_APP_FEATURE_SOURCES
     address/AddressCommands.cpp
     address/RegionManagerDialog.cpp
+    address/RegionManagerDialog.ui
     address/MatchResultDialog.cpp
     address/MatchResultDialog.ui
     address/RecognitionWindow.cpp

@@ -23,8 +23,7 @@ namespace {
 enum Column { IdColumn, RatingColumn, DestinationColumn, AddressColumn };
 } // namespace
 
-MatchResultDialog::MatchResultDialog(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::MatchResultDialog>())
+MatchResultDialog::MatchResultDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::MatchResultDialog>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     ui->setupUi(this);

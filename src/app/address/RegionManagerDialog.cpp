@@ -316,7 +316,7 @@ void RegionManagerDialog::editTown()
     }
     if (town.isEmpty()) {
         message(ui->lstTown->count() == 0 ? tr("请先选中要修改的区县镇及所在的城市和省级!")
-                                        : tr("请先选中要修改的区县镇!"));
+                                          : tr("请先选中要修改的区县镇!"));
         return;
     }
     const QString answer = askValue(tr("输入新的区县镇【") + town + tr("】的新名字："), town);

@@ -25,6 +25,7 @@ list(APPEND QSN_APP_FEATURE_SOURCES
     address/MatchResultDialog.cpp
     address/MatchResultDialog.ui
     address/RecognitionWindow.cpp
+    address/RecognitionWindow.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_regions qsn_online)
 

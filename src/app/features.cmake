@@ -23,8 +23,11 @@ cmake_language(DEFER CALL qsn_link_app_features)
 list(APPEND QSN_APP_FEATURE_SOURCES
     address/AddressCommands.cpp
     address/RegionManagerDialog.cpp
+    address/RegionManagerDialog.ui
     address/MatchResultDialog.cpp
+    address/MatchResultDialog.ui
     address/RecognitionWindow.cpp
+    address/RecognitionWindow.ui
 )
 list(APPEND QSN_APP_FEATURE_LIBS qsn_regions qsn_online)
 

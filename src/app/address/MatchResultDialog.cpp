@@ -1,5 +1,7 @@
 #include "app/address/MatchResultDialog.h"
 
+#include "ui_MatchResultDialog.h"
+
 #include "core/address/MatchAddress.h"
 #include "core/address/RegionStore.h"
 #include "core/common/TextWidth.h"
@@ -7,7 +9,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +16,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace qsn {
 
@@ -23,55 +23,31 @@ namespace {
 enum Column { IdColumn, RatingColumn, DestinationColumn, AddressColumn };
 } // namespace
 
-MatchResultDialog::MatchResultDialog(QWidget* parent) : QDialog(parent)
+MatchResultDialog::MatchResultDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::MatchResultDialog>())
 {
-    setObjectName(QStringLiteral("frmCheckMatchResult"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* root = new QVBoxLayout(this);
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    auto* panelLayout = new QVBoxLayout(panel);
-    auto* hint = new QLabel(tr("单击“待核对的大头笔”一格可从原地址中选择或直接修改，修改后自动保存。"), panel);
-    hint->setObjectName(QStringLiteral("Label1"));
-    panelLayout->addWidget(hint);
-    root->addWidget(panel);
-
-    auto* group = new QGroupBox(this);
-    group->setObjectName(QStringLiteral("grpErrorBigArea"));
-    auto* groupLayout = new QVBoxLayout(group);
-    m_tabs = new QTabBar(group);
-    m_tabs->setObjectName(QStringLiteral("TabControl1"));
-    m_tabs->addTab(tr("所有地址"));
-    m_tabs->addTab(tr("非五星识别"));
-    m_tabs->addTab(tr("五星识别"));
-    groupLayout->addWidget(m_tabs);
-    m_grid = new QTableWidget(group);
-    m_grid->setObjectName(QStringLiteral("SG1"));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->setupUi(this);
+    ui->TabControl1->addTab(tr("所有地址"));
+    ui->TabControl1->addTab(tr("非五星识别"));
+    ui->TabControl1->addTab(tr("五星识别"));
+    m_grid = ui->SG1;
     m_grid->installEventFilter(this);
-    groupLayout->addWidget(m_grid, 1);
-    root->addWidget(group, 1);
 
     m_cbSelect = new QComboBox(m_grid->viewport());
     m_cbSelect->setObjectName(QStringLiteral("cbSelect"));
     m_cbSelect->setEditable(true);
     m_cbSelect->lineEdit()->setMaxLength(RegionStore::MaxBigAreaChars);
-    m_cbSelect->setEditable(true);
     m_cbSelect->setInsertPolicy(QComboBox::NoInsert);
     m_cbSelect->hide();
     m_cbSelect->installEventFilter(this);
     m_cbSelect->lineEdit()->installEventFilter(this);
 
-    m_status = new QStatusBar(this);
-    m_status->setObjectName(QStringLiteral("StatusBar1"));
-    m_panel0 = new QLabel(m_status);
-    m_panel1 = new QLabel(m_status);
-    m_status->addWidget(m_panel0, 1);
-    m_status->addWidget(m_panel1, 1);
-    root->addWidget(m_status);
+    m_panel0 = new QLabel(ui->StatusBar1);
+    m_panel1 = new QLabel(ui->StatusBar1);
+    ui->StatusBar1->addWidget(m_panel0, 1);
+    ui->StatusBar1->addWidget(m_panel1, 1);
 
-    connect(m_tabs, &QTabBar::currentChanged, this, &MatchResultDialog::showTab);
+    connect(ui->TabControl1, &QTabBar::currentChanged, this, &MatchResultDialog::showTab);
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == DestinationColumn)
             editDestination(row);
@@ -81,7 +57,6 @@ MatchResultDialog::MatchResultDialog(QWidget* parent) : QDialog(parent)
     connect(m_cbSelect->lineEdit(), &QLineEdit::returnPressed, this, &MatchResultDialog::commitDestination);
     connect(m_cbSelect, &QComboBox::activated, this, &MatchResultDialog::commitDestination);
     reset();
-    resize(800, 520);
 }
 
 MatchResultDialog::~MatchResultDialog() = default;

@@ -2,11 +2,15 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
-class QStatusBar;
-class QTabBar;
 class QTableWidget;
+
+namespace Ui {
+class MatchResultDialog;
+}
 
 namespace qsn {
 
@@ -46,10 +50,11 @@ private:
     void colourRow(int row);
     void updateCount();
 
-    QTableWidget* m_grid = nullptr;
+    std::unique_ptr<Ui::MatchResultDialog> ui;
+    QTableWidget* m_grid = nullptr; // ui->SG1
+    // The destination cell editor, laid over the cell being edited.
     QComboBox* m_cbSelect = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QStatusBar* m_status = nullptr;
+    // The status bar's two panels: what was saved last, and how many rows are listed.
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     QString m_origin;

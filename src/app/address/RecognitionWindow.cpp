@@ -1,5 +1,7 @@
 #include "app/address/RecognitionWindow.h"
 
+#include "ui_RecognitionWindow.h"
+
 #include "core/address/MatchAddress.h"
 #include "core/address/MatchHistoryStore.h"
 #include "core/address/RegionStore.h"
@@ -18,20 +20,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
-#include <QSplitter>
 #include <QTabBar>
-#include <QVBoxLayout>
 
 namespace qsn {
 
@@ -50,16 +44,6 @@ const char* const SampleTexts[] = {
 };
 
 const char* const SampleNumbers[] = {"13800000000", "13900000000", "13700000000", "13600000000", "0731-88880000"};
-
-QComboBox* resultBox(const QString& objectName, QWidget* parent)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(objectName);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setMinimumWidth(120);
-    return c;
-}
 
 void fillBox(QComboBox* box, const Choice& choice)
 {
@@ -83,14 +67,13 @@ QString text(const QComboBox* box)
 
 } // namespace
 
-RecognitionWindow::RecognitionWindow(QWidget* parent) : QDialog(parent)
+RecognitionWindow::RecognitionWindow(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::RecognitionWindow>())
 {
-    setObjectName(QStringLiteral("frmMatchAddr"));
-    buildUi();
+    wireUp();
     readOptions();
     m_kinds->button(ShopA)->setChecked(true);
     sourceKindChanged(ShopA);
-    m_tabs->setCurrentIndex(0);
+    ui->TabControl1->setCurrentIndex(0);
     m_feedbackSender = [](const QString& t) {
         Downloader http;
         AddressFeedback::Sender sender;
@@ -108,246 +91,92 @@ RecognitionWindow::~RecognitionWindow()
         child->disconnect(this);
 }
 
-void RecognitionWindow::buildUi()
+void RecognitionWindow::wireUp()
 {
-    setWindowTitle(tr("青隼快递打印-地址智能识别"));
-    auto* root = new QHBoxLayout(this);
-    auto* splitter = new QSplitter(this);
-    splitter->setObjectName(QStringLiteral("Splitter1"));
-    root->addWidget(splitter);
-
-    auto* main = new QWidget(splitter);
-    auto* left = new QVBoxLayout(main);
-
-    // Source kinds.
-    auto* kinds = new QHBoxLayout;
+    // RecognitionWindow.ui lists the result boxes before their labels and options, so that Tab walks through the
+    // boxes first.
+    ui->setupUi(this);
+    // The ids are the source kinds.
     m_kinds = new QButtonGroup(this);
-    const QList<std::pair<QString, QString>> kindButtons = {{QStringLiteral("ckShopAAddr"), tr("网店A订单")},
-                                                            {QStringLiteral("ckShopBAddr"), tr("网店B订单")},
-                                                            {QStringLiteral("ckEachNetAddr"), tr("网店C订单")},
-                                                            {QStringLiteral("ckOtherAddr"), tr("其他地址")}};
-    for (int i = 0; i < kindButtons.size(); ++i) {
-        auto* b = new QRadioButton(kindButtons[i].second, main);
-        b->setObjectName(kindButtons[i].first);
-        m_kinds->addButton(b, i);
-        kinds->addWidget(b);
-    }
-    kinds->addStretch();
-    left->addLayout(kinds);
-    m_lbAnounce = new QLabel(main);
-    m_lbAnounce->setObjectName(QStringLiteral("lbAnounce"));
-    m_lbAnounce->setWordWrap(true);
-    left->addWidget(m_lbAnounce);
+    m_kinds->addButton(ui->ckShopAAddr, ShopA);
+    m_kinds->addButton(ui->ckShopBAddr, ShopB);
+    m_kinds->addButton(ui->ckEachNetAddr, EachNet);
+    m_kinds->addButton(ui->ckOtherAddr, Other);
+    ui->memoFrom->viewport()->installEventFilter(this);
+    ui->edtBigArea->lineEdit()->setMaxLength(RegionStore::MaxBigAreaChars);
+    // The word the recognizer takes for "leave the goods alone" ends the list of prefix words.
+    ui->cbAheadText->addItem(ContactRecognizer::NoGoodsRecognition);
+    ui->TabControl1->addTab(tr("历史物品"));
+    ui->TabControl1->addTab(tr("历史备注"));
+    ui->TabControl1->addTab(tr("字典管理"));
+    // The splitter measured both sides while they were being built, before they had their texts and tabs: have
+    // them measured again, or the splitter would divide the window by those first sizes when it is shown.
+    ui->TabControl1->updateGeometry();
+    for (QLayout* layout : ui->Splitter1->findChildren<QLayout*>())
+        layout->invalidate();
 
-    m_memoFrom = new QPlainTextEdit(main);
-    m_memoFrom->setObjectName(QStringLiteral("memoFrom"));
-    m_memoFrom->setMinimumHeight(120);
-    m_memoFrom->viewport()->installEventFilter(this);
-    left->addWidget(m_memoFrom, 1);
-
-    auto* actions = new QHBoxLayout;
-    const QList<std::pair<QString, QString>> actionButtons = {
-        {QStringLiteral("btPasteClipboord"), tr("粘贴并识别")},
-        {QStringLiteral("btAdjustStr"), tr("整理文本")},
-        {QStringLiteral("btDoMatch"), tr("识别")},
-        {QStringLiteral("btMatch"), tr("整理并识别")},
-        {QStringLiteral("btExamples"), tr("示范")},
-        {QStringLiteral("btSuggest"), tr("识别不准？提交给青隼")}};
-    for (const auto& [name, caption] : actionButtons) {
-        auto* b = new QPushButton(caption, main);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        actions->addWidget(b);
-    }
-    actions->addStretch();
-    left->addLayout(actions);
-
-    auto* results = new QGridLayout;
-    m_edtCompany = resultBox(QStringLiteral("edtCompany"), main);
-    m_edtName = resultBox(QStringLiteral("edtName"), main);
-    m_edtPhone = resultBox(QStringLiteral("edtPhone"), main);
-    m_edtHandset = resultBox(QStringLiteral("edtHandset"), main);
-    m_edtZipcode = resultBox(QStringLiteral("edtZipcode"), main);
-    m_cbCountry = resultBox(QStringLiteral("cbCountry"), main);
-    m_edtProvince = resultBox(QStringLiteral("edtProvince"), main);
-    m_edtCity = resultBox(QStringLiteral("edtCity"), main);
-    m_edtTown = resultBox(QStringLiteral("edtTown"), main);
-    m_edtAddress = resultBox(QStringLiteral("edtAddress"), main);
-    m_edtBigArea = resultBox(QStringLiteral("edtBigArea"), main);
-    m_edtBigArea->lineEdit()->setMaxLength(RegionStore::MaxBigAreaChars);
-    int row = 0;
-    const auto add = [&](const QString& label, QWidget* w, int col, int span = 1) {
-        results->addWidget(new QLabel(label, main), row, col * 2);
-        results->addWidget(w, row, col * 2 + 1, 1, span);
-    };
-    add(tr("单位"), m_edtCompany, 0, 3);
-    m_cfgNoCompany = new QCheckBox(tr("无单位"), main);
-    m_cfgNoCompany->setObjectName(QStringLiteral("cfgNoCompany"));
-    results->addWidget(m_cfgNoCompany, row++, 5);
-    add(tr("联系人"), m_edtName, 0);
-    add(tr("电话"), m_edtPhone, 1);
-    ++row;
-    add(tr("手机"), m_edtHandset, 0);
-    add(tr("邮编"), m_edtZipcode, 1);
-    ++row;
-    add(tr("国家"), m_cbCountry, 0);
-    add(tr("省"), m_edtProvince, 1);
-    ++row;
-    add(tr("市县"), m_edtCity, 0);
-    add(tr("镇区"), m_edtTown, 1);
-    ++row;
-    add(tr("地址"), m_edtAddress, 0, 3);
-    m_ckContain = new QCheckBox(tr("地址含省市区"), main);
-    m_ckContain->setObjectName(QStringLiteral("ckContainProviceCity"));
-    results->addWidget(m_ckContain, row++, 5);
-    add(tr("大头笔"), m_edtBigArea, 0, 3);
-    m_cfgNoBigArea = new QCheckBox(tr("不要大头笔"), main);
-    m_cfgNoBigArea->setObjectName(QStringLiteral("cfgNoBigArea"));
-    results->addWidget(m_cfgNoBigArea, row++, 5);
-    left->addLayout(results);
-
-    auto* remarkRow = new QHBoxLayout;
-    auto* remarkLabels = new QVBoxLayout;
-    remarkLabels->addWidget(new QLabel(tr("物品/备注"), main));
-    m_cbAheadText = new QComboBox(main);
-    m_cbAheadText->setObjectName(QStringLiteral("cbAheadText"));
-    m_cbAheadText->setEditable(true);
-    m_cbAheadText->addItems({QString(), tr("备注"), tr("留言"), tr("买家留言"), ContactRecognizer::NoGoodsRecognition});
-    m_cbAheadText->setToolTip(tr("粘贴文本中引出物品内容的前缀词；选“不识别”则不识别物品内容"));
-    remarkLabels->addWidget(m_cbAheadText);
-    m_ckWPNR = new QCheckBox(tr("作为物品内容"), main);
-    m_ckWPNR->setObjectName(QStringLiteral("ckWPNR"));
-    m_ckRemark = new QCheckBox(tr("作为备注"), main);
-    m_ckRemark->setObjectName(QStringLiteral("ckRemark"));
-    remarkLabels->addWidget(m_ckWPNR);
-    remarkLabels->addWidget(m_ckRemark);
-    remarkRow->addLayout(remarkLabels);
-    m_edtRemark = new QPlainTextEdit(main);
-    m_edtRemark->setObjectName(QStringLiteral("edtRemark"));
-    m_edtRemark->setMaximumHeight(70);
-    remarkRow->addWidget(m_edtRemark, 1);
-    auto* toList = new QPushButton(tr("加入字典"), main);
-    toList->setObjectName(QStringLiteral("btShowOrHideRemarkList"));
-    toList->setAutoDefault(false);
-    remarkRow->addWidget(toList);
-    left->addLayout(remarkRow);
-
-    auto* handOverRow = new QHBoxLayout;
-    m_btPasteToSJR = new QPushButton(tr("贴到收件人"), main);
-    m_btPasteToSJR->setObjectName(QStringLiteral("btPasteToSJR"));
-    m_btPasteToFJR = new QPushButton(tr("贴到寄件人"), main);
-    m_btPasteToFJR->setObjectName(QStringLiteral("btPasteToFJR"));
-    m_btPasteNoClose = new QPushButton(tr("贴到批打列表(不关闭)"), main);
-    m_btPasteNoClose->setObjectName(QStringLiteral("btPasteNoClose"));
-    m_btPasteNoClose->setVisible(false);
-    auto* close = new QPushButton(tr("关闭"), main);
-    close->setObjectName(QStringLiteral("btFrmClose"));
-    for (QPushButton* b : {m_btPasteToSJR, m_btPasteToFJR, m_btPasteNoClose, close}) {
-        b->setAutoDefault(false);
-        handOverRow->addWidget(b);
-    }
-    handOverRow->addStretch();
-    left->addLayout(handOverRow);
-
-    // Pattern test tool.
-    auto* testBox = new QGroupBox(tr("表达式测试"), main);
-    testBox->setObjectName(QStringLiteral("grpPatternTest"));
-    auto* testLayout = new QHBoxLayout(testBox);
-    m_edtRep = new QComboBox(testBox);
-    m_edtRep->setObjectName(QStringLiteral("edtRep"));
-    m_edtRep->setEditable(true);
-    m_edtRep->setMinimumWidth(200);
-    auto* runTest = new QPushButton(tr("测试"), testBox);
-    runTest->setObjectName(QStringLiteral("Button1"));
-    runTest->setAutoDefault(false);
-    m_memoTest = new QPlainTextEdit(testBox);
-    m_memoTest->setObjectName(QStringLiteral("memoTest"));
-    m_memoTest->setMaximumHeight(60);
-    testLayout->addWidget(m_edtRep, 1);
-    testLayout->addWidget(runTest);
-    testLayout->addWidget(m_memoTest, 1);
-    testBox->setVisible(false);
-    left->addWidget(testBox);
-
-    // Side list of earlier goods descriptions and remarks.
-    auto* side = new QWidget(splitter);
-    side->setObjectName(QStringLiteral("PanelRemarkList"));
-    auto* sideLayout = new QVBoxLayout(side);
-    m_tabs = new QTabBar(side);
-    m_tabs->setObjectName(QStringLiteral("TabControl1"));
-    m_tabs->addTab(tr("历史物品"));
-    m_tabs->addTab(tr("历史备注"));
-    m_tabs->addTab(tr("字典管理"));
-    sideLayout->addWidget(m_tabs);
-    m_lstSide = new QListWidget(side);
-    m_lstSide->setObjectName(QStringLiteral("lstWuPingOrRemark"));
-    sideLayout->addWidget(m_lstSide, 1);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
-
-    auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromLatin1(name)); };
-    connect(button("btPasteClipboord"), &QPushButton::clicked, this, &RecognitionWindow::pasteClipboard);
-    connect(button("btAdjustStr"), &QPushButton::clicked, this, &RecognitionWindow::adjustText);
-    connect(button("btDoMatch"), &QPushButton::clicked, this, &RecognitionWindow::doMatch);
-    connect(button("btMatch"), &QPushButton::clicked, this, &RecognitionWindow::match);
-    connect(button("btExamples"), &QPushButton::clicked, this, &RecognitionWindow::loadExample);
-    connect(button("btSuggest"), &QPushButton::clicked, this, &RecognitionWindow::suggest);
-    connect(runTest, &QPushButton::clicked, this, &RecognitionWindow::testPattern);
-    connect(m_btPasteToSJR, &QPushButton::clicked, this, [this] { handOver(MatchTarget::Receiver); });
-    connect(m_btPasteToFJR, &QPushButton::clicked, this, [this] { handOver(MatchTarget::Sender); });
-    connect(m_btPasteNoClose, &QPushButton::clicked, this, [this] { handOver(MatchTarget::BatchRow, true); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btPasteClipboord, &QPushButton::clicked, this, &RecognitionWindow::pasteClipboard);
+    connect(ui->btAdjustStr, &QPushButton::clicked, this, &RecognitionWindow::adjustText);
+    connect(ui->btDoMatch, &QPushButton::clicked, this, &RecognitionWindow::doMatch);
+    connect(ui->btMatch, &QPushButton::clicked, this, &RecognitionWindow::match);
+    connect(ui->btExamples, &QPushButton::clicked, this, &RecognitionWindow::loadExample);
+    connect(ui->btSuggest, &QPushButton::clicked, this, &RecognitionWindow::suggest);
+    connect(ui->Button1, &QPushButton::clicked, this, &RecognitionWindow::testPattern);
+    connect(ui->btPasteToSJR, &QPushButton::clicked, this, [this] { handOver(MatchTarget::Receiver); });
+    connect(ui->btPasteToFJR, &QPushButton::clicked, this, [this] { handOver(MatchTarget::Sender); });
+    connect(ui->btPasteNoClose, &QPushButton::clicked, this, [this] { handOver(MatchTarget::BatchRow, true); });
+    connect(ui->btFrmClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_kinds, &QButtonGroup::idClicked, this, &RecognitionWindow::sourceKindChanged);
-    connect(m_cfgNoCompany, &QCheckBox::clicked, this, [this] { clearBox(m_edtCompany); });
-    connect(m_cfgNoBigArea, &QCheckBox::clicked, this, &RecognitionWindow::noBigAreaClicked);
-    connect(m_ckContain, &QCheckBox::clicked, this, [this](bool on) {
+    connect(ui->cfgNoCompany, &QCheckBox::clicked, this, [this] { clearBox(ui->edtCompany); });
+    connect(ui->cfgNoBigArea, &QCheckBox::clicked, this, &RecognitionWindow::noBigAreaClicked);
+    connect(ui->ckContainProviceCity, &QCheckBox::clicked, this, [this](bool on) {
         ConfigStore().setConfigByname(QStringLiteral("checkContainSS"),
                                       on ? QStringLiteral("checked") : QStringLiteral("no"));
-        setEdtAddress(m_rememberedAddress.isEmpty() ? text(m_edtAddress) : m_rememberedAddress);
+        setEdtAddress(m_rememberedAddress.isEmpty() ? text(ui->edtAddress) : m_rememberedAddress);
     });
-    connect(m_ckRemark, &QCheckBox::clicked, this, [](bool on) {
+    connect(ui->ckRemark, &QCheckBox::clicked, this, [](bool on) {
         ConfigStore().setConfigByname(QStringLiteral("ckRemark"),
                                       on ? QStringLiteral("checked") : QStringLiteral("no"));
     });
-    connect(m_ckWPNR, &QCheckBox::clicked, this, [](bool on) {
+    connect(ui->ckWPNR, &QCheckBox::clicked, this, [](bool on) {
         ConfigStore().setConfigByname(QStringLiteral("ckWPNR"), on ? QStringLiteral("checked") : QStringLiteral("no"));
     });
-    connect(m_cbAheadText->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        ConfigStore().setConfigByname(QStringLiteral("MatchAHead"), m_cbAheadText->currentText().trimmed());
+    connect(ui->cbAheadText->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        ConfigStore().setConfigByname(QStringLiteral("MatchAHead"), ui->cbAheadText->currentText().trimmed());
     });
-    connect(m_edtProvince, &QComboBox::activated, this, &RecognitionWindow::provinceChanged);
-    connect(m_edtAddress, &QComboBox::activated, this, [this] {
-        setEdtAddress(text(m_edtAddress));
+    connect(ui->edtProvince, &QComboBox::activated, this, &RecognitionWindow::provinceChanged);
+    connect(ui->edtAddress, &QComboBox::activated, this, [this] {
+        setEdtAddress(text(ui->edtAddress));
         provinceChanged();
     });
-    connect(m_tabs, &QTabBar::currentChanged, this, &RecognitionWindow::loadSideList);
-    connect(m_lstSide, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { m_edtRemark->setPlainText(item->text()); });
-    connect(toList, &QPushButton::clicked, this, &RecognitionWindow::addRemarkToDictionary);
-    for (QComboBox* box : {m_edtProvince, m_edtCity, m_edtTown, m_edtAddress})
+    connect(ui->TabControl1, &QTabBar::currentChanged, this, &RecognitionWindow::loadSideList);
+    connect(ui->lstWuPingOrRemark, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ui->edtRemark->setPlainText(item->text()); });
+    connect(ui->btShowOrHideRemarkList, &QPushButton::clicked, this, &RecognitionWindow::addRemarkToDictionary);
+    for (QComboBox* box : {ui->edtProvince, ui->edtCity, ui->edtTown, ui->edtAddress})
         box->installEventFilter(this);
-    m_edtAddress->lineEdit()->installEventFilter(this);
-    m_edtProvince->lineEdit()->installEventFilter(this);
-    m_edtCity->lineEdit()->installEventFilter(this);
-    m_edtTown->lineEdit()->installEventFilter(this);
-    resize(960, 640);
+    ui->edtAddress->lineEdit()->installEventFilter(this);
+    ui->edtProvince->lineEdit()->installEventFilter(this);
+    ui->edtCity->lineEdit()->installEventFilter(this);
+    ui->edtTown->lineEdit()->installEventFilter(this);
 }
 
 void RecognitionWindow::readOptions()
 {
     const ConfigStore config;
-    m_ckRemark->setChecked(config.getConfigByname(QStringLiteral("ckRemark")) == QLatin1String("checked"));
-    m_ckWPNR->setChecked(config.getConfigByname(QStringLiteral("ckWPNR")) == QLatin1String("checked"));
-    m_ckContain->setChecked(config.getConfigByname(QStringLiteral("checkContainSS")) == QLatin1String("checked"));
-    m_cbAheadText->setEditText(config.getConfigByname(QStringLiteral("MatchAHead")).trimmed());
+    ui->ckRemark->setChecked(config.getConfigByname(QStringLiteral("ckRemark")) == QLatin1String("checked"));
+    ui->ckWPNR->setChecked(config.getConfigByname(QStringLiteral("ckWPNR")) == QLatin1String("checked"));
+    ui->ckContainProviceCity->setChecked(config.getConfigByname(QStringLiteral("checkContainSS")) ==
+                                         QLatin1String("checked"));
+    ui->cbAheadText->setEditText(config.getConfigByname(QStringLiteral("MatchAHead")).trimmed());
     m_regions = RegionStore().loadIndex();
 }
 
 void RecognitionWindow::setBatchMode(bool on)
 {
     m_batchMode = on;
-    m_btPasteToFJR->setEnabled(!on);
-    m_btPasteNoClose->setVisible(on);
+    ui->btPasteToFJR->setEnabled(!on);
+    ui->btPasteNoClose->setVisible(on);
 }
 
 QStringList RecognitionWindow::sampleNumbers()
@@ -362,27 +191,27 @@ void RecognitionWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_regions = RegionStore().loadIndex();
-    loadSideList(m_tabs->currentIndex());
+    loadSideList(ui->TabControl1->currentIndex());
     if (m_pasteOnShow)
         pasteClipboard();
 }
 
 bool RecognitionWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_memoFrom->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        m_memoFrom->selectAll();
+    if (watched == ui->memoFrom->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        ui->memoFrom->selectAll();
         return true;
     }
     if (event->type() == QEvent::FocusIn) {
-        if (watched == m_edtProvince || watched == m_edtProvince->lineEdit())
+        if (watched == ui->edtProvince || watched == ui->edtProvince->lineEdit())
             enterProvince();
-        else if (watched == m_edtCity || watched == m_edtCity->lineEdit())
+        else if (watched == ui->edtCity || watched == ui->edtCity->lineEdit())
             enterCity();
-        else if (watched == m_edtTown || watched == m_edtTown->lineEdit())
+        else if (watched == ui->edtTown || watched == ui->edtTown->lineEdit())
             enterTown();
     }
-    if (event->type() == QEvent::FocusOut && (watched == m_edtAddress || watched == m_edtAddress->lineEdit()))
-        setEdtAddress(text(m_edtAddress));
+    if (event->type() == QEvent::FocusOut && (watched == ui->edtAddress || watched == ui->edtAddress->lineEdit()))
+        setEdtAddress(text(ui->edtAddress));
     return QDialog::eventFilter(watched, event);
 }
 
@@ -401,16 +230,16 @@ void RecognitionWindow::sourceKindChanged(int kind)
         QT_TR_NOOP("通用格式：姓名、电话、手机、地址等用逗号、空格或换行分隔即可。识别不准的地址，请点“识别不准？提交给"
                    "青隼”。"),
     };
-    m_lbAnounce->setText(tr(notes[qBound(0, kind, 3)]));
-    if (kind != EachNet && !m_memoFrom->toPlainText().trimmed().isEmpty())
+    ui->lbAnounce->setText(tr(notes[qBound(0, kind, 3)]));
+    if (kind != EachNet && !ui->memoFrom->toPlainText().trimmed().isEmpty())
         match();
 }
 
 ContactRecognizer RecognitionWindow::recognizer() const
 {
     RecognizeOptions o;
-    o.aheadText = m_cbAheadText->currentText().trimmed();
-    o.containProvinceCity = m_ckContain->isChecked();
+    o.aheadText = ui->cbAheadText->currentText().trimmed();
+    o.containProvinceCity = ui->ckContainProviceCity->isChecked();
     o.secondMarketplace = m_kinds->checkedId() == ShopB;
     o.regions = m_regions;
     return ContactRecognizer(std::move(o));
@@ -430,22 +259,23 @@ void RecognitionWindow::pasteClipboard()
         message(tr("剪切板数据过长，青隼处理不了！"));
         return;
     }
-    m_memoFrom->setPlainText(pasted);
+    ui->memoFrom->setPlainText(pasted);
     adjustText();
     match();
 }
 
 void RecognitionWindow::adjustText()
 {
-    const QString adjusted = ContactRecognizer::adjustText(m_memoFrom->toPlainText(), RegionStore().loadReplacements());
+    const QString adjusted =
+        ContactRecognizer::adjustText(ui->memoFrom->toPlainText(), RegionStore().loadReplacements());
     QString shown = adjusted;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_memoFrom->setPlainText(shown);
+    ui->memoFrom->setPlainText(shown);
 }
 
 void RecognitionWindow::doMatch()
 {
-    QString memo = m_memoFrom->toPlainText();
+    QString memo = ui->memoFrom->toPlainText();
     memo.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     const Recognition r = recognizer().recognize(memo);
     m_last = r;
@@ -461,50 +291,50 @@ void RecognitionWindow::match()
 void RecognitionWindow::showRecognition(const Recognition& r)
 {
     // Every box starts from nothing, the postcode box included.
-    fillBox(m_edtCompany, r.company);
-    fillBox(m_edtName, r.name);
-    fillBox(m_edtPhone, r.phone);
-    fillBox(m_edtHandset, r.mobile);
-    fillBox(m_edtZipcode, r.zip);
-    fillBox(m_cbCountry, r.country);
-    fillBox(m_edtProvince, r.province);
-    fillBox(m_edtCity, r.city);
-    fillBox(m_edtTown, r.town);
-    fillBox(m_edtAddress, r.address);
+    fillBox(ui->edtCompany, r.company);
+    fillBox(ui->edtName, r.name);
+    fillBox(ui->edtPhone, r.phone);
+    fillBox(ui->edtHandset, r.mobile);
+    fillBox(ui->edtZipcode, r.zip);
+    fillBox(ui->cbCountry, r.country);
+    fillBox(ui->edtProvince, r.province);
+    fillBox(ui->edtCity, r.city);
+    fillBox(ui->edtTown, r.town);
+    fillBox(ui->edtAddress, r.address);
     m_rememberedAddress = r.address.text;
     if (r.remarkRecognized)
-        m_edtRemark->setPlainText(r.fields.remark);
-    if (m_cfgNoCompany->isChecked())
-        clearBox(m_edtCompany);
+        ui->edtRemark->setPlainText(r.fields.remark);
+    if (ui->cfgNoCompany->isChecked())
+        clearBox(ui->edtCompany);
     provinceChanged();
 }
 
 void RecognitionWindow::setEdtAddress(const QString& address)
 {
-    const QString a = ContactRecognizer::addressWithRegion(address, text(m_edtProvince), text(m_edtCity),
-                                                           text(m_edtTown), m_ckContain->isChecked());
-    const QSignalBlocker block(m_edtAddress);
-    m_edtAddress->setEditText(a);
-    if (m_edtAddress->lineEdit())
-        m_edtAddress->lineEdit()->selectAll();
+    const QString a = ContactRecognizer::addressWithRegion(address, text(ui->edtProvince), text(ui->edtCity),
+                                                           text(ui->edtTown), ui->ckContainProviceCity->isChecked());
+    const QSignalBlocker block(ui->edtAddress);
+    ui->edtAddress->setEditText(a);
+    if (ui->edtAddress->lineEdit())
+        ui->edtAddress->lineEdit()->selectAll();
 }
 
 void RecognitionWindow::provinceChanged()
 {
-    const QSignalBlocker block(m_edtBigArea);
-    m_edtBigArea->clear();
-    m_edtBigArea->setEditText(
-        ContactRecognizer::destinationText(text(m_edtProvince), text(m_edtCity), text(m_edtTown)));
+    const QSignalBlocker block(ui->edtBigArea);
+    ui->edtBigArea->clear();
+    ui->edtBigArea->setEditText(
+        ContactRecognizer::destinationText(text(ui->edtProvince), text(ui->edtCity), text(ui->edtTown)));
 }
 
 void RecognitionWindow::noBigAreaClicked()
 {
-    const QSignalBlocker block(m_edtBigArea);
-    if (m_cfgNoBigArea->isChecked()) {
-        m_edtBigArea->setEditText(QString());
+    const QSignalBlocker block(ui->edtBigArea);
+    if (ui->cfgNoBigArea->isChecked()) {
+        ui->edtBigArea->setEditText(QString());
     } else {
-        m_edtBigArea->setEditText(
-            QStringList{m_edtProvince->currentText(), m_edtCity->currentText(), m_edtTown->currentText()}
+        ui->edtBigArea->setEditText(
+            QStringList{ui->edtProvince->currentText(), ui->edtCity->currentText(), ui->edtTown->currentText()}
                 .join(QLatin1Char(' '))
                 .trimmed());
     }
@@ -512,70 +342,70 @@ void RecognitionWindow::noBigAreaClicked()
 
 void RecognitionWindow::enterProvince()
 {
-    if (m_edtProvince->count() > 4)
+    if (ui->edtProvince->count() > 4)
         return;
-    const QString keep = m_edtProvince->currentText();
-    const QSignalBlocker block(m_edtProvince);
-    m_edtProvince->clear();
-    m_edtProvince->addItems(RegionStore().loadProvinces());
-    m_edtProvince->addItem(QString());
-    m_edtProvince->setEditText(keep);
+    const QString keep = ui->edtProvince->currentText();
+    const QSignalBlocker block(ui->edtProvince);
+    ui->edtProvince->clear();
+    ui->edtProvince->addItems(RegionStore().loadProvinces());
+    ui->edtProvince->addItem(QString());
+    ui->edtProvince->setEditText(keep);
 }
 
 void RecognitionWindow::enterCity()
 {
-    const QString keep = m_edtCity->currentText();
-    const QSignalBlocker block(m_edtCity);
-    QString province = text(m_edtProvince);
+    const QString keep = ui->edtCity->currentText();
+    const QSignalBlocker block(ui->edtCity);
+    QString province = text(ui->edtProvince);
     if (province.isEmpty()) {
-        if (m_edtCity->count() > 10)
-            m_edtCity->clear();
+        if (ui->edtCity->count() > 10)
+            ui->edtCity->clear();
     } else {
         MatchAddress::ShortenAutonomousRegions(province);
-        m_edtCity->clear();
-        m_edtCity->addItems(RegionStore().loadCitysByProvince(province));
-        m_edtCity->addItem(QString());
-        const QSignalBlocker blockProvince(m_edtProvince);
-        if (m_edtProvince->findText(QString()) < 0) {
-            const QString provinceText = m_edtProvince->currentText();
-            m_edtProvince->addItem(QString());
-            m_edtProvince->setEditText(provinceText);
+        ui->edtCity->clear();
+        ui->edtCity->addItems(RegionStore().loadCitysByProvince(province));
+        ui->edtCity->addItem(QString());
+        const QSignalBlocker blockProvince(ui->edtProvince);
+        if (ui->edtProvince->findText(QString()) < 0) {
+            const QString provinceText = ui->edtProvince->currentText();
+            ui->edtProvince->addItem(QString());
+            ui->edtProvince->setEditText(provinceText);
         }
     }
-    m_edtCity->setEditText(keep);
+    ui->edtCity->setEditText(keep);
 }
 
 void RecognitionWindow::enterTown()
 {
-    const QString keep = m_edtTown->currentText();
-    const QSignalBlocker block(m_edtTown);
-    const QString city = text(m_edtCity);
+    const QString keep = ui->edtTown->currentText();
+    const QSignalBlocker block(ui->edtTown);
+    const QString city = text(ui->edtCity);
     if (city.isEmpty()) {
-        if (m_edtTown->count() > 2)
-            m_edtTown->clear();
+        if (ui->edtTown->count() > 2)
+            ui->edtTown->clear();
     } else {
-        m_edtTown->clear();
-        m_edtTown->addItems(RegionStore().loadTownsByProvAndCity(text(m_edtProvince), city));
-        m_edtTown->addItem(QString());
+        ui->edtTown->clear();
+        ui->edtTown->addItems(RegionStore().loadTownsByProvAndCity(text(ui->edtProvince), city));
+        ui->edtTown->addItem(QString());
     }
-    m_edtTown->setEditText(keep);
+    ui->edtTown->setEditText(keep);
 }
 
 ContactFields RecognitionWindow::currentFields() const
 {
     ContactFields f;
-    f.company = text(m_edtCompany);
-    f.name = text(m_edtName);
-    f.phone = text(m_edtPhone);
-    f.mobile = text(m_edtHandset);
-    f.zip = text(m_edtZipcode);
-    f.country = text(m_cbCountry);
-    f.province = text(m_edtProvince);
-    f.city = text(m_edtCity);
-    f.district = text(m_edtTown);
-    f.address = text(m_edtAddress);
-    f.remark = m_edtRemark->toPlainText();
-    f.destination = m_edtBigArea->currentText();
+    f.company = text(ui->edtCompany);
+    f.name = text(ui->edtName);
+    f.phone = text(ui->edtPhone);
+    f.mobile = text(ui->edtHandset);
+    f.zip = text(ui->edtZipcode);
+    f.country = text(ui->cbCountry);
+    f.province = text(ui->edtProvince);
+    f.city = text(ui->edtCity);
+    f.district = text(ui->edtTown);
+    f.address = text(ui->edtAddress);
+    f.remark = ui->edtRemark->toPlainText();
+    f.destination = ui->edtBigArea->currentText();
     return f;
 }
 
@@ -587,19 +417,19 @@ bool RecognitionWindow::handOver(MatchTarget target, bool keepOpen)
         message(tr("注意：青隼的地址及电话只用来示范识别功能，不能用做收件人，由此发错货物，概不负责退回！！！"));
     if (f.name.isEmpty()) {
         message(tr(":),联系人不能为空，但未能识别出来，请手工调整或输入！"));
-        m_edtName->setFocus();
+        ui->edtName->setFocus();
         return false;
     }
     if (f.phone.isEmpty() && f.mobile.isEmpty()) {
         message(tr("识别异常提示：手机和电话都没有内容~ 请补充完整！"));
-        m_edtHandset->setFocus();
+        ui->edtHandset->setFocus();
         return false;
     }
     MatchHandOver h;
     h.target = target;
     h.fields = f;
-    h.withGoods = m_ckWPNR->isChecked();
-    h.withRemark = m_ckRemark->isChecked();
+    h.withGoods = ui->ckWPNR->isChecked();
+    h.withRemark = ui->ckRemark->isChecked();
     if (h.withGoods) {
         QStringList lines;
         for (const QString& line : f.remark.split(QLatin1Char('\n'))) {
@@ -624,13 +454,13 @@ bool RecognitionWindow::quickPaste(MatchTarget target)
 void RecognitionWindow::loadExample()
 {
     const int kind = qBound(0, m_kinds->checkedId(), 3);
-    m_memoFrom->setPlainText(QString::fromUtf8(SampleTexts[kind]));
+    ui->memoFrom->setPlainText(QString::fromUtf8(SampleTexts[kind]));
     match();
 }
 
 void RecognitionWindow::suggest()
 {
-    const QString memo = m_memoFrom->toPlainText();
+    const QString memo = ui->memoFrom->toPlainText();
     const AddressFeedback::Check c = AddressFeedback::check(memo);
     if (c == AddressFeedback::Check::NothingPasted) {
         message(tr("请粘贴识别失败的地址，再提交！"));
@@ -648,7 +478,7 @@ void RecognitionWindow::suggest()
     }
     if (AddressFeedback::cleaned(memo).isEmpty()) {
         message(tr("请粘贴你要识别且识别失败的地址内容~"));
-        m_memoFrom->setFocus();
+        ui->memoFrom->setFocus();
         return;
     }
     const Result<QString> r = m_feedbackSender(memo);
@@ -657,18 +487,18 @@ void RecognitionWindow::suggest()
 
 void RecognitionWindow::testPattern()
 {
-    const QString pattern = m_edtRep->currentText();
-    m_memoTest->clear();
+    const QString pattern = ui->edtRep->currentText();
+    ui->memoTest->clear();
     const QRegularExpression re(MatchAddress::toPcrePattern(pattern));
     if (pattern.isEmpty() || !re.isValid()) {
-        m_memoTest->setPlainText(re.errorString());
+        ui->memoTest->setPlainText(re.errorString());
         return;
     }
     QStringList found;
-    auto it = re.globalMatch(m_memoFrom->toPlainText());
+    auto it = re.globalMatch(ui->memoFrom->toPlainText());
     while (it.hasNext())
         found.prepend(it.next().captured(0));
-    m_memoTest->setPlainText(found.join(QLatin1Char('\n')));
+    ui->memoTest->setPlainText(found.join(QLatin1Char('\n')));
 }
 
 void RecognitionWindow::loadSideList(int tab)
@@ -681,13 +511,13 @@ void RecognitionWindow::loadSideList(int tab)
         m_sideLists[tab] = MatchHistoryStore().load(lists[tab]);
         m_sideLoaded[tab] = true;
     }
-    m_lstSide->clear();
-    m_lstSide->addItems(m_sideLists[tab]);
+    ui->lstWuPingOrRemark->clear();
+    ui->lstWuPingOrRemark->addItems(m_sideLists[tab]);
 }
 
 void RecognitionWindow::addRemarkToDictionary()
 {
-    const QString remark = m_edtRemark->toPlainText().trimmed();
+    const QString remark = ui->edtRemark->toPlainText().trimmed();
     if (remark.isEmpty()) {
         message(tr("未输入附注内容~"));
         return;
@@ -701,7 +531,7 @@ void RecognitionWindow::addRemarkToDictionary()
     }
     message(tr("添加基础资料") + QStringLiteral("\"") + tr("附注内容") + QStringLiteral("\"") + tr("成功！"));
     m_sideLoaded[2] = false;
-    if (m_tabs->currentIndex() == 2)
+    if (ui->TabControl1->currentIndex() == 2)
         loadSideList(2);
 }
 

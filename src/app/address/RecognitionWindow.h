@@ -6,16 +6,13 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTabBar;
+
+namespace Ui {
+class RecognitionWindow;
+}
 
 namespace qsn {
 
@@ -83,7 +80,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildUi();
+    void wireUp();
     void readOptions();
     void sourceKindChanged(int kind);
     ContactRecognizer recognizer() const;
@@ -98,6 +95,7 @@ private:
     void addRemarkToDictionary();
     void message(const QString& text, const QString& caption = {});
 
+    std::unique_ptr<Ui::RecognitionWindow> ui;
     bool m_batchMode = false;
     bool m_pasteOnShow = true;
     std::function<void(const MatchHandOver&)> m_handOver;
@@ -108,34 +106,7 @@ private:
     QStringList m_sideLists[3];
     bool m_sideLoaded[3] = {false, false, false};
 
-    QPlainTextEdit* m_memoFrom = nullptr;
-    QComboBox* m_edtCompany = nullptr;
-    QComboBox* m_edtName = nullptr;
-    QComboBox* m_edtPhone = nullptr;
-    QComboBox* m_edtHandset = nullptr;
-    QComboBox* m_edtZipcode = nullptr;
-    QComboBox* m_cbCountry = nullptr;
-    QComboBox* m_edtProvince = nullptr;
-    QComboBox* m_edtCity = nullptr;
-    QComboBox* m_edtTown = nullptr;
-    QComboBox* m_edtAddress = nullptr;
-    QComboBox* m_edtBigArea = nullptr;
-    QPlainTextEdit* m_edtRemark = nullptr;
-    QCheckBox* m_ckRemark = nullptr;
-    QCheckBox* m_ckWPNR = nullptr;
-    QCheckBox* m_ckContain = nullptr;
-    QCheckBox* m_cfgNoCompany = nullptr;
-    QCheckBox* m_cfgNoBigArea = nullptr;
-    QComboBox* m_cbAheadText = nullptr;
-    QButtonGroup* m_kinds = nullptr;
-    QLabel* m_lbAnounce = nullptr;
-    QPushButton* m_btPasteToSJR = nullptr;
-    QPushButton* m_btPasteToFJR = nullptr;
-    QPushButton* m_btPasteNoClose = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QListWidget* m_lstSide = nullptr;
-    QComboBox* m_edtRep = nullptr;
-    QPlainTextEdit* m_memoTest = nullptr;
+    QButtonGroup* m_kinds = nullptr; // the source kinds, by Kind
 };
 
 } // namespace qsn

@@ -1,5 +1,7 @@
 #include "app/address/RegionManagerDialog.h"
 
+#include "ui_RegionManagerDialog.h"
+
 #include "core/address/RegionXml.h"
 #include "core/common/AppRoot.h"
 #include "core/common/Prompter.h"
@@ -8,43 +10,19 @@
 #include "core/online/Downloader.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace qsn {
 
 namespace {
-
-QPushButton* linkButton(const QString& objectName, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: #0000c0; border: none; padding: 0 2px; }"));
-    return b;
-}
-
-QListWidget* listBox(const QString& objectName, QWidget* parent)
-{
-    auto* l = new QListWidget(parent);
-    l->setObjectName(objectName);
-    return l;
-}
 
 // The current entry. A mouse click makes an entry current before it selects it, so the selection is not asked:
 // the lists below must follow the click as they follow the arrow keys.
@@ -64,10 +42,10 @@ void selectText(QListWidget* list, const QString& text)
 
 } // namespace
 
-RegionManagerDialog::RegionManagerDialog(QWidget* parent, bool autoSync) : QDialog(parent), m_autoSync(autoSync)
+RegionManagerDialog::RegionManagerDialog(QWidget* parent, bool autoSync)
+    : QDialog(parent), ui(std::make_unique<Ui::RegionManagerDialog>()), m_autoSync(autoSync)
 {
-    setObjectName(QStringLiteral("frmAreaManage"));
-    buildUi();
+    wireUp();
     // An old database lacks the town column: it is added, and the towns are fetched a moment later.
     if (!m_store.hasTownColumn()) {
         const Status s = m_store.addTownColumn();
@@ -80,134 +58,15 @@ RegionManagerDialog::RegionManagerDialog(QWidget* parent, bool autoSync) : QDial
 
 RegionManagerDialog::~RegionManagerDialog() = default;
 
-void RegionManagerDialog::buildUi()
+void RegionManagerDialog::wireUp()
 {
-    setWindowTitle(tr("青隼软件-省市镇区管理"));
-    auto* root = new QVBoxLayout(this);
-    auto* title = new QLabel(tr("【省市镇区】管理"), this);
-    title->setObjectName(QStringLiteral("lbTitle"));
-    QFont f = title->font();
-    f.setBold(true);
+    ui->setupUi(this);
+    // The title stands out from the system font, whatever its size.
+    QFont f = ui->lbTitle->font();
     f.setPointSize(f.pointSize() + 3);
-    title->setFont(f);
-    root->addWidget(title);
-
-    auto* lists = new QHBoxLayout;
-    auto* provBox = new QVBoxLayout;
-    provBox->addWidget(new QLabel(tr("省(直辖市)"), this));
-    m_lstProv = listBox(QStringLiteral("lstProv"), this);
-    provBox->addWidget(m_lstProv);
-    lists->addLayout(provBox, 1);
-
-    auto* cityBox = new QVBoxLayout;
-    m_lbProvTitle = new QLabel(tr("未选中省(直辖市)"), this);
-    m_lbProvTitle->setObjectName(QStringLiteral("lbProvTitle1"));
-    cityBox->addWidget(m_lbProvTitle);
-    m_lstCity = listBox(QStringLiteral("lstCity"), this);
-    cityBox->addWidget(m_lstCity);
-    auto* cityLinks = new QHBoxLayout;
-    cityLinks->addWidget(linkButton(QStringLiteral("lbAddCity"), tr("[增加]"), this));
-    cityLinks->addWidget(linkButton(QStringLiteral("lbEditCity"), tr("[修改]"), this));
-    cityLinks->addWidget(linkButton(QStringLiteral("lbDelCity"), tr("[删除]"), this));
-    cityLinks->addStretch();
-    cityBox->addLayout(cityLinks);
-    lists->addLayout(cityBox, 1);
-
+    ui->lbTitle->setFont(f);
     // The separator between the lists; double-clicked while the window is maximised it shows the hidden tools.
-    m_panel2 = new QFrame(this);
-    m_panel2->setObjectName(QStringLiteral("Panel2"));
-    m_panel2->setFrameShape(QFrame::VLine);
-    m_panel2->setMinimumWidth(6);
-    m_panel2->installEventFilter(this);
-    lists->addWidget(m_panel2);
-
-    auto* townBox = new QVBoxLayout;
-    m_lbCityTitle = new QLabel(tr("未选中城市"), this);
-    m_lbCityTitle->setObjectName(QStringLiteral("lbCityTitle1"));
-    townBox->addWidget(m_lbCityTitle);
-    m_lstTown = listBox(QStringLiteral("lstTown"), this);
-    townBox->addWidget(m_lstTown);
-    auto* townLinks = new QHBoxLayout;
-    townLinks->addWidget(linkButton(QStringLiteral("lbAddTown"), tr("[增加]"), this));
-    townLinks->addWidget(linkButton(QStringLiteral("lbEditTown"), tr("[修改]"), this));
-    townLinks->addWidget(linkButton(QStringLiteral("lbDelTown"), tr("[删除]"), this));
-    townLinks->addStretch();
-    townBox->addLayout(townLinks);
-    lists->addLayout(townBox, 2);
-    root->addLayout(lists, 1);
-
-    auto* bottom = new QHBoxLayout;
-    auto* centre = linkButton(QStringLiteral("Label5"), tr("进入青隼[省、市、区县共建中心]>>"), this);
-    bottom->addWidget(centre);
-    bottom->addStretch();
-    m_ckClearOld = new QCheckBox(tr("同步前清除已有省市区"), this);
-    m_ckClearOld->setObjectName(QStringLiteral("ckClearOldBefore"));
-    bottom->addWidget(m_ckClearOld);
-    m_btSync = new QPushButton(tr("同步青隼官方省市区数据"), this);
-    m_btSync->setObjectName(QStringLiteral("btSyncNetBase"));
-    bottom->addWidget(m_btSync);
-    auto* close = new QPushButton(tr("关闭"), this);
-    close->setObjectName(QStringLiteral("Button2"));
-    bottom->addWidget(close);
-    root->addLayout(bottom);
-
-    // Hidden tools.
-    m_tools = new QGroupBox(this);
-    m_tools->setObjectName(QStringLiteral("GroupBox1"));
-    m_tools->setVisible(false);
-    auto* tools = new QVBoxLayout(m_tools);
-    auto* exportRow = new QHBoxLayout;
-    exportRow->addWidget(linkButton(QStringLiteral("lbExportExcel"), tr("导出原始数据："), m_tools));
-    exportRow->addStretch();
-    auto* hide = new QPushButton(tr("关闭"), m_tools);
-    hide->setObjectName(QStringLiteral("btClose"));
-    exportRow->addWidget(hide);
-    tools->addLayout(exportRow);
-    auto* cleaner = new QHBoxLayout;
-    m_memoText = new QPlainTextEdit(m_tools);
-    m_memoText->setObjectName(QStringLiteral("MemoText"));
-    cleaner->addWidget(m_memoText, 2);
-    auto* rules = new QVBoxLayout;
-    m_lstChar1 = listBox(QStringLiteral("lstChar1"), m_tools);
-    m_lstChar2 = listBox(QStringLiteral("lstChar2"), m_tools);
-    m_lstChar1->addItems({tr("县"), tr("区"), tr("市"), tr("旗"), tr("盟"), tr("来源于*")});
-    m_lstChar2->addItems({tr("县,"), tr("区,"), tr("市,"), tr("旗,"), tr("盟,"), QString()});
-    auto* ruleLists = new QHBoxLayout;
-    ruleLists->addWidget(m_lstChar1);
-    ruleLists->addWidget(m_lstChar2);
-    rules->addLayout(ruleLists);
-    m_ckSpecial = new QCheckBox(tr("去特殊字符"), m_tools);
-    m_ckSpecial->setObjectName(QStringLiteral("ckSpecial"));
-    m_ckSpecial->setChecked(true);
-    m_ckEnter = new QCheckBox(tr("去回车换行"), m_tools);
-    m_ckEnter->setObjectName(QStringLiteral("ckEnter"));
-    m_ckEnter->setChecked(true);
-    m_ckBlank = new QCheckBox(tr("去空格"), m_tools);
-    m_ckBlank->setObjectName(QStringLiteral("ckBlank"));
-    m_ckBlank->setChecked(true);
-    rules->addWidget(m_ckSpecial);
-    rules->addWidget(m_ckEnter);
-    rules->addWidget(m_ckBlank);
-    auto* paste = new QPushButton(tr("粘贴"), m_tools);
-    paste->setObjectName(QStringLiteral("btPaste"));
-    auto* action = new QPushButton(tr("整理"), m_tools);
-    action->setObjectName(QStringLiteral("btAction"));
-    auto* copy = new QPushButton(tr("复制"), m_tools);
-    copy->setObjectName(QStringLiteral("btCopy"));
-    rules->addWidget(paste);
-    rules->addWidget(action);
-    rules->addWidget(copy);
-    cleaner->addLayout(rules, 1);
-    m_memoResult = new QPlainTextEdit(m_tools);
-    m_memoResult->setObjectName(QStringLiteral("MemoResult"));
-    cleaner->addWidget(m_memoResult, 2);
-    tools->addLayout(cleaner);
-    root->addWidget(m_tools);
-
-    m_status = new QStatusBar(this);
-    m_status->setObjectName(QStringLiteral("StatusBar1"));
-    m_status->setSizeGripEnabled(false);
-    root->addWidget(m_status);
+    ui->Panel2->installEventFilter(this);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -215,42 +74,34 @@ void RegionManagerDialog::buildUi()
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { syncFromSite(); });
 
-    connect(m_lstProv, &QListWidget::currentItemChanged, this, [this] { provinceChanged(); });
-    connect(m_lstCity, &QListWidget::currentItemChanged, this, [this] { cityChanged(); });
-    connect(findChild<QPushButton*>(QStringLiteral("lbAddCity")), &QPushButton::clicked, this,
-            &RegionManagerDialog::addCities);
-    connect(findChild<QPushButton*>(QStringLiteral("lbEditCity")), &QPushButton::clicked, this,
-            &RegionManagerDialog::editCity);
-    connect(findChild<QPushButton*>(QStringLiteral("lbDelCity")), &QPushButton::clicked, this,
-            &RegionManagerDialog::deleteCity);
-    connect(findChild<QPushButton*>(QStringLiteral("lbAddTown")), &QPushButton::clicked, this,
-            &RegionManagerDialog::addTowns);
-    connect(findChild<QPushButton*>(QStringLiteral("lbEditTown")), &QPushButton::clicked, this,
-            &RegionManagerDialog::editTown);
-    connect(findChild<QPushButton*>(QStringLiteral("lbDelTown")), &QPushButton::clicked, this,
-            &RegionManagerDialog::deleteTown);
-    connect(centre, &QPushButton::clicked, this, [this] {
+    connect(ui->lstProv, &QListWidget::currentItemChanged, this, [this] { provinceChanged(); });
+    connect(ui->lstCity, &QListWidget::currentItemChanged, this, [this] { cityChanged(); });
+    connect(ui->lbAddCity, &QPushButton::clicked, this, &RegionManagerDialog::addCities);
+    connect(ui->lbEditCity, &QPushButton::clicked, this, &RegionManagerDialog::editCity);
+    connect(ui->lbDelCity, &QPushButton::clicked, this, &RegionManagerDialog::deleteCity);
+    connect(ui->lbAddTown, &QPushButton::clicked, this, &RegionManagerDialog::addTowns);
+    connect(ui->lbEditTown, &QPushButton::clicked, this, &RegionManagerDialog::editTown);
+    connect(ui->lbDelTown, &QPushButton::clicked, this, &RegionManagerDialog::deleteTown);
+    connect(ui->Label5, &QPushButton::clicked, this, [this] {
         if (m_openSitePage)
             m_openSitePage(QStringLiteral("/kdd/areabuild.htm"));
     });
-    connect(m_btSync, &QPushButton::clicked, this, [this] { syncFromSite(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(findChild<QPushButton*>(QStringLiteral("lbExportExcel")), &QPushButton::clicked, this,
-            &RegionManagerDialog::exportXml);
-    connect(hide, &QPushButton::clicked, m_tools, &QWidget::hide);
-    connect(paste, &QPushButton::clicked, this, [this] {
-        m_memoText->setPlainText(QApplication::clipboard()->text());
+    connect(ui->btSyncNetBase, &QPushButton::clicked, this, [this] { syncFromSite(); });
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->lbExportExcel, &QPushButton::clicked, this, &RegionManagerDialog::exportXml);
+    connect(ui->btClose, &QPushButton::clicked, ui->GroupBox1, &QWidget::hide);
+    connect(ui->btPaste, &QPushButton::clicked, this, [this] {
+        ui->MemoText->setPlainText(QApplication::clipboard()->text());
         cleanText();
     });
-    connect(action, &QPushButton::clicked, this, &RegionManagerDialog::cleanText);
-    connect(copy, &QPushButton::clicked, this,
-            [this] { QApplication::clipboard()->setText(m_memoResult->toPlainText()); });
+    connect(ui->btAction, &QPushButton::clicked, this, &RegionManagerDialog::cleanText);
+    connect(ui->btCopy, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(ui->MemoResult->toPlainText()); });
 
     if (m_autoSync) {
         setMouseTracking(true);
         installEventFilter(this);
     }
-    resize(820, 560);
 }
 
 void RegionManagerDialog::showEvent(QShowEvent* event)
@@ -264,8 +115,8 @@ void RegionManagerDialog::showEvent(QShowEvent* event)
 
 bool RegionManagerDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_panel2 && event->type() == QEvent::MouseButtonDblClick && isMaximized())
-        m_tools->setVisible(true);
+    if (watched == ui->Panel2 && event->type() == QEvent::MouseButtonDblClick && isMaximized())
+        ui->GroupBox1->setVisible(true);
     if (watched == this && event->type() == QEvent::MouseMove && m_autoSync && !m_autoSyncStarted) {
         m_autoSyncStarted = true;
         QTimer::singleShot(0, this, [this] { syncFromSite(); });
@@ -275,7 +126,7 @@ bool RegionManagerDialog::eventFilter(QObject* watched, QEvent* event)
 
 void RegionManagerDialog::setStatus(const QString& text)
 {
-    m_status->showMessage(text);
+    ui->StatusBar1->showMessage(text);
 }
 
 void RegionManagerDialog::message(const QString& text, const QString& caption)
@@ -295,47 +146,47 @@ QString RegionManagerDialog::askValue(const QString& tip, const QString& default
 
 QString RegionManagerDialog::currentProvince() const
 {
-    return selectedText(m_lstProv);
+    return selectedText(ui->lstProv);
 }
 
 QString RegionManagerDialog::currentCity() const
 {
-    return selectedText(m_lstCity);
+    return selectedText(ui->lstCity);
 }
 
 QString RegionManagerDialog::currentTown() const
 {
-    return selectedText(m_lstTown);
+    return selectedText(ui->lstTown);
 }
 
 void RegionManagerDialog::reloadProvinces()
 {
     const QString keep = currentProvince();
-    const QSignalBlocker block(m_lstProv);
-    m_lstProv->clear();
-    m_lstProv->addItems(m_store.loadProvinces());
-    selectText(m_lstProv, keep);
+    const QSignalBlocker block(ui->lstProv);
+    ui->lstProv->clear();
+    ui->lstProv->addItems(m_store.loadProvinces());
+    selectText(ui->lstProv, keep);
     provinceChanged();
 }
 
 void RegionManagerDialog::provinceChanged()
 {
-    m_lbProvTitle->setText(tr("未选中省(直辖市)"));
-    m_lbCityTitle->setText(tr("未选中城市"));
+    ui->lbProvTitle1->setText(tr("未选中省(直辖市)"));
+    ui->lbCityTitle1->setText(tr("未选中城市"));
     reloadCities();
     if (!currentProvince().isEmpty())
-        m_lbProvTitle->setText(currentProvince() + QLatin1Char('\\'));
+        ui->lbProvTitle1->setText(currentProvince() + QLatin1Char('\\'));
 }
 
 void RegionManagerDialog::reloadCities(const QString& selectCity)
 {
     {
-        const QSignalBlocker block(m_lstCity);
-        m_lstCity->clear();
+        const QSignalBlocker block(ui->lstCity);
+        ui->lstCity->clear();
         const QString p = currentProvince();
         if (!p.isEmpty())
-            m_lstCity->addItems(m_store.citiesOfProvince(p));
-        selectText(m_lstCity, selectCity);
+            ui->lstCity->addItems(m_store.citiesOfProvince(p));
+        selectText(ui->lstCity, selectCity);
     }
     cityChanged();
 }
@@ -343,22 +194,22 @@ void RegionManagerDialog::reloadCities(const QString& selectCity)
 void RegionManagerDialog::cityChanged()
 {
     const QString c = currentCity();
-    m_lbCityTitle->setText(c.isEmpty() ? tr("未选中城市") : c + QLatin1Char('\\'));
+    ui->lbCityTitle1->setText(c.isEmpty() ? tr("未选中城市") : c + QLatin1Char('\\'));
     reloadTowns();
 }
 
 void RegionManagerDialog::reloadTowns(const QString& selectTown)
 {
-    m_lstTown->clear();
+    ui->lstTown->clear();
     const QString p = currentProvince();
     const QString c = currentCity();
     // The manager adds the town column itself when it opens, so it reads the list without the upgrade question.
     if (!p.isEmpty() && !c.isEmpty()) {
         QStringList towns = m_store.townsByProvAndCity(p, c).valueOr({});
         RegionStore::sortChinese(towns);
-        m_lstTown->addItems(towns);
+        ui->lstTown->addItems(towns);
     }
-    selectText(m_lstTown, selectTown);
+    selectText(ui->lstTown, selectTown);
 }
 
 void RegionManagerDialog::addCities()
@@ -464,8 +315,8 @@ void RegionManagerDialog::editTown()
         return;
     }
     if (town.isEmpty()) {
-        message(m_lstTown->count() == 0 ? tr("请先选中要修改的区县镇及所在的城市和省级!")
-                                        : tr("请先选中要修改的区县镇!"));
+        message(ui->lstTown->count() == 0 ? tr("请先选中要修改的区县镇及所在的城市和省级!")
+                                          : tr("请先选中要修改的区县镇!"));
         return;
     }
     const QString answer = askValue(tr("输入新的区县镇【") + town + tr("】的新名字："), town);
@@ -494,8 +345,8 @@ void RegionManagerDialog::deleteTown()
 
 bool RegionManagerDialog::syncFromSite()
 {
-    m_btSync->setText(tr("正在同步,请稍后.."));
-    m_btSync->setEnabled(false);
+    ui->btSyncNetBase->setText(tr("正在同步,请稍后.."));
+    ui->btSyncNetBase->setEnabled(false);
     setStatus(tr("正在准备同步.."));
     message(tr("三级省市镇区同步操作需要连接互联网进行：") + QStringLiteral("\n\n") +
             tr("本机如有安装防护软件,请先暂停网盾、软件管家等防火墙(或将青隼软件文件夹加入到防护软件的白名单/排除)。") +
@@ -540,8 +391,8 @@ bool RegionManagerDialog::syncFromSite()
     } else if (!error.isEmpty()) {
         message(tr("同步失败:") + error);
     }
-    m_btSync->setText(tr("同步青隼官方省市镇区数据"));
-    m_btSync->setEnabled(true);
+    ui->btSyncNetBase->setText(tr("同步青隼官方省市镇区数据"));
+    ui->btSyncNetBase->setEnabled(true);
     if (applied) {
         message(tr("恭喜,同步青隼官方网站[") + ServiceSite::host() + tr("]省市镇区数据成功了!"));
         accept();
@@ -558,7 +409,7 @@ bool RegionManagerDialog::syncFromFile(const QString& path)
         return false;
     }
     QString lastProvince;
-    const Status s = m_store.applyExchange(data.value(), m_ckClearOld->isChecked(), [&](const QString& line) {
+    const Status s = m_store.applyExchange(data.value(), ui->ckClearOldBefore->isChecked(), [&](const QString& line) {
         setStatus(line);
         const QString province = line.section(QLatin1Char('-'), 0, 0);
         if (province != lastProvince) {
@@ -591,29 +442,29 @@ bool RegionManagerDialog::exportXml()
 
 void RegionManagerDialog::cleanText()
 {
-    QString text = m_memoText->toPlainText().trimmed();
-    if (m_ckSpecial->isChecked()) {
-        for (int i = 0; i < m_lstChar1->count(); ++i) {
-            const QString from = m_lstChar1->item(i)->text();
+    QString text = ui->MemoText->toPlainText().trimmed();
+    if (ui->ckSpecial->isChecked()) {
+        for (int i = 0; i < ui->lstChar1->count(); ++i) {
+            const QString from = ui->lstChar1->item(i)->text();
             if (from.endsWith(QLatin1Char('*'))) {
                 const QString cut = from.chopped(1);
                 const qsizetype at = cut.isEmpty() ? -1 : text.indexOf(cut);
                 if (at >= 0)
                     text = text.left(at).trimmed();
             } else if (!from.isEmpty()) {
-                text.replace(from, i < m_lstChar2->count() ? m_lstChar2->item(i)->text() : QString());
+                text.replace(from, i < ui->lstChar2->count() ? ui->lstChar2->item(i)->text() : QString());
             }
         }
     }
-    if (m_ckEnter->isChecked()) {
+    if (ui->ckEnter->isChecked()) {
         text.remove(QLatin1Char('\r'));
         text.remove(QLatin1Char('\n'));
     }
-    if (m_ckBlank->isChecked()) {
+    if (ui->ckBlank->isChecked()) {
         text.remove(QLatin1Char(' '));
         text.remove(QLatin1Char(' '));
     }
-    m_memoResult->setPlainText(text);
+    ui->MemoResult->setPlainText(text);
 }
 
 } // namespace qsn

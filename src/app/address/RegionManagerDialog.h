@@ -5,16 +5,13 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
-class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
-class QStatusBar;
 class QTimer;
+
+namespace Ui {
+class RegionManagerDialog;
+}
 
 namespace qsn {
 
@@ -58,7 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildUi();
+    void wireUp();
     void provinceChanged();
     void cityChanged();
     void reloadCities(const QString& selectCity = {});
@@ -68,29 +65,12 @@ private:
     bool ask(const QString& text, const QString& caption);
     QString askValue(const QString& tip, const QString& defaultValue);
 
+    std::unique_ptr<Ui::RegionManagerDialog> ui;
     RegionStore m_store;
     bool m_autoSync = false;
     bool m_autoSyncStarted = false;
     std::function<void(const QString&)> m_openSitePage;
-
-    QListWidget* m_lstProv = nullptr;
-    QListWidget* m_lstCity = nullptr;
-    QListWidget* m_lstTown = nullptr;
-    QLabel* m_lbProvTitle = nullptr;
-    QLabel* m_lbCityTitle = nullptr;
-    QPushButton* m_btSync = nullptr;
-    QCheckBox* m_ckClearOld = nullptr;
-    QStatusBar* m_status = nullptr;
-    QTimer* m_timer = nullptr;
-    QFrame* m_panel2 = nullptr;
-    QGroupBox* m_tools = nullptr;
-    QPlainTextEdit* m_memoText = nullptr;
-    QPlainTextEdit* m_memoResult = nullptr;
-    QCheckBox* m_ckSpecial = nullptr;
-    QCheckBox* m_ckEnter = nullptr;
-    QCheckBox* m_ckBlank = nullptr;
-    QListWidget* m_lstChar1 = nullptr;
-    QListWidget* m_lstChar2 = nullptr;
+    QTimer* m_timer = nullptr; // fetches the towns a moment after an old database got its town column
 };
 
 } // namespace qsn

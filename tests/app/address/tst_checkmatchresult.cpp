@@ -116,6 +116,42 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog.isNull());
     }
 
+    // As a user does it: a click on a destination cell opens the editor there with the focus, the arrow key picks
+    // the next region candidate of the address, and the pick is stored and shown at once.
+    void clickAndArrowKeyStoreACandidate()
+    {
+        QVERIFY(
+            runSql(Database::connection(), u"INSERT INTO ReceiverList (全称, 大头笔) VALUES ('丙', '湖南')"_s).ok());
+        const QString id = scalar(Database::connection(), u"SELECT max(ID) FROM ReceiverList"_s).value().toString();
+        std::unique_ptr<MatchResultDialog> dialog(new MatchResultDialog);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->AddtoStringGrid(id, u"湖南"_s, u"广东省深圳市南山区科技园1号"_s);
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QTableWidget* grid = dialog->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 2)).center());
+
+        auto* editor = dialog->findChild<QComboBox*>(u"cbSelect"_s);
+        QVERIFY(editor->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus == editor || editor->isAncestorOf(focus));
+        QCOMPARE(editor->currentText(), u"湖南"_s);
+        QVERIFY(editor->count() > 2);
+        const QString candidate = editor->itemText(1);
+        QVERIFY(candidate.startsWith(u"广东"_s));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(grid->item(0, 2)->text(), candidate);
+        QCOMPARE(scalar(Database::connection(), u"SELECT 大头笔 FROM ReceiverList WHERE ID=:id"_s, {{u":id"_s, id}})
+                     .value()
+                     .toString(),
+                 candidate);
+        QCOMPARE(dialog->findChild<QStatusBar*>(u"StatusBar1"_s)->findChildren<QLabel*>().first()->text(),
+                 u"已保存大头笔-"_s + candidate);
+    }
+
     // The 大头笔 column holds 50 characters: the editor takes no more as the user types, and the cell keeps what
     // is stored.
     void destinationIsLimitedTo50Characters()

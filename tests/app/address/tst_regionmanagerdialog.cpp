@@ -64,7 +64,7 @@ const QByteArray kSmallFile = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<eart
 
 } // namespace
 
-class TstAreaManage : public QObject
+class TstRegionManagerDialog : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -353,5 +353,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstAreaManage)
-#include "tst_areamanage.moc"
+QTEST_MAIN(TstRegionManagerDialog)
+#include "tst_regionmanagerdialog.moc"

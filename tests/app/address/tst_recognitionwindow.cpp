@@ -36,7 +36,7 @@ void setServiceSite(const QString& address)
 
 } // namespace
 
-class TstMatchAddr : public QObject
+class TstRecognitionWindow : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -392,5 +392,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstMatchAddr)
-#include "tst_matchaddr.moc"
+QTEST_MAIN(TstRecognitionWindow)
+#include "tst_recognitionwindow.moc"

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 using namespace qsn;
 using namespace qsn::test;
 
-class TstCheckMatchResult : public QObject
+class TstMatchResultDialog : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHome> m_home;
@@ -189,5 +189,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstCheckMatchResult)
-#include "tst_checkmatchresult.moc"
+QTEST_MAIN(TstMatchResultDialog)
+#include "tst_matchresultdialog.moc"

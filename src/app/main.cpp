@@ -3,6 +3,7 @@
 #include "app/print/PrintService.h"
 #include "app/shell/AppStart.h"
 #include "app/shell/MainWindow.h"
+#include "core/print/FontMap.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -61,8 +62,8 @@ int main(int argc, char* argv[])
     try {
         if (!mainWindow.startUp() || mainWindow.terminating())
             return 1;
-        // What the first paint does not need comes right after it: the recognition form (it lives from then to the
-        // end of the program) with the region table, the printers, and the waybill form.
+        // What the first paint does not need comes right after it: the print fonts, the recognition form (it lives
+        // from then to the end of the program) with the region table, the printers, and the waybill form.
         new AfterFirstPaint(&mainWindow, [&mainWindow, exitWhenShown] {
             if (exitWhenShown) {
                 mainWindow.close();
@@ -70,6 +71,9 @@ int main(int argc, char* argv[])
                 return;
             }
             try {
+                // The stand-ins for the fonts waybills name (宋体, 黑体 …) matter from the first form on, not for
+                // the main window's own texts.
+                qsn::FontMap::install();
                 qsn::installAddressCommands(mainWindow);
                 mainWindow.finishStartUp();
                 // The waybill form opens at once, unless the login panel covers the window.

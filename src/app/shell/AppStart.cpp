@@ -4,7 +4,6 @@
 #include "core/common/Clock.h"
 #include "core/common/TextUtil.h"
 #include "app/common/WidgetPrompter.h"
-#include "core/print/FontMap.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -23,7 +22,6 @@ void prepareApplication()
         QCoreApplication::installTranslator(&qtTexts);
     QApplication::setApplicationName(QStringLiteral("青隼快递打印"));
     QApplication::setOrganizationName(QStringLiteral("QingSun"));
-    FontMap::install();
     static WidgetPrompter prompter;
     Prompter::install(&prompter);
     static DesktopUrlOpener opener;

@@ -185,18 +185,6 @@ void MainWindow::buildUi()
     m_cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
     m_cbPrinters->hide();
 
-    // Login panel; it covers the window while a password is required.
-    m_panelLogin = new LoginPanel(this);
-    connect(m_panelLogin, &LoginPanel::loggedIn, this, [this](const QString& user) {
-        m_services.setCurrentUser(user);
-        unlockAfterLogin();
-    });
-    connect(m_panelLogin, &LoginPanel::exitRequested, this, [this] {
-        // Nothing was typed behind the panel: close without questions.
-        close();
-        terminateApp(QStringLiteral("Quit!"));
-    });
-    m_panelLogin->hide();
 
     auto* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
@@ -556,19 +544,20 @@ bool MainWindow::startUp()
 void MainWindow::afterShow()
 {
     if (m_options.needPassword) {
+        LoginPanel* panel = loginPanel();
         placeLoginPanel();
-        m_panelLogin->show();
-        m_panelLogin->raise();
+        panel->show();
+        panel->raise();
         for (const QString& name : kLockedMenus) {
             if (QAction* a = action(name))
                 a->setEnabled(false);
         }
         centralWidget()->setEnabled(false);
         m_toolBar->setEnabled(false);
-        m_panelLogin->setEnabled(true);
+        panel->setEnabled(true);
         closeAllDocuments();
-        m_panelLogin->loadUser();
-    } else {
+        panel->loadUser();
+    } else if (m_panelLogin) {
         m_panelLogin->hide();
     }
 }
@@ -613,7 +602,8 @@ void MainWindow::unlockAfterLogin()
     }
     centralWidget()->setEnabled(true);
     m_toolBar->setEnabled(true);
-    m_panelLogin->hide();
+    if (m_panelLogin)
+        m_panelLogin->hide();
     // As at an unlocked start, the waybill form opens at once.
     if (!m_terminating)
         openWaybillForm();
@@ -621,7 +611,27 @@ void MainWindow::unlockAfterLogin()
 
 bool MainWindow::isLocked() const
 {
-    return m_panelLogin->isVisible();
+    return m_panelLogin && m_panelLogin->isVisible();
+}
+
+LoginPanel* MainWindow::loginPanel()
+{
+    // Made when a password is first asked for: most shops never set one, and its edit boxes cost the start a
+    // few milliseconds.
+    if (!m_panelLogin) {
+        m_panelLogin = new LoginPanel(this);
+        connect(m_panelLogin, &LoginPanel::loggedIn, this, [this](const QString& user) {
+            m_services.setCurrentUser(user);
+            unlockAfterLogin();
+        });
+        connect(m_panelLogin, &LoginPanel::exitRequested, this, [this] {
+            // Nothing was typed behind the panel: close without questions.
+            close();
+            terminateApp(QStringLiteral("Quit!"));
+        });
+        m_panelLogin->hide();
+    }
+    return m_panelLogin;
 }
 
 void MainWindow::changePassword()
@@ -820,7 +830,7 @@ void MainWindow::openWaybillForm()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    if (m_panelLogin->isVisible())
+    if (isLocked())
         return;
     if (documentWindow()) {
         m_services.alert(tr("请先关闭打开的单据！"), tr("提示"));
@@ -868,7 +878,7 @@ void MainWindow::timerSystemTick()
     ++m_tickCount;
     if (m_tickCount >= 65531)
         m_tickCount = 0;
-    if (m_panelLogin->isVisible() && documentWindow())
+    if (isLocked() && documentWindow())
         closeAllDocuments();
     if (m_tickCount > 2 && !m_probeCreated) {
         m_probeCreated = true;
@@ -1074,7 +1084,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (m_panelLogin->isVisible())
+    if (isLocked())
         placeLoginPanel();
 }
 

@@ -155,6 +155,7 @@ private:
     void fillOnlineLabel();
     void showBackground();
     void fillPrinterList();
+    LoginPanel* loginPanel();
     void placeLoginPanel();
     void updateCommandAvailability(const QString& name);
     bool remembersFace(const QObject* object) const;

@@ -1,4 +1,5 @@
 #include "core/online/SafeUnzip.h"
+#include "core/sheets/FormatLibraries.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,6 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
-#include <zip.h>
 
 #include <memory>
 
@@ -16,11 +16,11 @@ namespace {
 
 struct ZipCloser
 {
-    void operator()(zip_t* z) const { zip_discard(z); }
+    void operator()(zip_t* z) const { formats().zip_discard(z); }
 };
 struct EntryCloser
 {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
+    void operator()(zip_file_t* f) const { formats().zip_fclose(f); }
 };
 
 // Names stored by Windows tools are often GBK without the UTF-8 flag; valid UTF-8 is taken as it is.
@@ -39,7 +39,7 @@ bool isSymlink(zip_t* z, zip_uint64_t index)
 {
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0)
+    if (formats().zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0)
         return false;
     if (opsys != ZIP_OPSYS_UNIX)
         return false;
@@ -49,7 +49,7 @@ bool isSymlink(zip_t* z, zip_uint64_t index)
 
 QString zipError(zip_t* z)
 {
-    return QString::fromLocal8Bit(zip_strerror(z));
+    return QString::fromLocal8Bit(formats().zip_strerror(z));
 }
 
 struct Entry
@@ -88,16 +88,19 @@ QString SafeUnzip::nameProblem(const QString& name)
 Result<SafeUnzip::Outcome> SafeUnzip::extract(const QString& archive, const QString& folder, const Limits& limits)
 {
     using R = Result<Outcome>;
+    QString moduleError;
+    if (!formatLibraries(&moduleError))
+        return R::failure(moduleError);
     int code = 0;
-    std::unique_ptr<zip_t, ZipCloser> z(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code));
+    std::unique_ptr<zip_t, ZipCloser> z(formats().zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code));
     if (!z) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        formats().zip_error_init_with_code(&error, code);
+        const QString text = QString::fromLocal8Bit(formats().zip_error_strerror(&error));
+        formats().zip_error_fini(&error);
         return R::failure(QStringLiteral("不是有效的压缩包（%1）").arg(text));
     }
-    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    const zip_int64_t count = formats().zip_get_num_entries(z.get(), 0);
     if (count < 0)
         return R::failure(QStringLiteral("读取压缩包失败（%1）").arg(zipError(z.get())));
     if (count > limits.maxEntries)
@@ -114,7 +117,7 @@ Result<SafeUnzip::Outcome> SafeUnzip::extract(const QString& archive, const QStr
     QList<Entry> entries;
     qint64 declared = 0;
     for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
-        const char* raw = zip_get_name(z.get(), i, ZIP_FL_ENC_RAW);
+        const char* raw = formats().zip_get_name(z.get(), i, ZIP_FL_ENC_RAW);
         if (!raw)
             return R::failure(QStringLiteral("读取压缩包失败（%1）").arg(zipError(z.get())));
         Entry e;
@@ -124,8 +127,8 @@ Result<SafeUnzip::Outcome> SafeUnzip::extract(const QString& archive, const QStr
         if (problem.isEmpty() && isSymlink(z.get(), i))
             problem = QStringLiteral("符号链接");
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (problem.isEmpty() && zip_stat_index(z.get(), i, 0, &st) != 0)
+        formats().zip_stat_init(&st);
+        if (problem.isEmpty() && formats().zip_stat_index(z.get(), i, 0, &st) != 0)
             problem = QStringLiteral("无法读取");
         if (problem.isEmpty() && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             problem = QStringLiteral("已加密");
@@ -174,7 +177,7 @@ Result<SafeUnzip::Outcome> SafeUnzip::extract(const QString& archive, const QStr
             outcome.refused << e.name + QStringLiteral("：目标已存在且不是普通文件");
             continue;
         }
-        std::unique_ptr<zip_file_t, EntryCloser> in(zip_fopen_index(z.get(), e.index, 0));
+        std::unique_ptr<zip_file_t, EntryCloser> in(formats().zip_fopen_index(z.get(), e.index, 0));
         if (!in) {
             outcome.refused << e.name + QStringLiteral("：") + zipError(z.get());
             continue;
@@ -188,7 +191,7 @@ Result<SafeUnzip::Outcome> SafeUnzip::extract(const QString& archive, const QStr
         qint64 entryBytes = 0;
         bool readFailed = false;
         for (;;) {
-            const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
+            const zip_int64_t n = formats().zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
             if (n < 0) {
                 readFailed = true;
                 break;

@@ -1,4 +1,5 @@
 #include "core/sheets/TableFileWriter.h"
+#include "core/sheets/FormatLibraries.h"
 
 #include "core/common/TextWidth.h"
 
@@ -8,7 +9,6 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,6 +99,9 @@ public:
     {
         // Written beside the target and renamed over it at the end, so that a failed or cancelled export leaves
         // nothing half-written under the chosen name.
+        QString moduleError;
+        if (!formatLibraries(&moduleError))
+            return Status::failure(writeError(m_fileName, moduleError));
         m_partName = m_fileName + QStringLiteral(".part");
         QFile::remove(m_partName);
         const QByteArray path = QFile::encodeName(m_partName);
@@ -106,15 +109,15 @@ public:
         lxw_workbook_options options = {};
         options.constant_memory = LXW_TRUE; // rows go straight to disk
         options.tmpdir = const_cast<char*>(tmp.constData());
-        m_book = workbook_new_opt(path.constData(), &options);
+        m_book = formats().workbook_new_opt(path.constData(), &options);
         if (!m_book)
             return Status::failure(writeError(m_fileName, QStringLiteral("无法创建工作簿")));
-        m_head = workbook_add_format(m_book);
-        format_set_bold(m_head);
-        format_set_font_size(m_head, 9);
-        m_cell = workbook_add_format(m_book);
-        format_set_font_size(m_cell, 9);
-        format_set_num_format(m_cell, "@");
+        m_head = formats().workbook_add_format(m_book);
+        formats().format_set_bold(m_head);
+        formats().format_set_font_size(m_head, 9);
+        m_cell = formats().workbook_add_format(m_book);
+        formats().format_set_font_size(m_cell, 9);
+        formats().format_set_num_format(m_cell, "@");
         return {};
     }
     Status addRow(const QStringList& values) override
@@ -133,10 +136,10 @@ public:
                 return s;
         }
         lxw_workbook* book = std::exchange(m_book, nullptr);
-        const lxw_error e = workbook_close(book);
+        const lxw_error e = formats().workbook_close(book);
         if (e != LXW_NO_ERROR) {
             QFile::remove(m_partName);
-            return Status::failure(writeError(m_fileName, QString::fromUtf8(lxw_strerror(e))));
+            return Status::failure(writeError(m_fileName, QString::fromUtf8(formats().lxw_strerror(e))));
         }
         if (std::rename(QFile::encodeName(m_partName).constData(), QFile::encodeName(m_fileName).constData()) != 0) {
             QFile::remove(m_partName);
@@ -148,7 +151,7 @@ public:
     {
         if (!m_book)
             return;
-        workbook_close(std::exchange(m_book, nullptr));
+        formats().workbook_close(std::exchange(m_book, nullptr));
         QFile::remove(m_partName);
     }
 
@@ -177,13 +180,13 @@ private:
         ++m_sheets;
         const QString name = m_sheets == 1 ? m_sheetName.left(31)
                                            : m_sheetName.left(24) + QStringLiteral(" (%1)").arg(m_sheets);
-        m_sheet = workbook_add_worksheet(m_book, name.toUtf8().constData());
+        m_sheet = formats().workbook_add_worksheet(m_book, name.toUtf8().constData());
         if (!m_sheet)
             return Status::failure(writeError(m_fileName, QStringLiteral("无法添加工作表")));
         for (int c = 0; c < m_titles.size(); ++c)
-            worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), m_widths.at(c) + 2, m_cell);
+            formats().worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), m_widths.at(c) + 2, m_cell);
         for (int c = 0; c < m_titles.size(); ++c)
-            worksheet_write_string(m_sheet, 0, lxw_col_t(c), m_titles.at(c).toUtf8().constData(), m_head);
+            formats().worksheet_write_string(m_sheet, 0, lxw_col_t(c), m_titles.at(c).toUtf8().constData(), m_head);
         m_row = 0;
         return {};
     }
@@ -198,9 +201,9 @@ private:
             const QString v = c < values.size() ? values.at(c) : QString();
             if (v.isEmpty())
                 continue;
-            const lxw_error e = worksheet_write_string(m_sheet, lxw_row_t(m_row), lxw_col_t(c), v.toUtf8().constData(), m_cell);
+            const lxw_error e = formats().worksheet_write_string(m_sheet, lxw_row_t(m_row), lxw_col_t(c), v.toUtf8().constData(), m_cell);
             if (e != LXW_NO_ERROR)
-                return Status::failure(writeError(m_fileName, QString::fromUtf8(lxw_strerror(e))));
+                return Status::failure(writeError(m_fileName, QString::fromUtf8(formats().lxw_strerror(e))));
         }
         return {};
     }

@@ -1,4 +1,5 @@
 #include "core/sheets/SheetFormats.h"
+#include "core/sheets/FormatLibraries.h"
 #include "core/sheets/SheetReader.h"
 
 #include <QFile>
@@ -6,7 +7,6 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include <zip.h>
 
 #include <memory>
 
@@ -40,7 +40,7 @@ QString tooBig(const QString& fileName, const QString& partName, zip_uint64_t si
 
 struct ZipCloser
 {
-    void operator()(zip_t* z) const { zip_discard(z); }
+    void operator()(zip_t* z) const { formats().zip_discard(z); }
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
@@ -54,8 +54,8 @@ public:
     {
         const QByteArray n = name.toUtf8();
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat(z, n.constData(), ZIP_FL_ENC_GUESS, &st) != 0) {
+        formats().zip_stat_init(&st);
+        if (formats().zip_stat(z, n.constData(), ZIP_FL_ENC_GUESS, &st) != 0) {
             m_state = PartState::Missing;
             return;
         }
@@ -67,10 +67,10 @@ public:
                 return;
             }
         }
-        m_file = zip_fopen(z, n.constData(), 0);
+        m_file = formats().zip_fopen(z, n.constData(), 0);
         if (!m_file) {
             m_state = PartState::Unreadable;
-            m_detail = QString::fromUtf8(zip_error_strerror(zip_get_error(z)));
+            m_detail = QString::fromUtf8(formats().zip_error_strerror(formats().zip_get_error(z)));
             return;
         }
         open(QIODevice::ReadOnly);
@@ -78,7 +78,7 @@ public:
     ~PartDevice() override
     {
         if (m_file)
-            zip_fclose(m_file);
+            formats().zip_fclose(m_file);
     }
     bool isSequential() const override { return true; }
     PartState state() const { return m_state; }
@@ -90,10 +90,10 @@ protected:
     {
         if (!m_file || m_state != PartState::Ok)
             return -1;
-        const zip_int64_t k = zip_fread(m_file, data, zip_uint64_t(maxSize));
+        const zip_int64_t k = formats().zip_fread(m_file, data, zip_uint64_t(maxSize));
         if (k < 0) {
             m_state = PartState::Unreadable;
-            m_detail = QString::fromUtf8(zip_error_strerror(zip_file_get_error(m_file)));
+            m_detail = QString::fromUtf8(formats().zip_error_strerror(formats().zip_file_get_error(m_file)));
             return -1;
         }
         m_read += zip_uint64_t(k);
@@ -221,15 +221,18 @@ struct Workbook
 Result<Workbook> openWorkbook(const QString& fileName)
 {
     Workbook wb;
+    QString moduleError;
+    if (!formatLibraries(&moduleError))
+        return Result<Workbook>::failure(moduleError);
     int err = 0;
-    wb.zip.reset(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &err));
+    wb.zip.reset(formats().zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &err));
     if (!wb.zip) {
         if (err == ZIP_ER_OPEN || err == ZIP_ER_NOENT)
             return Result<Workbook>::failure(QStringLiteral("无法打开文件“%1”").arg(fileName));
         zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
+        formats().zip_error_init_with_code(&ze, err);
+        const QString why = QString::fromUtf8(formats().zip_error_strerror(&ze));
+        formats().zip_error_fini(&ze);
         return Result<Workbook>::failure(damaged(fileName, why));
     }
     zip_t* z = wb.zip.get();

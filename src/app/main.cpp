@@ -3,9 +3,12 @@
 #include "app/print/PrintService.h"
 #include "app/shell/AppStart.h"
 #include "app/shell/MainWindow.h"
+#include "core/common/AppRoot.h"
 #include "core/print/FontMap.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -50,6 +53,15 @@ int main(int argc, char* argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     qsn::AppStart::prepareApplication();
+    // --home DIR runs the program on that program folder; otherwise it finds its own (or, installed, the user's
+    // data folder, filled from the shipped data on the first start).
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype home = arguments.indexOf(QStringLiteral("--home")); home > 0 && home + 1 < arguments.size())
+        qsn::AppRoot::setPath(QFileInfo(arguments.at(home + 1)).absoluteFilePath());
+    if (const qsn::Status prepared = qsn::AppRoot::prepareUserData(); !prepared) {
+        QMessageBox::critical(nullptr, QObject::tr("提示"), prepared.error());
+        return 1;
+    }
 
     // Every page the program prints goes through the one print service; the main window tells it the locked
     // printer and the options.

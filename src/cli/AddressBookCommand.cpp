@@ -64,10 +64,6 @@ int addressBookCommand(const QStringList& args, QTextStream& out, QTextStream& e
             ok = false;
         }
     }
-    if (ok && home.isEmpty()) {
-        err << "缺少 --home DIR\n";
-        ok = false;
-    }
     if (ok && !filter.unitType.isEmpty() && filter.unitType != Person::sender &&
         filter.unitType != Person::receiver) {
         err << "单位类型只能是 发件单位 或 收件单位: " << filter.unitType << "\n";
@@ -77,7 +73,8 @@ int addressBookCommand(const QStringList& args, QTextStream& out, QTextStream& e
         err << "用法: qsnkdd-cli addressbook --home DIR [--keyword TEXT] [--group NAME] [--type 发件单位|收件单位]\n";
         return 2;
     }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (!useDataFolder(home, err))
+        return 1;
     const int rc = run(filter, out, err);
     Database::close(kConnection);
     return rc;

@@ -24,9 +24,9 @@ namespace qsn::cli {
 
 namespace {
 
-void usage(QTextStream& err)
+void usage(QTextStream& to)
 {
-    err << "用法:\n"
+    to << "用法:\n"
            "  qsnkdd-cli version\n"
            "  qsnkdd-cli db-check --home DIR\n"
            "  qsnkdd-cli print --home DIR --type NAME --values FILE.json [--pdf OUT.pdf | --printer QUEUE] [--copies "
@@ -46,7 +46,9 @@ void usage(QTextStream& err)
            "  qsnkdd-cli import --home DIR --file FILE [--sheet N] [--into receivers|addressbook] [--group NAME]\n"
            "  qsnkdd-cli user set-password --home DIR --name NAME  (新密码从标准输入读入，空为取消密码)\n"
            "  qsnkdd-cli user check --home DIR --name NAME         (密码从标准输入读入；正确时退出码 0，不正确时 1)\n"
-           "  qsnkdd-cli upgrade --home DIR                       (数据库升级到本程序的版本，先备份到 data/backup)\n";
+           "  qsnkdd-cli upgrade --home DIR                       (数据库升级到本程序的版本，先备份到 data/backup)\n"
+           "不写 --home 时用默认的数据文件夹：有 data/epdata.ini 的程序文件夹，安装后为 ~/.local/share/qsnkdd\n"
+           "（XDG_DATA_HOME），设置在 ~/.config/qsnkdd（XDG_CONFIG_HOME）。\n";
 }
 
 int listTables(const QString& conn, QTextStream& out, QTextStream& err);
@@ -54,11 +56,8 @@ int listTables(const QString& conn, QTextStream& out, QTextStream& err);
 int dbCheck(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty()) {
-        usage(err);
-        return 2;
-    }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (!useDataFolder(home, err))
+        return 1;
     const QString conn = QStringLiteral("cli");
     const int rc = listTables(conn, out, err);
     Database::close(conn);
@@ -98,6 +97,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     const QString cmd = args.value(0);
     if (cmd == QLatin1String("version")) {
         out << version::major << '.' << version::minor << '.' << version::release << '.' << version::build << "\n";
+        return 0;
+    }
+    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
+        usage(out);
         return 0;
     }
     if (cmd == QLatin1String("db-check"))

@@ -1,7 +1,11 @@
 #include "CliSupport.h"
 
+#include "core/common/AppRoot.h"
+
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTextStream>
 #include <QVariant>
 
 namespace qsn::cli {
@@ -16,6 +20,17 @@ QString jsonText(const QString& text)
 }
 
 } // namespace
+
+bool useDataFolder(const QString& home, QTextStream& err)
+{
+    if (!home.isEmpty())
+        AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (const Status prepared = AppRoot::prepareUserData(); !prepared) {
+        err << prepared.error() << "\n";
+        return false;
+    }
+    return true;
+}
 
 QString optionValue(const QStringList& args, const QString& name)
 {

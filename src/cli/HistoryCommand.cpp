@@ -116,13 +116,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
 int historyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty()) {
-        err << "用法: qsnkdd-cli history --home DIR [--receiver T] [--sender T] [--number T] [--exact] "
-               "[--from YYYY-MM-DD --to YYYY-MM-DD] [--field NAME --keyword T [--equal]] [--summary] "
-               "[--csv FILE [--utf8] | --xlsx FILE]\n";
-        return 2;
-    }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (!useDataFolder(home, err))
+        return 1;
     const int rc = run(args, out, err);
     Database::close(kConnection);
     return rc;

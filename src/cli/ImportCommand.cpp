@@ -1,5 +1,7 @@
 #include "ImportCommand.h"
 
+#include "CliSupport.h"
+
 #include "core/common/AppRoot.h"
 #include "core/common/Prompter.h"
 #include "core/sheets/MatchRules.h"
@@ -94,8 +96,8 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QString home = values.value(QStringLiteral("--home"));
     const QString file = values.value(QStringLiteral("--file"));
-    if (home.isEmpty() || file.isEmpty()) {
-        err << "缺少 --home DIR 或 --file FILE\n" << kUsage;
+    if (file.isEmpty()) {
+        err << "缺少 --file FILE\n" << kUsage;
         return 2;
     }
     const QString into = values.value(QStringLiteral("--into"), QStringLiteral("receivers"));
@@ -135,7 +137,8 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
 
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (!useDataFolder(home, err))
+        return 1;
     const int rc = runImport(sheet.value(), file, target, values.value(QStringLiteral("--group")), out, err);
     Database::close(kConnection);
     return rc;

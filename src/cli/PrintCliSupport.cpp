@@ -60,11 +60,8 @@ std::unique_ptr<PrintSurface> openOutput(const QString& pdf, const QString& queu
 int runInProgramFolder(const QStringList& args, QTextStream& err, const std::function<int(StreamPrompter&)>& command)
 {
     const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty()) {
-        err << "缺少 --home DIR\n";
-        return 2;
-    }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (!useDataFolder(home, err))
+        return 1;
     FontMap::install();
     StreamPrompter prompter(err);
     Prompter::install(&prompter);

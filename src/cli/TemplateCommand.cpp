@@ -269,12 +269,13 @@ int templateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString sub = args.value(0);
     const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty() || (sub != QLatin1String("list") && sub != QLatin1String("export") &&
-                           sub != QLatin1String("import") && sub != QLatin1String("download"))) {
+    if (sub != QLatin1String("list") && sub != QLatin1String("export") && sub != QLatin1String("import") &&
+        sub != QLatin1String("download")) {
         err << kUsage;
         return 2;
     }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (!useDataFolder(home, err))
+        return 1;
     if (auto db = Database::openMain(kConnection); !db) {
         err << "数据库打开失败: " << db.error() << "\n";
         return 1;

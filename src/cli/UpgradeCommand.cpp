@@ -81,11 +81,8 @@ int upgrade(QTextStream& out, QTextStream& err)
 int upgradeCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString home = optionValue(args, QStringLiteral("--home"));
-    if (home.isEmpty()) {
-        err << "用法: qsnkdd-cli upgrade --home DIR\n";
-        return 2;
-    }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (!useDataFolder(home, err))
+        return 1;
     const int rc = upgrade(out, err);
     Database::close(kConnection);
     return rc;

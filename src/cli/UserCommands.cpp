@@ -74,11 +74,12 @@ int userCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     const QString sub = args.value(0);
     const QString home = optionValue(args, QStringLiteral("--home"));
     const QString name = optionValue(args, QStringLiteral("--name")).trimmed();
-    if ((sub != QLatin1String("set-password") && sub != QLatin1String("check")) || home.isEmpty() || name.isEmpty()) {
+    if ((sub != QLatin1String("set-password") && sub != QLatin1String("check")) || name.isEmpty()) {
         err << "用法: qsnkdd-cli user set-password|check --home DIR --name NAME  (密码从标准输入读入)\n";
         return 2;
     }
-    AppRoot::setPath(QFileInfo(home).absoluteFilePath());
+    if (!useDataFolder(home, err))
+        return 1;
     const int rc = run(sub, name, out, err);
     Database::close(QStringLiteral("cli-user"));
     return rc;

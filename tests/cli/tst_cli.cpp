@@ -144,6 +144,18 @@ private Q_SLOTS:
         QCOMPARE(cli({"no-such-command"}).code, 2);
     }
 
+    // --help is an answer, not a mistake: the commands on stdout, nothing on stderr, exit code 0.
+    void helpListsTheCommands()
+    {
+        for (const char* option : {"--help", "-h", "help"}) {
+            const Run r = cli({option});
+            QCOMPARE(r.code, 0);
+            QVERIFY(r.err.isEmpty());
+            for (const char* command : {"print", "batch", "history", "import", "upgrade"})
+                QVERIFY2(r.out.contains(QStringLiteral("qsnkdd-cli ") + QLatin1String(command)), command);
+        }
+    }
+
     // Commands that succeed write their result to stdout and nothing to stderr, also without a runtime folder;
     // recognising needs no GUI application, printing has one for its fonts.
     void nothingOnStderrWhenAllGoesWell()

@@ -92,7 +92,8 @@ private Q_SLOTS:
     void failures_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("no home") << QStringList{"addressbook"};
+        // Without --home the command works on the default data folder; --home without its folder is a mistake.
+        QTest::newRow("home without folder") << QStringList{"addressbook", "--home"};
         QTest::newRow("unknown type") << QStringList{"addressbook", "--home", "HOME", "--type", "x"};
         QTest::newRow("option without value") << QStringList{"addressbook", "--home", "HOME", "--keyword"};
         QTest::newRow("unknown option") << QStringList{"addressbook", "--home", "HOME", "--sort", "ID"};

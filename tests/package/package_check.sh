@@ -25,7 +25,7 @@ for program in qsnkdd qsnkdd-cli; do
     [[ "$target" == "../lib/qsnkdd/$program" ]] || fail "usr/bin/$program links to '$target'"
 done
 for f in usr/lib/qsnkdd/qsnkdd usr/lib/qsnkdd/qsnkdd-cli usr/lib/qsnkdd/qsnkdd-xlsread usr/lib/qsnkdd/qsnkdd-web.so \
-         usr/lib/qsnkdd/qsnkdd-cli-print.so usr/share/qsnkdd/data/epdata.ini usr/share/qsnkdd/Image/dhd_default.jpg \
+         usr/lib/qsnkdd/qsnkdd-cli-print.so usr/lib/qsnkdd/qsnkdd-formats.so usr/share/qsnkdd/data/epdata.ini usr/share/qsnkdd/Image/dhd_default.jpg \
          usr/share/man/man1/qsnkdd-cli.1.gz usr/share/doc/qsnkdd/copyright usr/share/doc/qsnkdd/changelog.Debian.gz \
          usr/share/icons/hicolor/scalable/apps/qsnkdd.svg usr/share/mime/packages/qsnkdd.xml; do
     [[ -e "$root/$f" ]] || fail "$f missing from the package"
@@ -62,6 +62,10 @@ fi
 [[ -w "$work/xdg-data/qsnkdd/data/epdata.ini" ]] || fail "the user's database is not writable"
 [[ -d "$work/xdg-config/qsnkdd" ]] || fail "no settings folder in XDG_CONFIG_HOME/qsnkdd"
 [[ ! -e "$work/home/.local/share/qsnkdd" ]] || fail "data written under HOME though XDG_DATA_HOME is set"
+
+# The history exported as a workbook: the spreadsheet libraries come from their module beside the program.
+run xlsx "${xdg[@]}" -- history --xlsx "$work/history.xlsx"
+[[ -s "$work/history.xlsx" ]] || fail "history --xlsx wrote no workbook"
 
 # Without XDG variables the data goes under the home folder.
 mkdir -p "$work/home2"

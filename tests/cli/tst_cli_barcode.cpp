@@ -21,9 +21,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("value");
-        QTest::newRow("Code 128") << "code128" << "SF1234567890123";
-        QTest::newRow("QR") << "qr" << "https://example.com/t?n=SF1234567890123";
-        QTest::newRow("EAN-13") << "ean13" << "6901234567892";
+        QTest::newRow("Code 128") << "code128"
+                                  << "SF1234567890123";
+        QTest::newRow("QR") << "qr"
+                            << "https://example.com/t?n=SF1234567890123";
+        QTest::newRow("EAN-13") << "ean13"
+                                << "6901234567892";
     }
     void rendersOneSymbol()
     {
@@ -57,7 +60,8 @@ private Q_SLOTS:
         QTest::newRow("Chinese in Code 128") << QStringList{"--type", "code128", "--value", "顺丰123"} << 1
                                              << "条码无法生成: Code 128 条码不能含有字符“顺”";
         QTest::newRow("empty value") << QStringList{"--type", "qr", "--value", ""} << 1 << "条码无法生成: 条码内容为空";
-        QTest::newRow("unknown type") << QStringList{"--type", "pdf417", "--value", "1"} << 2 << "用法: qsnkdd-cli barcode";
+        QTest::newRow("unknown type") << QStringList{"--type", "pdf417", "--value", "1"} << 2
+                                      << "用法: qsnkdd-cli barcode";
     }
     void refusesWhatItCannotCarry()
     {
@@ -66,7 +70,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("symbol.pdf"));
-        const CliRun run = cli(QStringList{QStringLiteral("barcode")} + args + QStringList{QStringLiteral("--pdf"), pdf});
+        const CliRun run =
+            cli(QStringList{QStringLiteral("barcode")} + args + QStringList{QStringLiteral("--pdf"), pdf});
         QCOMPARE(run.code, code);
         QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
         QCOMPARE(run.out, QString());

@@ -108,8 +108,7 @@ QString ItemOptions::toString() const
         if (n.symbology == symbology)
             name = QString::fromLatin1(n.name);
     }
-    QStringList pairs{QStringLiteral("sym=") + name,
-                      QStringLiteral("hrt=") + QString::number(humanReadable ? 1 : 0),
+    QStringList pairs{QStringLiteral("sym=") + name, QStringLiteral("hrt=") + QString::number(humanReadable ? 1 : 0),
                       QStringLiteral("rot=") + QString::number(rotation),
                       QStringLiteral("ecc=") + QLatin1Char(qrLevelNames[int(qrLevel)]),
                       QStringLiteral("lw=") + QString::number(lineWidth)};

@@ -16,8 +16,8 @@ struct SymbolDeleter
 bool isCode39Character(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || u == u' ' || u == u'-' || u == u'.' ||
-           u == u'$' || u == u'/' || u == u'+' || u == u'%';
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || u == u' ' || u == u'-' || u == u'.' || u == u'$' ||
+           u == u'/' || u == u'+' || u == u'%';
 }
 
 // Checks what the library would otherwise quietly change: Code 39 lower case turned upper, a short EAN read as an
@@ -87,15 +87,14 @@ Result<SymbolMatrix> encodeSymbol(Symbology symbology, const QString& value, QrL
     }
     symbol->input_mode = UNICODE_MODE;
     const QByteArray data = value.toUtf8();
-    const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
-                                   int(data.size()));
+    const int rc =
+        ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     if (rc >= ZINT_ERROR) {
         if (rc == ZINT_ERROR_TOO_LONG)
             return Result<SymbolMatrix>::failure(QStringLiteral("条码内容太长"));
         if (rc == ZINT_ERROR_INVALID_CHECK)
             return Result<SymbolMatrix>::failure(QStringLiteral("条码校验位不正确"));
-        return Result<SymbolMatrix>::failure(QStringLiteral("条码内容无法编码：") +
-                                             QString::fromUtf8(symbol->errtxt));
+        return Result<SymbolMatrix>::failure(QStringLiteral("条码内容无法编码：") + QString::fromUtf8(symbol->errtxt));
     }
     m.columns = symbol->width;
     m.rows = symbol->rows;

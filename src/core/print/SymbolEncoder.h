@@ -20,7 +20,10 @@ struct SymbolMatrix
     QString text;           // the human-readable text of a barcode
     bool twoDimensional = false;
 
-    bool isDark(int row, int column) const { return dark[std::size_t(row) * std::size_t(columns) + std::size_t(column)]; }
+    bool isDark(int row, int column) const
+    {
+        return dark[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
+    }
     // Modules across, with the quiet zone on both sides.
     int totalColumns() const { return columns + 2 * quietX; }
     int totalRows() const { return rows + 2 * quietY; }

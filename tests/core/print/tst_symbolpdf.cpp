@@ -79,8 +79,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("dpi");
         QTest::addColumn<QString>("waybill");
         QTest::addColumn<QString>("qr");
-        QTest::newRow("203 dpi") << 203 << "SF1234567890123" << "SF1234567890123|上海市浦东新区";
-        QTest::newRow("300 dpi") << 300 << "YT9876543210" << "https://example.com/t?n=YT9876543210";
+        QTest::newRow("203 dpi") << 203 << "SF1234567890123"
+                                 << "SF1234567890123|上海市浦东新区";
+        QTest::newRow("300 dpi") << 300 << "YT9876543210"
+                                 << "https://example.com/t?n=YT9876543210";
     }
     void scansBack()
     {

@@ -120,7 +120,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("columns");
         QTest::newRow("Code 128 waybill number") << Symbology::Code128 << QrLevel::M << "SF1234567890123"
                                                  << "SF1234567890123" << 0;
-        QTest::newRow("Code 39") << Symbology::Code39 << QrLevel::M << "YT-1234" << "*YT-1234*" << 0;
+        QTest::newRow("Code 39") << Symbology::Code39 << QrLevel::M << "YT-1234"
+                                 << "*YT-1234*" << 0;
         QTest::newRow("EAN-13 check digit added") << Symbology::Ean13 << QrLevel::M << "400638133393"
                                                   << "4006381333931" << 95;
         QTest::newRow("EAN-13 with its check digit") << Symbology::Ean13 << QrLevel::M << "4006381333931"
@@ -157,14 +158,22 @@ private Q_SLOTS:
         QTest::addColumn<Symbology>("symbology");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("why");
-        QTest::newRow("EAN-13 letter") << Symbology::Ean13 << "40063813339A" << "数字";
-        QTest::newRow("EAN-13 short") << Symbology::Ean13 << "12345" << "12 或 13 位";
-        QTest::newRow("EAN-13 wrong check digit") << Symbology::Ean13 << "4006381333932" << "校验位";
-        QTest::newRow("Code 39 lower case") << Symbology::Code39 << "yt1234" << "y";
-        QTest::newRow("Code 39 Chinese") << Symbology::Code39 << "单号" << "单";
-        QTest::newRow("Code 128 Chinese") << Symbology::Code128 << "SF单号" << "单";
-        QTest::newRow("Code 128 empty") << Symbology::Code128 << "" << "为空";
-        QTest::newRow("QR empty") << Symbology::Qr << "" << "为空";
+        QTest::newRow("EAN-13 letter") << Symbology::Ean13 << "40063813339A"
+                                       << "数字";
+        QTest::newRow("EAN-13 short") << Symbology::Ean13 << "12345"
+                                      << "12 或 13 位";
+        QTest::newRow("EAN-13 wrong check digit") << Symbology::Ean13 << "4006381333932"
+                                                  << "校验位";
+        QTest::newRow("Code 39 lower case") << Symbology::Code39 << "yt1234"
+                                            << "y";
+        QTest::newRow("Code 39 Chinese") << Symbology::Code39 << "单号"
+                                         << "单";
+        QTest::newRow("Code 128 Chinese") << Symbology::Code128 << "SF单号"
+                                          << "单";
+        QTest::newRow("Code 128 empty") << Symbology::Code128 << ""
+                                        << "为空";
+        QTest::newRow("QR empty") << Symbology::Qr << ""
+                                  << "为空";
         QTest::newRow("Code 128 too long") << Symbology::Code128 << QString(400, QLatin1Char('A')) << "太长";
         QTest::newRow("QR too long") << Symbology::Qr << QString(8000, QLatin1Char('a')) << "太长";
     }
@@ -197,9 +206,9 @@ private Q_SLOTS:
         PageLayout layout(metrics);
         const bool sideways = rotation == 90 || rotation == 270;
         // 63.3 mm along the bars' direction, 15 mm across.
-        const BillItem item = symbolItem(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 100, 200,
-                                         sideways ? 150 : 633, sideways ? 633 : 150,
-                                         QStringLiteral("rot=%1").arg(rotation));
+        const BillItem item =
+            symbolItem(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 100, 200, sideways ? 150 : 633,
+                       sideways ? 633 : 150, QStringLiteral("rot=%1").arg(rotation));
         const ShapeLayout shape = layout.layoutShape(item, 0, 0, QStringLiteral("SF1234567890123"));
         QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
         const auto symbol = encodeSymbol(Symbology::Code128, QStringLiteral("SF1234567890123"));
@@ -245,11 +254,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("why");
-        QTest::newRow("EAN-13 letter") << "BARCODE" << "sym=ean13" << 500 << "40063813339A" << "数字";
-        QTest::newRow("too long for the box") << "BARCODE" << "" << 100 << "SF1234567890123" << "太长";
-        QTest::newRow("QR too small") << "QRCODE" << "" << 20 << "SF1234567890" << "太小";
-        QTest::newRow("empty") << "BARCODE" << "" << 500 << "  " << "为空";
-        QTest::newRow("bad options") << "BARCODE" << "rot=45" << 500 << "SF1" << "rot=45";
+        QTest::newRow("EAN-13 letter") << "BARCODE"
+                                       << "sym=ean13" << 500 << "40063813339A"
+                                       << "数字";
+        QTest::newRow("too long for the box") << "BARCODE"
+                                              << "" << 100 << "SF1234567890123"
+                                              << "太长";
+        QTest::newRow("QR too small") << "QRCODE"
+                                      << "" << 20 << "SF1234567890"
+                                      << "太小";
+        QTest::newRow("empty") << "BARCODE"
+                               << "" << 500 << "  "
+                               << "为空";
+        QTest::newRow("bad options") << "BARCODE"
+                                     << "rot=45" << 500 << "SF1"
+                                     << "rot=45";
     }
     void refusedItemsDrawNothing()
     {
@@ -295,9 +314,8 @@ private Q_SLOTS:
                                              {QStringLiteral("商品码"), QStringLiteral("69A")}};
         Metrics metrics(203);
         PageLayout layout(metrics);
-        const PageResult page = layout.layoutPage(bill, [&](const QString& name) -> std::optional<QString> {
-            return values.value(name);
-        });
+        const PageResult page =
+            layout.layoutPage(bill, [&](const QString& name) -> std::optional<QString> { return values.value(name); });
         QVERIFY2(page.failedItems == QStringList{QStringLiteral("商品码")}, qPrintable(page.failedItems.join(',')));
         QSet<QString> drawn;
         for (const PositionedRect& r : page.rects)

@@ -38,6 +38,7 @@ void usage(QTextStream& to)
            "  qsnkdd-cli template import --home DIR --file FILE.qsn [--type NAME] [--name 新模板名称]\n"
            "  qsnkdd-cli template download --home DIR --ids TEXT     (从服务网站下载并导入模版)\n"
            "  qsnkdd-cli ruler --home DIR --type NAME (--pdf OUT.pdf | --printer QUEUE)\n"
+           "  qsnkdd-cli barcode --type code128|code39|ean13|qr --value TEXT --pdf OUT.pdf [--dpi N]  (打印一个条码供检查)\n"
            "  qsnkdd-cli recognize [--home DIR] [--jsonl]      (粘贴的文本从标准输入读入)\n"
            "  qsnkdd-cli split-address [--home DIR] [--jsonl]  (地址从标准输入读入)\n"
            "  qsnkdd-cli history --home DIR [--receiver T] [--sender T] [--number T] [--exact] [--from YYYY-MM-DD --to "

@@ -1,5 +1,6 @@
 #include "PrintModule.h"
 
+#include "BarcodeCommand.h"
 #include "BatchCommand.h"
 #include "PrintCommand.h"
 #include "RulerCommand.h"
@@ -21,6 +22,7 @@ extern "C" Q_DECL_EXPORT int qsnkdd_cli_print_main(int* argc, char** argv)
     const QString command = args.value(1);
     const int rc = command == QLatin1String("batch")      ? qsn::cli::batchCommand(options, out, err)
                    : command == QLatin1String("ruler")    ? qsn::cli::rulerCommand(options, out, err)
+                   : command == QLatin1String("barcode")  ? qsn::cli::barcodeCommand(options, out, err)
                    : command == QLatin1String("template") ? qsn::cli::templateCommand(options, out, err)
                                                           : qsn::cli::printCommand(options, out, err);
     out.flush();

@@ -3,7 +3,7 @@
 // The entry points of the print module (qsnkdd-cli-print.so beside the program), resolved by name.
 namespace qsn::cli {
 
-// Runs "qsnkdd-cli print …", "batch …" or "ruler …" as a whole: creates the GUI application printing needs, prints, returns the exit code.
+// Runs "qsnkdd-cli print …", "batch …", "ruler …" or "barcode …" as a whole: creates the GUI application printing needs, prints, returns the exit code.
 using PrintMain = int (*)(int* argc, char** argv);
 inline constexpr char PrintMainSymbol[] = "qsnkdd_cli_print_main";
 

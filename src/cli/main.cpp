@@ -10,13 +10,14 @@
 
 namespace {
 
-// Only printing (one waybill, a batch, the ruler page) draws text and so needs fonts (a GUI application), and template
+// Only printing (one waybill, a batch, the ruler page, a checking barcode) draws text and so needs fonts (a GUI application), and template
 // packages carry pictures that must be decoded; these run from their own module. Every other command starts without
 // the GUI libraries.
 bool isPrint(int argc, char* argv[])
 {
     return argc > 1 && (std::strcmp(argv[1], "print") == 0 || std::strcmp(argv[1], "batch") == 0 ||
-                        std::strcmp(argv[1], "ruler") == 0 || std::strcmp(argv[1], "template") == 0);
+                        std::strcmp(argv[1], "ruler") == 0 || std::strcmp(argv[1], "template") == 0 ||
+                        std::strcmp(argv[1], "barcode") == 0);
 }
 
 QtMessageHandler g_previousHandler = nullptr;

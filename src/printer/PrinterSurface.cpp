@@ -53,6 +53,12 @@ void PrinterSurface::drawTexts(const QList<PositionedText>& texts)
         PrintRenderer::paint(m_painter, texts, m_metrics->dpiY());
 }
 
+void PrinterSurface::drawPage(const PageResult& page)
+{
+    if (m_painter.isActive())
+        PrintRenderer::paintPage(m_painter, page, m_metrics->dpiY());
+}
+
 void PrinterSurface::drawPicture(const QImage& picture)
 {
     if (m_painter.isActive() && !picture.isNull())

@@ -51,6 +51,12 @@ public:
     bool isPrinting() const override { return printing; }
     const DeviceMetrics& metrics() const override { return measuredBy ? *measuredBy : m; }
     void drawTexts(const QList<PositionedText>& texts) override { pages.last() += texts; }
+    void drawPage(const PageResult& page) override
+    {
+        pages.last() += page.texts;
+        rects += page.rects;
+        lines += page.lines;
+    }
     void drawPicture(const QImage& picture) override { pictures << picture.size(); }
     bool drawLines(const QList<PositionedLine>& l) override
     {
@@ -81,6 +87,7 @@ public:
     QList<QList<PositionedText>> pages;
     QList<QSize> pictures;
     QList<PositionedLine> lines;
+    QList<PositionedRect> rects;
     QString queue; // the print queue it stands in for
 
 };
@@ -98,6 +105,7 @@ public:
     bool isPrinting() const override { return t.isPrinting(); }
     const DeviceMetrics& metrics() const override { return t.metrics(); }
     void drawTexts(const QList<PositionedText>& texts) override { t.drawTexts(texts); }
+    void drawPage(const PageResult& page) override { t.drawPage(page); }
     void drawPicture(const QImage& p) override { t.drawPicture(p); }
     bool drawLines(const QList<PositionedLine>& l) override { return t.drawLines(l); }
     QString printerName() const override { return t.printerName(); }

@@ -3,6 +3,12 @@
 #include "core/common/TextUtil.h"
 #include "core/common/TextWidth.h"
 #include "core/print/DeviceUnits.h"
+#include "core/print/ItemOptions.h"
+#include "core/print/SymbolEncoder.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace qsn {
 
@@ -26,6 +32,42 @@ int colorOf(const QString& text)
     return ok ? c : 0;
 }
 
+// Where a rectangle of a symbol's own frame (u along the symbol, v across it, the frame `along` by `across` units)
+// lands on the page when the symbol is turned clockwise by this many degrees within a box whose corner is at
+// (left, top).
+PositionedRect turned(int u, int v, int du, int dv, int along, int across, int rotation, int left, int top)
+{
+    switch (rotation) {
+    case 90:
+        return {left + across - v - dv, top + u, dv, du, {}};
+    case 180:
+        return {left + along - u - du, top + across - v - dv, du, dv, {}};
+    case 270:
+        return {left + v, top + along - u - du, dv, du, {}};
+    default:
+        return {left + u, top + v, du, dv, {}};
+    }
+}
+
+// The dark runs of one row of a symbol as rectangles of the symbol's frame.
+void appendRow(const SymbolMatrix& symbol, int row, int u0, int v, int module, int height, int along, int across,
+               int rotation, int left, int top, const QString& item, QList<PositionedRect>& out)
+{
+    for (int c = 0; c < symbol.columns;) {
+        if (!symbol.isDark(row, c)) {
+            ++c;
+            continue;
+        }
+        int end = c;
+        while (end < symbol.columns && symbol.isDark(row, end))
+            ++end;
+        PositionedRect r = turned(u0 + c * module, v, (end - c) * module, height, along, across, rotation, left, top);
+        r.item = item;
+        out.append(r);
+        c = end;
+    }
+}
+
 } // namespace
 
 PageLayout::PageLayout(const DeviceMetrics& metrics, FontSpec initialFont)
@@ -46,6 +88,139 @@ int DeviceMetrics::textWidth(const FontSpec& font, const QString& text) const
 int PageLayout::deviceX(int tenthMm, const FontSpec& shiftFont) const
 {
     return tenthMmToDots(tenthMm, m_metrics.dpiX()) + 2 * m_metrics.averageCharWidth(shiftFont);
+}
+
+bool PageLayout::isShapeKind(const QString& kind)
+{
+    switch (itemKindOf(kind)) {
+    case ItemKind::Barcode:
+    case ItemKind::QrCode:
+    case ItemKind::Line:
+    case ItemKind::Rect:
+    case ItemKind::Label:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ShapeLayout PageLayout::layoutShape(const BillItem& item, int offsetX, int offsetY, const QString& value)
+{
+    ShapeLayout out;
+    const ItemKind kind = itemKindOf(item.ctlType);
+    if (kind == ItemKind::Label) {
+        // A caption prints as a text item would, its value as it stands.
+        BillItem text = item;
+        text.fitParam.clear();
+        layoutItem(text, offsetX, offsetY, textSeparator(), textItemValue(value), out.texts);
+        return out;
+    }
+    auto options = ItemOptions::parse(item.fitParam);
+    if (!options) {
+        out.error = options.error();
+        return out;
+    }
+    const ItemOptions& o = options.value();
+    const int x = item.x.roundedTenths() + offsetX;
+    const int y = item.y.roundedTenths() + offsetY;
+    const int w = qMax(0, item.w.roundedTenths());
+    const int h = qMax(0, item.h.roundedTenths());
+    const int left = tenthMmToDots(m_correction.mapX(x), m_metrics.dpiX());
+    const int right = tenthMmToDots(m_correction.mapX(x + w), m_metrics.dpiX());
+    const int top = deviceY(m_correction.mapY(y));
+    const int bottom = deviceY(m_correction.mapY(y + h));
+    const int boxW = right - left;
+    const int boxH = bottom - top;
+
+    if (kind == ItemKind::Line) {
+        if (w == 0 && h == 0) {
+            out.error = QStringLiteral("线条没有长度");
+            return out;
+        }
+        out.lines.append({left, top, right, bottom, qMax(1, tenthMmToDots(o.lineWidth, m_metrics.dpiX())), item.code});
+        return out;
+    }
+    if (kind == ItemKind::Rect) {
+        const int t = qMax(1, tenthMmToDots(o.lineWidth, m_metrics.dpiX()));
+        if (boxW < 2 * t || boxH < 2 * t) {
+            out.error = QStringLiteral("方框太小");
+            return out;
+        }
+        out.rects = {{left, top, boxW, t, item.code},
+                     {left, bottom - t, boxW, t, item.code},
+                     {left, top + t, t, boxH - 2 * t, item.code},
+                     {right - t, top + t, t, boxH - 2 * t, item.code}};
+        return out;
+    }
+
+    const Symbology symbology = kind == ItemKind::QrCode ? Symbology::Qr : o.symbology;
+    auto encoded = encodeSymbol(symbology, value.trimmed(), o.qrLevel);
+    if (!encoded) {
+        out.error = encoded.error();
+        return out;
+    }
+    const SymbolMatrix& symbol = encoded.value();
+    const bool sideways = o.rotation == 90 || o.rotation == 270;
+    if (symbol.twoDimensional) {
+        // Square modules, the quiet zone all round, in the box's top-left corner.
+        const int module = qMin(boxW, boxH) / qMax(symbol.totalColumns(), symbol.totalRows());
+        if (module < 1) {
+            out.error = QStringLiteral("二维码框太小，放不下");
+            return out;
+        }
+        const int side = qMax(symbol.totalColumns(), symbol.totalRows()) * module;
+        for (int r = 0; r < symbol.rows; ++r)
+            appendRow(symbol, r, symbol.quietX * module, (symbol.quietY + r) * module, module, module, side, side,
+                      o.rotation, left, top, item.code, out.rects);
+        out.moduleDots = module;
+        return out;
+    }
+
+    const int along = sideways ? boxH : boxW;
+    const int across = sideways ? boxW : boxH;
+    const int module = along / symbol.totalColumns();
+    if (module < 1) {
+        out.error = QStringLiteral("条码太长，条码框放不下");
+        return out;
+    }
+    const FontSpec font = fontOf(item, 1);
+    const bool withText = o.humanReadable && !symbol.text.isEmpty();
+    const int textPixels = pointsToPixels(font.pointSize, m_metrics.dpiY());
+    const int textBand = withText ? textPixels + textPixels / 4 : 0;
+    const int barHeight = across - textBand;
+    if (barHeight < 1) {
+        out.error = QStringLiteral("条码框太矮");
+        return out;
+    }
+    // The symbol with its quiet zone is centred along the box.
+    const int u0 = (along - symbol.totalColumns() * module) / 2 + symbol.quietX * module;
+    appendRow(symbol, 0, u0, 0, module, barHeight, along, across, o.rotation, left, top, item.code, out.rects);
+    if (withText) {
+        const int textWidth = m_metrics.textWidth(font, symbol.text);
+        const int tu = (along - textWidth) / 2;
+        const int tv = barHeight + textPixels / 4;
+        // The text's top-left corner turns with the symbol; the text itself is drawn turned about it.
+        int tx = left + tu, ty = top + tv;
+        switch (o.rotation) {
+        case 90:
+            tx = left + across - tv;
+            ty = top + tu;
+            break;
+        case 180:
+            tx = left + along - tu;
+            ty = top + across - tv;
+            break;
+        case 270:
+            tx = left + tv;
+            ty = top + along - tu;
+            break;
+        default:
+            break;
+        }
+        out.texts.append({tx, ty, symbol.text, font, item.code, o.rotation});
+    }
+    out.moduleDots = module;
+    return out;
 }
 
 bool PageLayout::isTextKind(const QString& kind)
@@ -190,7 +365,30 @@ bool PageLayout::layoutItem(const BillItem& item, int offsetX, int offsetY, cons
 PageResult PageLayout::layoutPage(const BillPrintData& bill, const FieldSource& fields)
 {
     PageResult result;
+    const auto addShape = [&](const BillItem& item, const QString& value) {
+        ShapeLayout shape = layoutShape(item, bill.xMove, bill.yMove, value);
+        if (!shape.error.isEmpty()) {
+            result.failedItems << item.code;
+            return;
+        }
+        result.texts += shape.texts;
+        result.rects += shape.rects;
+        result.lines += shape.lines;
+    };
+    QSet<QString> drawn;
     for (const CatalogueEntry& entry : bill.printList) {
+        // A barcode or QR code of a waybill field takes the field's value, or its fixed text when the field is empty.
+        if (const BillItem* item = bill.item(entry.name); item && isShapeKind(item->ctlType)) {
+            const ItemKind kind = itemKindOf(item->ctlType);
+            if (kind != ItemKind::Barcode && kind != ItemKind::QrCode)
+                continue;
+            drawn.insert(entry.name.toUpper());
+            const std::optional<QString> raw = fields(entry.name);
+            if (!raw)
+                continue;
+            addShape(*item, raw->trimmed().isEmpty() ? item->initValue : *raw);
+            continue;
+        }
         const bool isText = isTextKind(entry.kind);
         const bool isCheck = entry.kind.trimmed().toUpper() == QLatin1String("CHECKBOX");
         if (!isText && !isCheck)
@@ -206,6 +404,17 @@ PageResult PageLayout::layoutPage(const BillPrintData& bill, const FieldSource& 
         if (!layoutItem(*item, bill.xMove, bill.yMove, separator, value, result.texts))
             result.failedItems << entry.name;
     }
+    // Lines, boxes, captions and symbols of fixed text belong to the bill type, not to a waybill field.
+    QList<const BillItem*> own;
+    for (const BillItem& item : bill.items) {
+        if (item.needPrint && isShapeKind(item.ctlType) && !drawn.contains(item.code.toUpper()))
+            own.append(&item);
+    }
+    std::sort(own.begin(), own.end(), [](const BillItem* a, const BillItem* b) {
+        return a->showOrd != b->showOrd ? a->showOrd < b->showOrd : a->id < b->id;
+    });
+    for (const BillItem* item : std::as_const(own))
+        addShape(*item, item->initValue);
     return result;
 }
 

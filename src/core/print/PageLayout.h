@@ -42,7 +42,19 @@ struct ItemExtent
 struct PageResult
 {
     QList<PositionedText> texts;
-    QStringList failedItems; // items that could not be printed (bad pitch)
+    QList<PositionedRect> rects; // bars, modules and box edges, drawn under the texts
+    QList<PositionedLine> lines; // line items
+    QStringList failedItems; // items that could not be printed (bad pitch, a value its symbol cannot carry)
+};
+
+// One barcode, QR code, line, box or caption laid out, or why it cannot print.
+struct ShapeLayout
+{
+    QString error; // empty when it prints
+    QList<PositionedText> texts;
+    QList<PositionedRect> rects;
+    QList<PositionedLine> lines;
+    int moduleDots = 0; // the width of a module of a barcode or QR code, device units
 };
 
 // Turns a bill type and its field values into positioned texts, exactly as they will be drawn.
@@ -60,6 +72,12 @@ public:
     bool layoutItem(const BillItem& item, int offsetX, int offsetY, const QString& separator,
                     const QString& value, QList<PositionedText>& out);
 
+    // A barcode, QR code, line, box or caption item with this value (a caption prints its fixed text). A symbol is
+    // drawn as filled rectangles whose modules are whole device units wide, the quiet zone kept inside the item's
+    // box; a value its symbology cannot carry, or one too long for the box at one device unit a module, gives an
+    // error and nothing to draw.
+    ShapeLayout layoutShape(const BillItem& item, int offsetX, int offsetY, const QString& value);
+
     // Lays one item out at its own place (no offsets) as layoutItem does, and measures what it takes.
     ItemExtent measureItem(const BillItem& item, const QString& separator, const QString& value);
 
@@ -73,6 +91,8 @@ public:
     // How many lines of this point size a box of this height (0.1 mm) holds at this line pitch; at least one.
     static int linesFitting(int boxHeight, int pointSize, int linePitch);
 
+    // An item kind drawn by layoutShape (BARCODE, QRCODE, LINE, RECT, LABEL).
+    static bool isShapeKind(const QString& kind);
     // A catalogue kind that prints as text (TEXT, or no kind).
     static bool isTextKind(const QString& kind);
     // The separator of a text item's lines, and a text value with its line ends turned into it.

@@ -62,13 +62,20 @@ bool PdfSurface::newPage()
 
 void PdfSurface::drawTexts(const QList<PositionedText>& texts)
 {
+    PageResult page;
+    page.texts = texts;
+    drawPage(page);
+}
+
+void PdfSurface::drawPage(const PageResult& page)
+{
     if (!m_printing)
         return;
     // Copies of one waybill are written as repeated pages.
     for (int c = 0; c < m_copies; ++c) {
         if (c > 0)
             m_writer->newPage();
-        PrintRenderer::paint(*m_painter, texts, m_metrics->dpiY());
+        PrintRenderer::paintPage(*m_painter, page, m_metrics->dpiY());
     }
 }
 

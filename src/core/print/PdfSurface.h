@@ -24,6 +24,7 @@ public:
     bool isPrinting() const override { return m_printing; }
     const DeviceMetrics& metrics() const override { return *m_metrics; }
     void drawTexts(const QList<PositionedText>& texts) override;
+    void drawPage(const PageResult& page) override;
     QString errorText() const override { return m_error; }
     void drawPicture(const QImage& picture) override;
     bool drawLines(const QList<PositionedLine>& lines) override;

@@ -27,7 +27,7 @@ QImage PreviewRenderer::render(const BillPrintData& bill, const QImage& template
     PaintDeviceMetrics metrics(&img);
     PageLayout layout(metrics);
     const PageResult page = layout.layoutPage(bill, fields);
-    PrintRenderer::paint(p, page.texts, dpi);
+    PrintRenderer::paintPage(p, page, dpi);
     p.end();
     if (failedItems)
         *failedItems = page.failedItems;

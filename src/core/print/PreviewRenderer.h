@@ -6,8 +6,8 @@
 
 namespace qsn {
 
-// A picture of the printed page: the template picture stretched over the paper, the texts on top exactly where the
-// print engine puts them, at a chosen resolution.
+// A picture of the printed page: the template picture stretched over the paper, the texts, symbols and boxes on top
+// exactly where the print engine puts them, at a chosen resolution.
 class PreviewRenderer final
 {
 public:

@@ -78,7 +78,7 @@ Status PrintEngine::printPage(const FieldSource& fields)
     const PageResult page = m_layout->layoutPage(m_bill, visible);
     if (!m_background.isNull())
         m_surface.drawPicture(m_background);
-    m_surface.drawTexts(page.texts);
+    m_surface.drawPage(page);
     m_failed = page.failedItems;
     ++m_pagesSent;
     return {};

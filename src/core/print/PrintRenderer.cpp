@@ -81,6 +81,22 @@ void PrintRenderer::paintLines(QPainter& painter, const QList<PositionedLine>& l
     painter.restore();
 }
 
+void PrintRenderer::paintRects(QPainter& painter, const QList<PositionedRect>& rects)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const PositionedRect& r : rects)
+        painter.fillRect(QRect(r.x, r.y, r.width, r.height), Qt::black);
+    painter.restore();
+}
+
+void PrintRenderer::paintPage(QPainter& painter, const PageResult& page, int dpiY)
+{
+    paintRects(painter, page.rects);
+    paintLines(painter, page.lines);
+    paint(painter, page.texts, dpiY);
+}
+
 void PrintRenderer::paint(QPainter& painter, const QList<PositionedText>& texts, int dpiY)
 {
     FontSpec current;
@@ -96,7 +112,15 @@ void PrintRenderer::paint(QPainter& painter, const QList<PositionedText>& texts,
             haveFont = true;
         }
         painter.setPen(colorFor(t.font.color));
-        painter.drawText(QPointF(t.x, t.y + ascent), t.text);
+        if (t.rotation == 0) {
+            painter.drawText(QPointF(t.x, t.y + ascent), t.text);
+            continue;
+        }
+        painter.save();
+        painter.translate(t.x, t.y);
+        painter.rotate(t.rotation);
+        painter.drawText(QPointF(0, ascent), t.text);
+        painter.restore();
     }
 }
 

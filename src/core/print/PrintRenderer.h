@@ -39,6 +39,10 @@ public:
     static void paint(QPainter& painter, const QList<PositionedText>& texts, int dpiY);
     // Draws black lines centred on their positions, with flat ends.
     static void paintLines(QPainter& painter, const QList<PositionedLine>& lines);
+    // Fills black rectangles, edge on edge with the device's dots (no smoothing).
+    static void paintRects(QPainter& painter, const QList<PositionedRect>& rects);
+    // Draws a laid-out page: rectangles and lines first, texts over them.
+    static void paintPage(QPainter& painter, const PageResult& page, int dpiY);
 };
 
 } // namespace qsn

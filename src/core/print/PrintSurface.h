@@ -23,6 +23,9 @@ public:
     virtual const DeviceMetrics& metrics() const = 0;
     // Draws one page's texts.
     virtual void drawTexts(const QList<PositionedText>& texts) = 0;
+    // Draws one laid-out page: its rectangles and lines, then its texts. A surface that draws only texts leaves the
+    // shapes out.
+    virtual void drawPage(const PageResult& page) { drawTexts(page.texts); }
     virtual QString errorText() const { return {}; }
     // Draws a picture over the whole page, under the texts (the alignment print on plain paper).
     virtual void drawPicture(const QImage& picture) { Q_UNUSED(picture); }

@@ -28,6 +28,19 @@ struct PositionedText
     QString text;
     FontSpec font;
     QString item; // the item it belongs to
+    int rotation = 0; // degrees clockwise about the top-left corner: 0, 90, 180 or 270
+};
+
+// A filled black rectangle in device units of the print surface: a bar of a barcode, a module of a QR code, an edge
+// of a box.
+struct PositionedRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    QString item; // the item it belongs to
+    bool operator==(const PositionedRect&) const = default;
 };
 
 // A straight line in device units of the print surface, drawn with a black pen of the given width (device units,
@@ -39,6 +52,7 @@ struct PositionedLine
     int x2 = 0;
     int y2 = 0;
     int width = 1;
+    QString item; // the item it belongs to; empty for the ruler page's lines
     bool operator==(const PositionedLine&) const = default;
 };
 

@@ -79,7 +79,7 @@ Status RulerPage::print(PrintSurface& surface, const QString& title, const Print
     QList<PositionedLine> lines;
     lines.reserve(m_lines.size());
     for (const Line& l : m_lines)
-        lines.append({dx(l.x1), dy(l.y1), dx(l.x2), dy(l.y2), qMax(1, tenthMmToDots(l.width, m.dpiX()))});
+        lines.append({dx(l.x1), dy(l.y1), dx(l.x2), dy(l.y2), qMax(1, tenthMmToDots(l.width, m.dpiX())), {}});
     FontSpec font;
     font.pointSize = 8;
     QList<PositionedText> texts;

@@ -18,12 +18,13 @@ struct BillItem
     int typeId = 0; // CheckTypeID
     QString code;   // CtlName as stored
     QString caption; // CtlCName
-    QString ctlType = QStringLiteral("TEXT"); // CtlType as stored
-    QString initValue; // InitValue: the item's default value
+    QString ctlType = QStringLiteral("TEXT"); // CtlType as stored: TEXT, CHECKBOX, IMAGE, BARCODE, QRCODE, LINE, RECT, LABEL
+    QString initValue; // InitValue: the item's default value; a caption's text, a symbol's fixed value
     Length x, y, w, h; // CtlX, CtlY, CtlW, CtlH, stored in whole 0.1 mm; w × h is the item's box (w, h 0: not set yet)
     int srcX = 0, srcY = 0, srcW = 0, srcH = 0; // the entry-form box in screen pixels
     Length lineHeight = Length::fromTenths(45); // CtlLH; below 0.1 mm prints 5 mm apart
-    QString fitParam;    // fixed character pitch, 0.1 mm; empty for normal printing
+    QString fitParam;    // fixed character pitch, 0.1 mm; empty for normal printing. A barcode, QR code, line or box
+                         // keeps its parameters here instead (ItemOptions in core/print says how)
     QString breakNum;    // characters per line when it is a plain number; empty for no wrapping
     QString fontName;
     QString fontColor; // decimal colour number

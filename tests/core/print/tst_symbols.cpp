@@ -1,0 +1,347 @@
+// Barcodes, QR codes, lines, boxes and captions: their stored parameters, the symbols' encoding, and how the page
+// layout places them (whole device dots a module, quiet zone inside the box, refused values drawn nowhere).
+
+#include "core/print/DeviceUnits.h"
+#include "core/print/ItemOptions.h"
+#include "core/print/PageLayout.h"
+#include "core/print/SymbolEncoder.h"
+
+#include <QtTest>
+
+using namespace qsn;
+
+Q_DECLARE_METATYPE(qsn::Symbology)
+Q_DECLARE_METATYPE(qsn::QrLevel)
+Q_DECLARE_METATYPE(qsn::ItemOptions)
+
+namespace {
+
+// A printer of any resolution; the average character width is half the point size in dots.
+class Metrics final : public DeviceMetrics
+{
+public:
+    explicit Metrics(int dpi) : m_dpi(dpi) {}
+    int dpiX() const override { return m_dpi; }
+    int dpiY() const override { return m_dpi; }
+    int averageCharWidth(const FontSpec& f) const override { return f.pointSize / 2 + 1; }
+
+private:
+    int m_dpi;
+};
+
+BillItem symbolItem(const QString& code, const QString& kind, int x, int y, int w, int h, const QString& options = {})
+{
+    BillItem item;
+    item.code = code;
+    item.ctlType = kind;
+    item.x = Length::fromTenths(x);
+    item.y = Length::fromTenths(y);
+    item.w = Length::fromTenths(w);
+    item.h = Length::fromTenths(h);
+    item.fitParam = options;
+    return item;
+}
+
+QRect boundsOf(const QList<PositionedRect>& rects)
+{
+    QRect r;
+    for (const PositionedRect& p : rects)
+        r |= QRect(p.x, p.y, p.width, p.height);
+    return r;
+}
+
+} // namespace
+
+class TstSymbols : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsOptions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<ItemOptions>("expected");
+        const ItemOptions defaults;
+        ItemOptions ean = defaults;
+        ean.symbology = Symbology::Ean13;
+        ean.humanReadable = false;
+        ean.rotation = 90;
+        ItemOptions mixed = defaults;
+        mixed.symbology = Symbology::Code39;
+        mixed.qrLevel = QrLevel::H;
+        mixed.lineWidth = 5;
+        ItemOptions later = defaults;
+        later.rotation = 180;
+        later.unknown = QStringLiteral("mag=2");
+        QTest::newRow("empty: defaults") << QString() << true << defaults;
+        QTest::newRow("barcode") << "sym=ean13;hrt=0;rot=90" << true << ean;
+        QTest::newRow("any case, spaces") << " SYM=Code39 ; ECC=h;LW=5;" << true << mixed;
+        QTest::newRow("unknown key kept") << "mag=2;rot=180" << true << later;
+        QTest::newRow("rotation not a quarter") << "rot=45" << false << defaults;
+        QTest::newRow("unknown symbology") << "sym=upca" << false << defaults;
+        QTest::newRow("digits flag not 0/1") << "hrt=yes" << false << defaults;
+        QTest::newRow("line width 0") << "lw=0" << false << defaults;
+        QTest::newRow("QR level") << "ecc=X" << false << defaults;
+    }
+    void readsOptions()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(ItemOptions, expected);
+        const auto parsed = ItemOptions::parse(text);
+        QCOMPARE(bool(parsed), ok);
+        if (!ok) {
+            QVERIFY(parsed.error().contains(text.section(QLatin1Char(';'), 0, 0).trimmed()));
+            return;
+        }
+        QCOMPARE(parsed.value(), expected);
+        // What is written back reads as the same options.
+        const auto again = ItemOptions::parse(parsed.value().toString());
+        QVERIFY(again);
+        QCOMPARE(again.value(), expected);
+    }
+
+    void kindsKeepTheirStoredNames()
+    {
+        for (ItemKind k : {ItemKind::Barcode, ItemKind::QrCode, ItemKind::Line, ItemKind::Rect, ItemKind::Label})
+            QCOMPARE(itemKindOf(ctlTypeOf(k).toLower()), k);
+        QCOMPARE(itemKindOf(QString()), ItemKind::Text);
+        QCOMPARE(itemKindOf(QStringLiteral("TEXT")), ItemKind::Text);
+        QCOMPARE(itemKindOf(QStringLiteral("CHECKBOX")), ItemKind::CheckBox);
+    }
+
+    void encodes_data()
+    {
+        QTest::addColumn<Symbology>("symbology");
+        QTest::addColumn<QrLevel>("level");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("Code 128 waybill number") << Symbology::Code128 << QrLevel::M << "SF1234567890123"
+                                                 << "SF1234567890123" << 0;
+        QTest::newRow("Code 39") << Symbology::Code39 << QrLevel::M << "YT-1234"
+                                 << "*YT-1234*" << 0;
+        QTest::newRow("EAN-13 check digit added") << Symbology::Ean13 << QrLevel::M << "400638133393"
+                                                  << "4006381333931" << 95;
+        QTest::newRow("EAN-13 with its check digit") << Symbology::Ean13 << QrLevel::M << "4006381333931"
+                                                     << "4006381333931" << 95;
+        // Eleven letters fit the smallest QR code at level M, not at level H.
+        QTest::newRow("QR level M") << Symbology::Qr << QrLevel::M << "HELLO WORLD" << QString() << 21;
+        QTest::newRow("QR level H") << Symbology::Qr << QrLevel::H << "HELLO WORLD" << QString() << 25;
+        QTest::newRow("QR Chinese") << Symbology::Qr << QrLevel::M << "上海市浦东新区" << QString() << 0;
+    }
+    void encodes()
+    {
+        QFETCH(Symbology, symbology);
+        QFETCH(QrLevel, level);
+        QFETCH(QString, value);
+        QFETCH(QString, text);
+        QFETCH(int, columns);
+        const auto symbol = encodeSymbol(symbology, value, level);
+        QVERIFY2(symbol, qPrintable(symbol.error()));
+        const SymbolMatrix& m = symbol.value();
+        QCOMPARE(m.text, text);
+        if (columns > 0)
+            QCOMPARE(m.columns, columns);
+        QCOMPARE(m.twoDimensional, symbology == Symbology::Qr);
+        QCOMPARE(m.rows == m.columns, symbology == Symbology::Qr);
+        // Every symbol here begins and ends with a dark module; a QR code's corners are finder patterns.
+        QVERIFY(m.isDark(0, 0));
+        QVERIFY(m.isDark(m.rows - 1, 0));
+        QVERIFY(m.isDark(0, m.columns - 1));
+        QVERIFY(m.quietX >= (symbology == Symbology::Qr ? 4 : 10));
+    }
+
+    void refuses_data()
+    {
+        QTest::addColumn<Symbology>("symbology");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("EAN-13 letter") << Symbology::Ean13 << "40063813339A"
+                                       << "数字";
+        QTest::newRow("EAN-13 short") << Symbology::Ean13 << "12345"
+                                      << "12 或 13 位";
+        QTest::newRow("EAN-13 wrong check digit") << Symbology::Ean13 << "4006381333932"
+                                                  << "校验位";
+        QTest::newRow("Code 39 lower case") << Symbology::Code39 << "yt1234"
+                                            << "y";
+        QTest::newRow("Code 39 Chinese") << Symbology::Code39 << "单号"
+                                         << "单";
+        QTest::newRow("Code 128 Chinese") << Symbology::Code128 << "SF单号"
+                                          << "单";
+        QTest::newRow("Code 128 empty") << Symbology::Code128 << ""
+                                        << "为空";
+        QTest::newRow("QR empty") << Symbology::Qr << ""
+                                  << "为空";
+        QTest::newRow("Code 128 too long") << Symbology::Code128 << QString(400, QLatin1Char('A')) << "太长";
+        QTest::newRow("QR too long") << Symbology::Qr << QString(8000, QLatin1Char('a')) << "太长";
+    }
+    void refuses()
+    {
+        QFETCH(Symbology, symbology);
+        QFETCH(QString, value);
+        QFETCH(QString, why);
+        const auto symbol = encodeSymbol(symbology, value, QrLevel::M);
+        QVERIFY(!symbol);
+        QVERIFY2(symbol.error().contains(why), qPrintable(symbol.error()));
+    }
+
+    // Bars are whole dots of the printer, the narrowest one module, and the quiet zone stays inside the box, at any
+    // rotation.
+    void barsAreWholeDots_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("rotation");
+        for (int dpi : {203, 300, 600}) {
+            for (int rotation : {0, 90, 180, 270})
+                QTest::addRow("%d dpi, %d°", dpi, rotation) << dpi << rotation;
+        }
+    }
+    void barsAreWholeDots()
+    {
+        QFETCH(int, dpi);
+        QFETCH(int, rotation);
+        Metrics metrics(dpi);
+        PageLayout layout(metrics);
+        const bool sideways = rotation == 90 || rotation == 270;
+        // 63.3 mm along the bars' direction, 15 mm across.
+        const BillItem item =
+            symbolItem(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 100, 200, sideways ? 150 : 633,
+                       sideways ? 633 : 150, QStringLiteral("rot=%1").arg(rotation));
+        const ShapeLayout shape = layout.layoutShape(item, 0, 0, QStringLiteral("SF1234567890123"));
+        QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
+        const auto symbol = encodeSymbol(Symbology::Code128, QStringLiteral("SF1234567890123"));
+        QVERIFY(symbol);
+        // The widest module that fits the box along the bars.
+        const int start = tenthMmToDots(sideways ? 200 : 100, dpi);
+        const int along = tenthMmToDots(sideways ? 200 + 633 : 100 + 633, dpi) - start;
+        QVERIFY(shape.moduleDots >= 1);
+        QVERIFY(shape.moduleDots * symbol->totalColumns() <= along);
+        QVERIFY((shape.moduleDots + 1) * symbol->totalColumns() > along);
+        int narrowest = INT_MAX;
+        int modules = 0;
+        for (const PositionedRect& r : shape.rects) {
+            const int thickness = sideways ? r.height : r.width;
+            QCOMPARE(thickness % shape.moduleDots, 0);
+            narrowest = qMin(narrowest, thickness);
+            modules += thickness / shape.moduleDots;
+            QCOMPARE(r.item, QStringLiteral("运单号"));
+        }
+        QCOMPARE(narrowest, shape.moduleDots);
+        int darkModules = 0;
+        for (int c = 0; c < symbol->columns; ++c)
+            darkModules += symbol->isDark(0, c);
+        QCOMPARE(modules, darkModules);
+        // The quiet zone on both ends lies inside the box.
+        const QRect bars = boundsOf(shape.rects);
+        const int quiet = symbol->quietX * shape.moduleDots;
+        const int first = sideways ? bars.top() : bars.left();
+        const int last = sideways ? bars.bottom() : bars.right();
+        QVERIFY(first - start >= quiet);
+        QVERIFY(start + along - (last + 1) >= quiet);
+        // The digits are under the bars, turned with them.
+        QCOMPARE(shape.texts.size(), 1);
+        QCOMPARE(shape.texts.first().text, QStringLiteral("SF1234567890123"));
+        QCOMPARE(shape.texts.first().rotation, rotation);
+    }
+
+    // A value the box or the symbology cannot carry draws nothing and says why.
+    void refusedItemsDrawNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("EAN-13 letter") << "BARCODE"
+                                       << "sym=ean13" << 500 << "40063813339A"
+                                       << "数字";
+        QTest::newRow("too long for the box") << "BARCODE"
+                                              << "" << 100 << "SF1234567890123"
+                                              << "太长";
+        QTest::newRow("QR too small") << "QRCODE"
+                                      << "" << 20 << "SF1234567890"
+                                      << "太小";
+        QTest::newRow("empty") << "BARCODE"
+                               << "" << 500 << "  "
+                               << "为空";
+        QTest::newRow("bad options") << "BARCODE"
+                                     << "rot=45" << 500 << "SF1"
+                                     << "rot=45";
+    }
+    void refusedItemsDrawNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, options);
+        QFETCH(int, width);
+        QFETCH(QString, value);
+        QFETCH(QString, why);
+        Metrics metrics(203);
+        PageLayout layout(metrics);
+        const ShapeLayout shape =
+            layout.layoutShape(symbolItem(QStringLiteral("单号"), kind, 0, 0, width, 150, options), 0, 0, value);
+        QVERIFY2(shape.error.contains(why), qPrintable(shape.error));
+        QVERIFY(shape.rects.isEmpty());
+        QVERIFY(shape.texts.isEmpty());
+    }
+
+    // A page: a barcode of a waybill field, a QR code of fixed text, a line, a box and a caption of the bill type,
+    // and a barcode whose field value its symbology refuses, reported and left out.
+    void pageWithSymbolsAndShapes()
+    {
+        BillPrintData bill;
+        bill.xMove = 10;
+        const QList<BillItem> items{
+            symbolItem(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 100, 100, 700, 150),
+            symbolItem(QStringLiteral("二维码"), QStringLiteral("QRCODE"), 100, 300, 300, 300, QStringLiteral("ecc=Q")),
+            symbolItem(QStringLiteral("分隔线"), QStringLiteral("LINE"), 0, 700, 1000, 0, QStringLiteral("lw=5")),
+            symbolItem(QStringLiteral("收件框"), QStringLiteral("RECT"), 50, 50, 900, 600),
+            symbolItem(QStringLiteral("标题"), QStringLiteral("LABEL"), 500, 300, 300, 100),
+            symbolItem(QStringLiteral("商品码"), QStringLiteral("BARCODE"), 500, 400, 400, 150,
+                       QStringLiteral("sym=ean13")),
+        };
+        for (BillItem item : items) {
+            if (item.code == QStringLiteral("二维码"))
+                item.initValue = QStringLiteral("https://example.com/t/SF1");
+            if (item.code == QStringLiteral("标题"))
+                item.initValue = QStringLiteral("收件人");
+            bill.items.insert(item.code.toUpper(), item);
+        }
+        bill.printList = {{QStringLiteral("运单号"), QStringLiteral("TEXT")},
+                          {QStringLiteral("商品码"), QStringLiteral("TEXT")}};
+        const QHash<QString, QString> values{{QStringLiteral("运单号"), QStringLiteral("SF1234567890123")},
+                                             {QStringLiteral("商品码"), QStringLiteral("69A")}};
+        Metrics metrics(203);
+        PageLayout layout(metrics);
+        const PageResult page =
+            layout.layoutPage(bill, [&](const QString& name) -> std::optional<QString> { return values.value(name); });
+        QVERIFY2(page.failedItems == QStringList{QStringLiteral("商品码")}, qPrintable(page.failedItems.join(',')));
+        QSet<QString> drawn;
+        for (const PositionedRect& r : page.rects)
+            drawn.insert(r.item);
+        QCOMPARE(drawn, (QSet<QString>{QStringLiteral("运单号"), QStringLiteral("二维码"), QStringLiteral("收件框")}));
+        QCOMPARE(page.lines.size(), 1);
+        QCOMPARE(page.lines.first().width, 4); // 0.5 mm at 203 dpi
+        QCOMPARE(page.lines.first().item, QStringLiteral("分隔线"));
+        QStringList texts;
+        for (const PositionedText& t : page.texts)
+            texts << t.item + QLatin1Char(':') + t.text;
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("标题:收件人"), QStringLiteral("运单号:SF1234567890123")}));
+        // The bill type's offset moves symbols as it moves texts: the box's left edge is 6 mm in at 203 dpi.
+        const QRect box = boundsOf([&] {
+            QList<PositionedRect> edges;
+            for (const PositionedRect& r : page.rects) {
+                if (r.item == QStringLiteral("收件框"))
+                    edges << r;
+            }
+            return edges;
+        }());
+        QCOMPARE(box.left(), 48);
+        QCOMPARE(box.width(), 719);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSymbols)
+#include "tst_symbols.moc"

@@ -1,5 +1,7 @@
 #include "app/shell/WebView.h"
 
+#include "core/common/ProgramModules.h"
+
 #include "core/common/ServiceSite.h"
 #include "core/common/UrlOpener.h"
 #include "webview/WebViewModule.h"
@@ -22,23 +24,13 @@ const bool g_shareContexts = [] {
     return true;
 }();
 
-// The module lies beside the program; a program run from elsewhere (a test) finds it in the build's program folder.
-QStringList moduleCandidates()
-{
-    QStringList paths{QCoreApplication::applicationDirPath() + QStringLiteral("/qsnkdd-web")};
-#ifdef QSN_MODULE_FALLBACK_DIR
-    paths << QStringLiteral(QSN_MODULE_FALLBACK_DIR "/qsnkdd-web");
-#endif
-    return paths;
-}
-
 CreateWebViewFn loadModule(QString* error)
 {
     static CreateWebViewFn create = nullptr;
     if (create)
         return create;
     QString why;
-    for (const QString& path : moduleCandidates()) {
+    for (const QString& path : programModuleCandidates(QStringLiteral("qsnkdd-web"))) {
         if (!QFileInfo::exists(path + QStringLiteral(".so")) && !QFileInfo::exists(path))
             continue;
         auto* lib = new QLibrary(path);

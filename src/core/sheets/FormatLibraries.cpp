@@ -1,5 +1,7 @@
 #include "core/sheets/FormatLibraries.h"
 
+#include "core/common/ProgramModules.h"
+
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
@@ -12,18 +14,6 @@ namespace {
 
 using Entry = const FormatLibraries* (*)();
 
-// The module lies beside the program; a program run from elsewhere (a test, a fuzz target) finds it in the build's
-// program folder.
-QStringList moduleCandidates()
-{
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    QStringList paths{QFileInfo(program).absolutePath() + QStringLiteral("/qsnkdd-formats")};
-#ifdef QSN_MODULE_FALLBACK_DIR
-    paths << QStringLiteral(QSN_MODULE_FALLBACK_DIR "/qsnkdd-formats");
-#endif
-    return paths;
-}
-
 struct Loaded
 {
     QLibrary* module = nullptr; // kept for the rest of the run: the table points into it
@@ -34,7 +24,7 @@ struct Loaded
 Loaded load()
 {
     Loaded result;
-    for (const QString& path : moduleCandidates()) {
+    for (const QString& path : programModuleCandidates(QStringLiteral("qsnkdd-formats"))) {
         if (!QFileInfo::exists(path + QStringLiteral(".so")))
             continue;
         auto* module = new QLibrary(path);

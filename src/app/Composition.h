@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace qsn {
 
 class MainWindow;
@@ -9,5 +11,11 @@ class PrintService;
 // on it, and the waybill form becomes its document. The recognition form's commands are not among them: they load
 // the region table, so the program installs them after the first paint (installAddressCommands).
 void composeProgram(MainWindow& main, PrintService& printing);
+
+// Opens the files the program was started with (the file manager's "open with", or names typed after the program's
+// name), one after the other: a template package in the template import, a spreadsheet in the batch list's import
+// (the waybill form opens for it when none is open). Anything else is refused with a message that names the file.
+// While the login panel covers the window, the files wait for the login.
+void openGivenFiles(MainWindow& main, PrintService& printing, const QStringList& files);
 
 } // namespace qsn

@@ -58,6 +58,14 @@ int main(int argc, char* argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (const qsizetype home = arguments.indexOf(QStringLiteral("--home")); home > 0 && home + 1 < arguments.size())
         qsn::AppRoot::setPath(QFileInfo(arguments.at(home + 1)).absoluteFilePath());
+    // The other arguments are files to open (the file manager passes them this way).
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--home"))
+            ++i;
+        else if (!arguments.at(i).startsWith(QLatin1Char('-')))
+            files << QFileInfo(arguments.at(i)).absoluteFilePath();
+    }
     if (const qsn::Status prepared = qsn::AppRoot::prepareUserData(); !prepared) {
         QMessageBox::critical(nullptr, QObject::tr("提示"), prepared.error());
         return 1;
@@ -76,7 +84,7 @@ int main(int argc, char* argv[])
             return 1;
         // What the first paint does not need comes right after it: the print fonts, the recognition form (it lives
         // from then to the end of the program) with the region table, the printers, and the waybill form.
-        new AfterFirstPaint(&mainWindow, [&mainWindow, exitWhenShown] {
+        new AfterFirstPaint(&mainWindow, [&mainWindow, &printing, files, exitWhenShown] {
             if (exitWhenShown) {
                 mainWindow.close();
                 QCoreApplication::quit();
@@ -91,6 +99,10 @@ int main(int argc, char* argv[])
                 // The waybill form opens at once, unless the login panel covers the window.
                 if (!mainWindow.isLocked() && !mainWindow.terminating())
                     mainWindow.openWaybillForm();
+                // Opened after the first paint has settled, so that their dialogs stand in front of the window.
+                QTimer::singleShot(0, &mainWindow, [&mainWindow, &printing, files] {
+                    qsn::openGivenFiles(mainWindow, printing, files);
+                });
             } catch (const std::exception& e) {
                 QApplication::beep();
                 qsn::AppStart::recordStartError(QString::fromLocal8Bit(e.what()));

@@ -5,21 +5,28 @@
 #include "app/Composition.h"
 #include "app/address/AddressCommands.h"
 #include "app/batch/BatchPrintWindow.h"
+#include "app/import/SpreadsheetImportDialog.h"
 #include "app/print/PrintService.h"
 #include "app/records/AddressBookWindow.h"
 #include "app/shell/MainWindow.h"
 #include "app/templates/TemplateDesigner.h"
+#include "app/templates/TemplateImportDialog.h"
 #include "app/waybill/WaybillForm.h"
 #include "core/common/Clock.h"
 #include "core/print/FontMap.h"
 #include "core/print/PdfSurface.h"
 #include "core/storage/Database.h"
+#include "core/templates/TemplatePackage.h"
 #include "support/PdfText.h"
 #include "support/ImportOrders.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,6 +208,65 @@ private Q_SLOTS:
         QVERIFY(prompter.anyMessageContains(QStringLiteral("test.pdf")));
         QCOMPARE(formState(*form), before);
         Clock::install(nullptr);
+    }
+
+    // Files handed to the program by the file manager: a template package opens in the template import, a
+    // spreadsheet in the batch list's import, read at once; anything else is refused by name.
+    void filesOpenedFromTheFileManager()
+    {
+        TestHome home;
+        ScriptedPrompter prompter;
+        AppServices services;
+        MainWindow main(services);
+        PrintService printing;
+        composeProgram(main, printing);
+        QVERIFY(main.startUp());
+        main.finishStartUp();
+        main.show();
+
+        const QString standard = QStringLiteral("快递单（通用标准快递单）");
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QVERIFY(QDir().mkpath(home.file("Image")));
+        QVERIFY(picture.save(home.file("Image/kdd_standard.jpg")));
+        const QString package = home.file("out/one.qsn");
+        QVERIFY(QDir().mkpath(QFileInfo(package).absolutePath()));
+        auto exported = TemplatePackage::exportTypes({standard}, package);
+        QVERIFY2(exported.ok(), qPrintable(exported.error()));
+        const QString orders = home.file("out/orders.xlsx");
+        QVERIFY(writeOrders(orders));
+        const QString other = home.file("out/photo.png");
+        QVERIFY(picture.save(other));
+
+        QStringList offered;
+        whenShown<TemplateImportDialog>(this, [&offered](TemplateImportDialog* dialog) {
+            for (const char* name : {"lstImpFrom", "lstImpSel"}) {
+                auto* list = dialog->findChild<QListWidget*>(QLatin1String(name));
+                for (int i = 0; list && i < list->count(); ++i)
+                    offered << list->item(i)->text();
+            }
+            dialog->reject();
+        });
+        QString sheetFile;
+        QStringList sheets;
+        whenShown<SpreadsheetImportDialog>(this, [&sheetFile, &sheets](SpreadsheetImportDialog* dialog) {
+            sheetFile = dialog->findChild<QLineEdit*>(QStringLiteral("ed_file"))->text();
+            auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("cboWorkSheets"));
+            for (int i = 0; i < combo->count(); ++i)
+                sheets << combo->itemText(i);
+            dialog->reject();
+        });
+        openGivenFiles(main, printing, {package, orders, other, home.file("out/gone.xlsx")});
+
+        QCOMPARE(offered, QStringList{standard});
+        QCOMPARE(sheetFile, orders);
+        QCOMPARE(sheets, QStringList{QStringLiteral("订单")});
+        auto* batch = main.findChild<BatchPrintWindow*>();
+        QVERIFY(batch && batch->isVisible());
+        QVERIFY2(prompter.anyMessageContains(QStringLiteral("不能打开这种文件：photo.png")),
+                 qPrintable(prompter.messages.join(" | ")));
+        QVERIFY(prompter.anyMessageContains(QStringLiteral("文件不存在：") + home.file("out/gone.xlsx")));
+        batch->close();
     }
 };
 

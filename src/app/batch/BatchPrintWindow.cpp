@@ -530,10 +530,11 @@ void BatchPrintWindow::btFromAddrClick()
     fetchOnePerson(m_main, Person::receiver, tr("选择收件人"), target);
 }
 
-void BatchPrintWindow::btFromExcelClick()
+void BatchPrintWindow::importSpreadsheet(const QString& file)
 {
     const QString group = currentGroup();
-    openImportDialog(this, ImportTarget::Receivers, group.isEmpty() ? kAllPrintGroups : group);
+    openImportDialog(this, ImportTarget::Receivers, group.isEmpty() ? kAllPrintGroups : group,
+                     Database::mainConnection, file);
     loadList(currentGroup());
 }
 

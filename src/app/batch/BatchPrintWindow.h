@@ -53,7 +53,9 @@ public:
     int moveToGroup(const QList<qint64>& ids, const QString& group);
     void selectAction(); // _btSelectAction: adds the row buffer to the list
     void btFromAddrClick();
-    void btFromExcelClick();
+    void btFromExcelClick() { importSpreadsheet({}); }
+    // The spreadsheet import into the list's current group; a file given is read at once.
+    void importSpreadsheet(const QString& file);
     void btFromStrClick();
     // Many contacts pasted at once (Ctrl+V on the list): each is recognised, the results shown for review, and the
     // rows the user keeps are added to the list. Returns the rows added.

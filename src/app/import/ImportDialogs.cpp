@@ -5,7 +5,8 @@
 
 namespace qsn {
 
-int openImportDialog(QWidget* parent, ImportTarget target, const QString& presetGroup, const QString& connectionName)
+int openImportDialog(QWidget* parent, ImportTarget target, const QString& presetGroup, const QString& connectionName,
+                     const QString& presetFile)
 {
     SpreadsheetImportDialog dialog(target, parent, connectionName);
     if (target == ImportTarget::Receivers) {
@@ -14,6 +15,8 @@ int openImportDialog(QWidget* parent, ImportTarget target, const QString& preset
     } else if (!presetGroup.isEmpty()) {
         dialog.setPresetGroup(presetGroup);
     }
+    if (!presetFile.isEmpty())
+        dialog.openFile(presetFile);
     dialog.exec();
     return dialog.importedCount();
 }

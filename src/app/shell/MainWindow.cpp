@@ -607,6 +607,7 @@ void MainWindow::unlockAfterLogin()
     // As at an unlocked start, the waybill form opens at once.
     if (!m_terminating)
         openWaybillForm();
+    Q_EMIT unlocked();
 }
 
 bool MainWindow::isLocked() const

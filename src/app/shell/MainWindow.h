@@ -136,6 +136,8 @@ Q_SIGNALS:
     void lockedPrinterChanged(const QString& printer);
     // The options were read or one was switched.
     void optionsChanged(const qsn::SystemOptions& options);
+    // The login panel was passed: the window is open to work.
+    void unlocked();
 
 public:
 

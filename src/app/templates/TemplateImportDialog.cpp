@@ -247,9 +247,11 @@ void TemplateImportDialog::openDownloadPage()
     reject();
 }
 
-void openTemplateImport(QWidget* parent, const std::function<void()>& afterImport)
+void openTemplateImport(QWidget* parent, const std::function<void()>& afterImport, const QString& package)
 {
     TemplateImportDialog dialog(parent);
+    if (!package.isEmpty())
+        dialog.choosePackage(package);
     dialog.exec();
     if (dialog.importedCount() > 0 && afterImport)
         afterImport();

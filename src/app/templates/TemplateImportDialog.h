@@ -59,7 +59,8 @@ private:
 };
 
 // Opens the import form modally for the main window's command "快递单模板导入" (and the tool button 新模板导入).
-// afterImport runs when at least one template was imported (the waybill form reloads its template list).
-void openTemplateImport(QWidget* parent, const std::function<void()>& afterImport = {});
+// afterImport runs when at least one template was imported (the waybill form reloads its template list). A package
+// given (one opened from the file manager) is read at once, as if chosen with 浏览.
+void openTemplateImport(QWidget* parent, const std::function<void()>& afterImport = {}, const QString& package = {});
 
 } // namespace qsn

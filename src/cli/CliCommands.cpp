@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "CliHelp.h"
 #include "CliSupport.h"
 
 #include "AddressBookCommand.h"
@@ -49,7 +50,8 @@ void usage(QTextStream& to)
            "  qsnkdd-cli user check --home DIR --name NAME         (密码从标准输入读入；正确时退出码 0，不正确时 1)\n"
            "  qsnkdd-cli upgrade --home DIR                       (数据库升级到本程序的版本，先备份到 data/backup)\n"
            "不写 --home 时用默认的数据文件夹：有 data/epdata.ini 的程序文件夹，安装后为 ~/.local/share/qsnkdd\n"
-           "（XDG_DATA_HOME），设置在 ~/.config/qsnkdd（XDG_CONFIG_HOME）。\n";
+           "（XDG_DATA_HOME），设置在 ~/.config/qsnkdd（XDG_CONFIG_HOME）。\n"
+           "每个命令的说明: qsnkdd-cli help COMMAND 或 qsnkdd-cli COMMAND --help\n";
 }
 
 int listTables(const QString& conn, QTextStream& out, QTextStream& err);
@@ -96,12 +98,26 @@ int listTables(const QString& conn, QTextStream& out, QTextStream& err)
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString cmd = args.value(0);
-    if (cmd == QLatin1String("version")) {
-        out << version::major << '.' << version::minor << '.' << version::release << '.' << version::build << "\n";
+    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
+        if (args.size() < 2) {
+            usage(out);
+            return 0;
+        }
+        const QString help = commandHelp(args.at(1));
+        if (help.isEmpty()) {
+            err << "没有这个命令: " << args.at(1) << "\n";
+            usage(err);
+            return 2;
+        }
+        out << help;
         return 0;
     }
-    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
-        usage(out);
+    if (const QString help = commandHelp(cmd); !help.isEmpty() && asksForHelp(args.mid(1))) {
+        out << help;
+        return 0;
+    }
+    if (cmd == QLatin1String("version")) {
+        out << version::major << '.' << version::minor << '.' << version::release << '.' << version::build << "\n";
         return 0;
     }
     if (cmd == QLatin1String("db-check"))

@@ -20,6 +20,16 @@ bool isPrint(int argc, char* argv[])
                         std::strcmp(argv[1], "barcode") == 0);
 }
 
+// A command's help is plain text and needs no module.
+bool asksForHelp(int argc, char* argv[])
+{
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    }
+    return false;
+}
+
 QtMessageHandler g_previousHandler = nullptr;
 
 // Started outside a login session (a service, a cron job, a container) there is no runtime folder, and Qt says so
@@ -38,7 +48,7 @@ void dropRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& context, 
 int main(int argc, char* argv[])
 {
     g_previousHandler = qInstallMessageHandler(dropRuntimeFolderNotice);
-    if (isPrint(argc, argv))
+    if (isPrint(argc, argv) && !asksForHelp(argc, argv))
         return qsn::cli::runPrintModule(argc, argv);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);

@@ -7,7 +7,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -154,6 +157,38 @@ private Q_SLOTS:
             for (const char* command : {"print", "batch", "history", "import", "upgrade"})
                 QVERIFY2(r.out.contains(QStringLiteral("qsnkdd-cli ") + QLatin1String(command)), command);
         }
+    }
+
+    // Each command explains itself, asked either way, without running: every option the command list names for it is
+    // in its help; the printing commands answer without their module.
+    void eachCommandHasItsHelp()
+    {
+        const Run all = cli({"--help"});
+        QMap<QString, QSet<QString>> named;
+        static const QRegularExpression commandLine(QStringLiteral("qsnkdd-cli ([a-z-]+)(.*)"));
+        static const QRegularExpression option(QStringLiteral("--[a-z0-9]+"));
+        for (const QString& line : all.out.split(QLatin1Char('\n'))) {
+            const auto m = commandLine.match(line);
+            if (!m.hasMatch() || m.captured(1) == QLatin1String("help"))
+                continue;
+            QSet<QString>& options = named[m.captured(1)];
+            for (auto it = option.globalMatch(m.captured(2)); it.hasNext();)
+                options.insert(it.next().captured());
+        }
+        QCOMPARE(named.size(), 14);
+        for (auto it = named.cbegin(); it != named.cend(); ++it) {
+            for (const QStringList& asked : {QStringList{it.key(), "--help"}, QStringList{"help", it.key()}}) {
+                const Run r = cli(asked);
+                QCOMPARE(r.code, 0);
+                QCOMPARE(r.err, QString());
+                QVERIFY2(r.out.startsWith(QStringLiteral("用法:\n  qsnkdd-cli ") + it.key()), qPrintable(r.out));
+                for (const QString& o : it.value())
+                    QVERIFY2(r.out.contains(o), qPrintable(it.key() + ' ' + o));
+            }
+        }
+        const Run unknown = cli({"help", "no-such-command"});
+        QCOMPARE(unknown.code, 2);
+        QVERIFY(unknown.out.isEmpty() && unknown.err.contains(QStringLiteral("没有这个命令")));
     }
 
     // Commands that succeed write their result to stdout and nothing to stderr, also without a runtime folder;

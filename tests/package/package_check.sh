@@ -83,6 +83,13 @@ run folder HOME="$work/home3" -- db-check --home "$work/folder"
 snapshot >"$work/usr.after"
 diff "$work/usr.before" "$work/usr.after" >&2 || fail "something was written under the unpacked usr/"
 
+# Removing says nothing; purging says that the users' data stays and where it is.
+dpkg-deb -e "$deb" "$work/control"
+[[ -z "$(sh "$work/control/postrm" remove)" ]] || fail "postrm remove printed something"
+sh "$work/control/postrm" purge >"$work/purge.out" || fail "postrm purge failed"
+grep -q '~/.local/share/qsnkdd' "$work/purge.out" && grep -q '没有删除' "$work/purge.out" ||
+    fail "purging does not say that the user's data stays: $(cat "$work/purge.out")"
+
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
 grep -E '^(W|I):' "$work/lintian.log" || true

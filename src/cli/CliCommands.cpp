@@ -6,6 +6,7 @@
 #include "AddressBookCommand.h"
 #include "AddressCommands.h"
 #include "BatchCommand.h"
+#include "DatabaseCommand.h"
 #include "HistoryCommand.h"
 #include "ImportCommand.h"
 #include "PrintCommand.h"
@@ -49,6 +50,7 @@ void usage(QTextStream& to)
            "  qsnkdd-cli user set-password --home DIR --name NAME  (新密码从标准输入读入，空为取消密码)\n"
            "  qsnkdd-cli user check --home DIR --name NAME         (密码从标准输入读入；正确时退出码 0，不正确时 1)\n"
            "  qsnkdd-cli upgrade --home DIR                       (数据库升级到本程序的版本，先备份到 data/backup)\n"
+           "  qsnkdd-cli db copy --from (FILE.ini | postgresql://…) --to (FILE.ini | postgresql://…) [--force]\n"
            "不写 --home 时用默认的数据文件夹：有 data/epdata.ini 的程序文件夹，安装后为 ~/.local/share/qsnkdd\n"
            "（XDG_DATA_HOME），设置在 ~/.config/qsnkdd（XDG_CONFIG_HOME）。\n"
            "每个命令的说明: qsnkdd-cli help COMMAND 或 qsnkdd-cli COMMAND --help\n";
@@ -140,6 +142,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return userCommand(args.mid(1), out, err);
     if (cmd == QLatin1String("upgrade"))
         return upgradeCommand(args.mid(1), out, err);
+    if (cmd == QLatin1String("db"))
+        return databaseCommand(args.mid(1), out, err);
     usage(err);
     return 2;
 }

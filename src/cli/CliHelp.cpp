@@ -110,6 +110,14 @@ const QHash<QString, Help>& helps()
           "设置用户的密码（新密码从标准输入读入，空为取消密码），或检查密码（从标准输入读入；正确时退出码 0，\n"
           "不正确时 1）。",
           "  --name NAME       用户名\n"}},
+        {QStringLiteral("db"),
+         {"qsnkdd-cli db copy --from (FILE.ini | postgresql://…) --to (FILE.ini | postgresql://…) [--force]",
+          "在数据库文件和 PostgreSQL 数据库服务器之间复制全部数据（两个方向都可以）：复制后逐表核对行数、合计和内容，\n"
+          "不一致时撤销复制。服务器的密码从 ~/.pgpass 或 PGSERVICE 指定的服务条目读取。",
+          "  --from 源         数据库文件（如 data/epdata.ini），或 postgresql://[用户@]服务器[:端口]/数据库名\n"
+          "  --to 目标         同上；服务器上还没有表时自动建立\n"
+          "  --force           目标数据库已有历史快递单时，仍然用源数据库的数据替换（不写时拒绝复制）\n",
+          false}},
         {QStringLiteral("upgrade"),
          {"qsnkdd-cli upgrade [--home DIR]", "把数据库升级到本程序的版本，先备份到 data/backup。", ""}},
     };

@@ -175,7 +175,7 @@ private Q_SLOTS:
             for (auto it = option.globalMatch(m.captured(2)); it.hasNext();)
                 options.insert(it.next().captured());
         }
-        QCOMPARE(named.size(), 14);
+        QCOMPARE(named.size(), 15);
         for (auto it = named.cbegin(); it != named.cend(); ++it) {
             for (const QStringList& asked : {QStringList{it.key(), "--help"}, QStringList{"help", it.key()}}) {
                 const Run r = cli(asked);

@@ -116,6 +116,16 @@ Result<QSqlQuery> runForwardSql(const QSqlDatabase& db, const QString& sql, cons
     return prepareAndRun(db, sql, bindings, true);
 }
 
+Result<QSqlQuery> runDefinition(const QSqlDatabase& db, const QString& sql)
+{
+    if (!db.isOpen())
+        return Result<QSqlQuery>::failure(QStringLiteral("数据库连接未打开"));
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
+    return q;
+}
+
 Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, Bindings bindings)
 {
     return runSql(db, sql, QList<Binding>(bindings));

@@ -44,6 +44,10 @@ Result<QSqlQuery> runForwardSql(const QSqlDatabase& db, const QString& sql, cons
 Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 Result<QSqlQuery> runSql(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings);
 
+// A statement without values run as it stands: a server cannot prepare statements that define tables, indexes or
+// extensions. The SQL text is the program's own, never outside input.
+Result<QSqlQuery> runDefinition(const QSqlDatabase& db, const QString& sql);
+
 // The first column of the first row, or an invalid value when there is no row.
 Result<QVariant> scalar(const QSqlDatabase& db, const QString& sql, Bindings bindings = {});
 

@@ -3,10 +3,16 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace qsn::test {
 
+class TestServer;
+
 // A temporary program folder (data/, Image/, config/, Temp/) that AppRoot points at while the object lives.
-// With a database, the shipped database built by the build is copied into data/epdata.ini.
+// With a database, the shipped database built by the build is copied into data/epdata.ini; with
+// QSN_TEST_DATABASE=postgresql it is copied on into a scratch database of the test server, which the folder's
+// settings then name (the file stays, unused).
 class TestHome final
 {
 public:
@@ -23,7 +29,10 @@ public:
     static QString shippedDatabase();
 
 private:
+    void moveOntoServer();
+
     QTemporaryDir m_dir;
+    std::unique_ptr<TestServer> m_server;
 };
 
 } // namespace qsn::test

@@ -3,8 +3,10 @@
 #include "core/common/AppRoot.h"
 #include "core/common/ErrorText.h"
 #include "core/storage/BatchJournalTables.h"
+#include "core/storage/DatabaseSettings.h"
 #include "core/storage/PrinterOffsetTable.h"
 #include "core/storage/SearchIndex.h"
+#include "core/storage/ServerConnection.h"
 #include "core/storage/SqlFunctions.h"
 
 #include <QFileInfo>
@@ -58,6 +60,9 @@ Result<QSqlDatabase> Database::open(const QString& databasePath, const QString& 
 
 Result<QSqlDatabase> Database::openMain(const QString& connectionName)
 {
+    // An office's shared server, when the settings name one: its tables were made when the office moved onto it.
+    if (const DatabaseSettings settings = DatabaseSettings::read(AppRoot::programSettingsFile()); settings.isServer())
+        return ServerConnection::open(settings, connectionName);
     auto db = open(AppRoot::databaseFile(), connectionName);
     // A database from before the history's substring index gets it now (once). Without it searches still work,
     // only slower, so a failure here does not stop the program.
@@ -88,6 +93,34 @@ QSqlDatabase Database::connection(const QString& connectionName)
     return QSqlDatabase::database(connectionName, false);
 }
 
+bool isServerConnection(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+QString serverStatement(const QString& sql)
+{
+    // The server's tables and columns were made with unquoted names, which it folds to lower case; a quoted name
+    // ("CheckTypeID") must then be written as it folded. Texts between single quotes are values and stay as they are.
+    QString out = sql;
+    bool inText = false;
+    bool inName = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (inText) {
+            if (c == QLatin1Char('\''))
+                inText = false; // a doubled quote leaves and re-enters the text
+        } else if (c == QLatin1Char('\'') && !inName) {
+            inText = true;
+        } else if (c == QLatin1Char('"')) {
+            inName = !inName;
+        } else if (inName && c.unicode() < 128) {
+            out[i] = c.toLower();
+        }
+    }
+    return out;
+}
+
 namespace {
 Result<QSqlQuery> prepareAndRun(const QSqlDatabase& db, const QString& sql, const QList<Binding>& bindings,
                                 bool forwardOnly)
@@ -96,6 +129,22 @@ Result<QSqlQuery> prepareAndRun(const QSqlDatabase& db, const QString& sql, cons
         return Result<QSqlQuery>::failure(QStringLiteral("数据库连接未打开"));
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
+    if (isServerConnection(db)) {
+        const QString statement = serverStatement(sql);
+        // A server prepares only statements that read or write rows; one without values runs as it stands.
+        if (bindings.isEmpty()) {
+            if (!q.exec(statement))
+                return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
+            return q;
+        }
+        if (!q.prepare(statement))
+            return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
+        for (const Binding& b : bindings)
+            q.bindValue(b.first, b.second);
+        if (!q.exec())
+            return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
+        return q;
+    }
     if (!q.prepare(sql))
         return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
     for (const Binding& b : bindings)
@@ -215,6 +264,8 @@ RowWriter::RowWriter(const QSqlDatabase& db, const QString& table, const QString
         marks << QStringLiteral("?");
     m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    if (isServerConnection(db))
+        m_sql = serverStatement(m_sql);
 }
 
 Status RowWriter::prepare()

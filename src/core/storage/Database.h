@@ -33,6 +33,12 @@ public:
     static QSqlDatabase connection(const QString& connectionName = mainConnection);
 };
 
+// Whether a connection is to a PostgreSQL server (otherwise it is the SQLite file).
+bool isServerConnection(const QSqlDatabase& db);
+// A statement of the program as the server must read it: names in double quotes folded to lower case, as the
+// server folds the unquoted names its tables were made with. runSql and its kind apply it themselves.
+QString serverStatement(const QString& sql);
+
 using Binding = std::pair<QString, QVariant>;
 using Bindings = std::initializer_list<Binding>;
 

@@ -62,8 +62,11 @@ Result<QList<Column>> columnsOf(const QSqlDatabase& db, const QString& table)
                         {{QStringLiteral(":t"), table.toLower()}});
         if (!q)
             return Result<QList<Column>>::failure(q.error());
-        while (q.value().next())
-            columns.append({q.value().value(0).toString(), kindOfServerType(q.value().value(1).toString())});
+        while (q.value().next()) {
+            const QString name = q.value().value(0).toString();
+            if (name != QLatin1String("rowid"))
+                columns.append({name, kindOfServerType(q.value().value(1).toString())});
+        }
     } else {
         if (!isPlainIdentifier(table))
             return Result<QList<Column>>::failure(QStringLiteral("表名不合规：%1").arg(table));
@@ -143,12 +146,82 @@ Result<QVariant> targetValue(const QVariant& v, const Column& column)
     return Result<QVariant>::failure(QStringLiteral("列 %1 应为数字，却是“%2”").arg(column.name, v.toString()));
 }
 
+// The functions the program's statements use beside the database's own, as the file has them (SqlFunctions):
+// val, cdate and ucase, SQLite's ifnull, instr and total.
+const char* const kServerFunctions[] = {
+    // The number at the start of a text: blanks skipped anywhere, full-width digits read as digits, 0 without one.
+    R"sql(CREATE OR REPLACE FUNCTION val(t text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE
+    m text;
+BEGIN
+    IF t IS NULL THEN
+        RETURN NULL;
+    END IF;
+    m := substring(translate(t, '０１２３４５６７８９．' || E' \t\u3000', '0123456789.')
+                   FROM '^[+-]?[0-9]*(?:\.[0-9]*)?');
+    IF m IS NULL OR m !~ '[0-9]' THEN
+        RETURN 0;
+    END IF;
+    RETURN m::double precision;
+END
+$f$)sql",
+    R"sql(CREATE OR REPLACE FUNCTION val(n double precision) RETURNS double precision LANGUAGE sql IMMUTABLE
+AS $f$ SELECT n $f$)sql",
+    // A date or date-time text in the sortable form yyyy-MM-dd HH:mm:ss, NULL when it is not one.
+    R"sql(CREATE OR REPLACE FUNCTION cdate(t text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
+DECLARE
+    m text[];
+    s text := btrim(t);
+BEGIN
+    IF s IS NULL OR s = '' THEN
+        RETURN NULL;
+    END IF;
+    m := regexp_match(s, '^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?$');
+    IF m IS NULL THEN
+        m := regexp_match(s, '^(\d{4})年(\d{1,2})月(\d{1,2})日$');
+    END IF;
+    IF m IS NULL THEN
+        m := regexp_match(s, '^(\d{4})(\d{2})(\d{2})$');
+    END IF;
+    IF m IS NULL THEN
+        RETURN NULL;
+    END IF;
+    BEGIN
+        RETURN to_char(make_timestamp(m[1]::int, m[2]::int, m[3]::int, coalesce(m[4], '0')::int,
+                                      coalesce(m[5], '0')::int, coalesce(m[6], '0')::int),
+                       'YYYY-MM-DD HH24:MI:SS');
+    EXCEPTION WHEN others THEN
+        RETURN NULL;
+    END;
+END
+$f$)sql",
+    "CREATE OR REPLACE FUNCTION ucase(t text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$ SELECT upper(t) $f$",
+    "CREATE OR REPLACE FUNCTION ifnull(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$ SELECT coalesce(a, b) $f$",
+    "CREATE OR REPLACE FUNCTION ifnull(a bigint, b bigint) RETURNS bigint LANGUAGE sql IMMUTABLE "
+    "AS $f$ SELECT coalesce(a, b) $f$",
+    "CREATE OR REPLACE FUNCTION instr(t text, part text) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "AS $f$ SELECT strpos(t, part) $f$",
+    // SQLite's total(): the sum as a real number, 0 over no rows.
+    "CREATE OR REPLACE AGGREGATE total(double precision) (SFUNC = float8pl, STYPE = double precision, INITCOND = '0')",
+};
+
+Status createServerFunctions(const QSqlDatabase& to)
+{
+    for (const char* definition : kServerFunctions) {
+        if (auto q = runDefinition(to, QString::fromUtf8(definition)); !q)
+            return Status::failure(QStringLiteral("无法在服务器上建立函数：%1").arg(q.error()));
+    }
+    return Status();
+}
+
 Status createServerTables(const QSqlDatabase& from, const QSqlDatabase& to, const QStringList& tables)
 {
     for (const char* extension : {"citext", "pg_trgm"}) {
         if (auto q = runDefinition(to, QStringLiteral("CREATE EXTENSION IF NOT EXISTS %1").arg(QLatin1String(extension))); !q)
             return Status::failure(QStringLiteral("无法在服务器上启用 %1：%2").arg(QLatin1String(extension), q.error()));
     }
+    if (Status made = createServerFunctions(to); !made)
+        return made;
     auto existing = DatabaseCopy::tables(to);
     if (!existing)
         return Status::failure(existing.error());
@@ -173,7 +246,18 @@ Status fill(const QSqlDatabase& from, const QSqlDatabase& to, const QString& tab
 {
     if (auto cleared = runSql(to, QStringLiteral("DELETE FROM %1").arg(table)); !cleared)
         return Status::failure(cleared.error());
-    auto rows = runForwardSql(from, QStringLiteral("SELECT %1 FROM %2").arg(columnList(columns), table), {});
+    // Rows go over in the order they were added, which tables without an id of their own are read in.
+    QString order = QStringLiteral(" ORDER BY rowid");
+    if (DatabaseCopy::isServer(from)) {
+        auto hasRowid = intValue(from, QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                                                      "current_schema() AND table_name = :t AND column_name = 'rowid'"),
+                                 {{QStringLiteral(":t"), table.toLower()}});
+        if (!hasRowid)
+            return Status::failure(hasRowid.error());
+        if (hasRowid.value() == 0)
+            order.clear();
+    }
+    auto rows = runForwardSql(from, QStringLiteral("SELECT %1 FROM %2%3").arg(columnList(columns), table, order), {});
     if (!rows)
         return Status::failure(rows.error());
     QSqlQuery& source = rows.value();
@@ -274,6 +358,12 @@ QString DatabaseCopy::toPostgres(const QString& sqliteDefinition)
     QString sql = sqliteDefinition;
     for (const Rule& rule : rules)
         sql.replace(rule.pattern, rule.replacement);
+    // A table without an id of its own is read in the order its rows were added (SQLite's rowid): the server gets
+    // a column of that name.
+    static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\b[^(]*\\("),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = createTable.match(sql); m.hasMatch() && !sql.contains(QLatin1String("AS IDENTITY")))
+        sql.insert(m.capturedEnd(), QStringLiteral("rowid BIGINT GENERATED BY DEFAULT AS IDENTITY, "));
     return sql;
 }
 

@@ -57,14 +57,16 @@ Result<QList<Column>> columnsOf(const QSqlDatabase& db, const QString& table)
     QList<Column> columns;
     if (DatabaseCopy::isServer(db)) {
         auto q = runSql(db,
-                        QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                        QStringLiteral("SELECT column_name, data_type, is_identity FROM information_schema.columns "
                                        "WHERE table_schema = current_schema() AND table_name = :t ORDER BY ordinal_position"),
                         {{QStringLiteral(":t"), table.toLower()}});
         if (!q)
             return Result<QList<Column>>::failure(q.error());
         while (q.value().next()) {
+            // The order column the server's copy of a table without its own id gets is no column of the program's
+            // (a column the program named RowID is).
             const QString name = q.value().value(0).toString();
-            if (name != QLatin1String("rowid"))
+            if (name != QLatin1String("rowid") || q.value().value(2).toString() != QLatin1String("YES"))
                 columns.append({name, kindOfServerType(q.value().value(1).toString())});
         }
     } else {
@@ -250,7 +252,7 @@ Status fill(const QSqlDatabase& from, const QSqlDatabase& to, const QString& tab
     QString order = QStringLiteral(" ORDER BY rowid");
     if (DatabaseCopy::isServer(from)) {
         auto hasRowid = intValue(from, QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
-                                                      "current_schema() AND table_name = :t AND column_name = 'rowid'"),
+                                                      "current_schema() AND table_name = :t AND column_name = 'rowid' AND is_identity = 'YES'"),
                                  {{QStringLiteral(":t"), table.toLower()}});
         if (!hasRowid)
             return Status::failure(hasRowid.error());

@@ -16,28 +16,31 @@ namespace qsn {
 
 namespace {
 
-// Adding an item is one step: undone, its row goes again.
-class AddItemCommand final : public QUndoCommand
+// Adding or removing an item is one step: undone, its row goes again or comes back with all its values.
+class ItemRowCommand final : public QUndoCommand
 {
 public:
-    AddItemCommand(TemplateDesigner& designer, BillItem item, const QString& text)
-        : QUndoCommand(text), m_designer(designer), m_item(std::move(item))
+    ItemRowCommand(TemplateDesigner& designer, BillItem item, bool adding, const QString& text)
+        : QUndoCommand(text), m_designer(designer), m_item(std::move(item)), m_adding(adding)
     {}
     void redo() override
     {
-        if (!m_designer.insertItem(m_item, m_done ? QObject::tr("已重做：") + text() : text() + QObject::tr("成功")))
+        const QString report = m_done ? QObject::tr("已重做：") + text() : text() + QObject::tr("成功");
+        if (!(m_adding ? m_designer.insertItem(m_item, report) : m_designer.removeItem(m_item.code, report)))
             setObsolete(true);
         m_done = true;
     }
     void undo() override
     {
-        if (!m_designer.removeItem(m_item.code, QObject::tr("已撤销：") + text()))
+        const QString report = QObject::tr("已撤销：") + text();
+        if (!(m_adding ? m_designer.removeItem(m_item.code, report) : m_designer.insertItem(m_item, report)))
             setObsolete(true);
     }
 
 private:
     TemplateDesigner& m_designer;
     BillItem m_item;
+    bool m_adding;
     bool m_done = false;
 };
 
@@ -76,6 +79,13 @@ DesignerShapeEditor::DesignerShapeEditor(TemplateDesigner& designer, Ui::Templat
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, [this, k = kind] { add(ctlTypeOf(k)); });
     }
+    menu->addSeparator();
+    m_remove = menu->addAction(tr("删除选中的图形项目"));
+    m_remove->setObjectName(QStringLiteral("actRemoveItem"));
+    m_remove->setShortcut(QKeySequence::Delete);
+    m_remove->setShortcutContext(Qt::WindowShortcut);
+    m_designer.addAction(m_remove);
+    connect(m_remove, &QAction::triggered, this, &DesignerShapeEditor::removeSelected);
     m_ui.btAddItem->setMenu(menu);
 
     auto* rotateKeys = new QAction(&m_designer);
@@ -124,6 +134,8 @@ void DesignerShapeEditor::load(const DesignerItem* item)
     const ItemOptions options = shape ? ItemOptions::parse(item->fitParam).valueOr(ItemOptions()) : ItemOptions();
 
     m_ui.btAddItem->setEnabled(m_designer.typeId() > 0);
+    // Only what was added here can go: a waybill field belongs to the category's catalogue.
+    m_remove->setEnabled(own);
     const bool turnable = symbol || stroke;
     m_ui.btRotate->setEnabled(turnable);
     m_ui.btRotate->setToolTip(item && !turnable ? tr("尚未提供")
@@ -285,8 +297,21 @@ bool DesignerShapeEditor::add(const QString& ctlType)
     item.w = Length::fromTenths(size.width());
     item.h = Length::fromTenths(size.height());
     const int before = m_designer.undoStack()->count();
-    m_designer.undoStack()->push(new AddItemCommand(m_designer, item, tr("添加") + item.caption));
+    m_designer.undoStack()->push(new ItemRowCommand(m_designer, item, true, tr("添加") + item.caption));
     return m_designer.undoStack()->count() > before;
+}
+
+void DesignerShapeEditor::removeSelected()
+{
+    DesignerItem* it = shapeItem();
+    if (!it || !PageLayout::isShapeKind(it->kind))
+        return;
+    if (m_designer.m_locked.contains(it->code.toUpper())) {
+        m_designer.setStatus(tr("该项目已锁定，不能删除。"));
+        return;
+    }
+    const QString text = tr("删除") + it->displayName(QString());
+    m_designer.undoStack()->push(new ItemRowCommand(m_designer, *it, false, text));
 }
 
 void DesignerShapeEditor::rotate()

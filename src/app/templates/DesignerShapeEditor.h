@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QAction;
+
 #include <functional>
 
 namespace Ui {
@@ -31,6 +33,8 @@ public:
     bool add(const QString& ctlType);
     // Turns the selected item a quarter clockwise.
     void rotate();
+    // Removes the selected item when it was added here (a barcode, QR code, line, box or caption of the type).
+    void removeSelected();
 
 private:
     void setRotation(int degrees);
@@ -40,6 +44,7 @@ private:
 
     TemplateDesigner& m_designer;
     Ui::TemplateDesigner& m_ui;
+    QAction* m_remove = nullptr;
     bool m_loading = false;
 };
 

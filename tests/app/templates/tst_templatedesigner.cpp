@@ -810,6 +810,33 @@ private Q_SLOTS:
                  QRect(turned[0].toInt(), turned[1].toInt(), turned[2].toInt(), turned[3].toInt()));
     }
 
+    // An added box goes with the Delete key, one undo step that brings it back as it was; a waybill field stays.
+    void removingAnAddedItem()
+    {
+        auto d = openDesigner();
+        pickFromMenu(d->findChild<QToolButton*>("btAddItem"), "actAddRect");
+        QCOMPARE(d->selectedCodes(), QStringList{"RECT1"});
+        typeInto(d->findChild<QSpinBox*>("edtLineWidth"), "8");
+        const QVariantList made = row("RECT1");
+        QVERIFY(made[6].toString().contains("lw=8"));
+        auto* list = d->findChild<QListWidget*>("lstAllCtlNames");
+        clickEntry(list, "RECT1");
+        keyToFocus(Qt::Key_Delete);
+        QVERIFY(row("RECT1").isEmpty());
+        QVERIFY(!d->box("RECT1"));
+        QCOMPARE(d->undoStack()->count(), 3);
+        keyToFocus(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(row("RECT1"), made);
+        QCOMPARE(d->selectedCodes(), QStringList{"RECT1"});
+
+        const QVariantList field = row("ZDSKRLXR");
+        clickEntry(list, "ZDSKRLXR");
+        QVERIFY(!d->findChild<QAction*>("actRemoveItem")->isEnabled());
+        keyToFocus(Qt::Key_Delete);
+        QCOMPARE(row("ZDSKRLXR"), field);
+        QVERIFY(d->box("ZDSKRLXR"));
+    }
+
     // Each setting of a barcode, QR code or line is one undo step, stored in the item's options.
     void symbolSettingsAreOneStepEach_data()
     {

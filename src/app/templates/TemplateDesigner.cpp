@@ -338,7 +338,8 @@ void TemplateDesigner::relayout()
                 return it.displayName(m_page.checkBoxs);
         return code;
     };
-    m_warnings = SymbolChecks::check(thermal, m_thermal->metrics(), paper, nameOf);
+    m_warnings = SymbolChecks::checkSources(bill.value(), DesignerPreview::values(m_items, m_checkMark), nameOf) +
+                 SymbolChecks::check(thermal, m_thermal->metrics(), paper, nameOf);
     QHash<QString, QStringList> reasons;
     QStringList lines;
     for (const SymbolWarning& w : std::as_const(m_warnings)) {

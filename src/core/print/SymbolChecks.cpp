@@ -1,6 +1,7 @@
 #include "core/print/SymbolChecks.h"
 
 #include "core/print/DeviceUnits.h"
+#include "core/print/ItemOptions.h"
 
 namespace qsn::SymbolChecks {
 
@@ -66,6 +67,25 @@ QList<SymbolWarning> check(const PageResult& page, const DeviceMetrics& metrics,
                 {s.item, SymbolProblem::QuietZoneCut,
                  (s.twoDimensional ? QStringLiteral("二维码") : QStringLiteral("条码")) +
                      QStringLiteral("四周的空白区被“%1”占用，可能扫不出").arg(covering.join(QStringLiteral("、")))});
+    }
+    return out;
+}
+
+QList<SymbolWarning> checkSources(const BillPrintData& bill, const FieldSource& fields,
+                                  const std::function<QString(const QString&)>& nameOf)
+{
+    QList<SymbolWarning> out;
+    for (const BillItem& item : bill.items) {
+        const ItemKind kind = itemKindOf(item.ctlType);
+        if (!item.needPrint || (kind != ItemKind::Barcode && kind != ItemKind::QrCode))
+            continue;
+        const auto options = ItemOptions::parse(item.fitParam);
+        if (!options || options.value().source.isEmpty() || fields(options.value().source))
+            continue;
+        const QString source = nameOf ? nameOf(options.value().source) : options.value().source;
+        out.append({item.code, SymbolProblem::NoSource,
+                    QStringLiteral("内容来自的项目“%1”不打印或不存在，%2也不会打印")
+                        .arg(source, kind == ItemKind::QrCode ? QStringLiteral("二维码") : QStringLiteral("条码"))});
     }
     return out;
 }

@@ -16,6 +16,7 @@ enum class SymbolProblem {
     Refused,      // the value cannot be carried (or the item cannot be drawn at all): nothing is printed
     NarrowBars,   // the narrowest bar or module is under 0.25 mm at the page's resolution
     QuietZoneCut, // another item or the paper's edge covers the light margin the symbol needs
+    NoSource,     // the field the value comes from does not print: neither does the symbol
 };
 
 struct SymbolWarning
@@ -42,6 +43,11 @@ bool tooNarrow(int moduleDots, int dpi);
 // zone (by default their codes).
 QList<SymbolWarning> check(const PageResult& page, const DeviceMetrics& metrics, const QRect& paper,
                            const std::function<QString(const QString&)>& nameOf = {});
+
+// The bill type's barcodes and QR codes whose value comes from a field that gives nothing (hidden or missing), as
+// the page layout leaves them out. `nameOf` names the fields (by default their codes).
+QList<SymbolWarning> checkSources(const BillPrintData& bill, const FieldSource& fields,
+                                  const std::function<QString(const QString&)>& nameOf = {});
 
 } // namespace SymbolChecks
 

@@ -953,7 +953,8 @@ private Q_SLOTS:
     }
 
     // The warnings a user sees, in the status bar and on the item: bars under 0.25 mm at 203 dpi, a box on the quiet
-    // zone, a value EAN-13 cannot carry (nothing drawn); none for a barcode that prints well.
+    // zone, a value EAN-13 cannot carry or a field that gives none (nothing drawn); none for a barcode that prints
+    // well.
     void symbolWarnings_data()
     {
         QTest::addColumn<QString>("change");
@@ -966,6 +967,8 @@ private Q_SLOTS:
                                                << "空白区被“矩形框1”占用";
         QTest::newRow("EAN-13 of 10 digits") << "ean13"
                                              << "EAN-13 条码须是 12 或 13 位数字";
+        QTest::newRow("value from a field that does not print") << "source"
+                                                                << "不打印或不存在";
     }
     void symbolWarnings()
     {
@@ -982,6 +985,8 @@ private Q_SLOTS:
             typeInto(d->findChild<QSpinBox*>("edtCtlW"), "250");
         } else if (change == "ean13") {
             pickInCombo(d->findChild<QComboBox*>("cbSymbology"), 2);
+        } else if (change == "source") {
+            pickInCombo(d->findChild<QComboBox*>("cbValueSource"), 1); // none of the type's fields prints here
         } else if (change == "frame") {
             pickFromMenu(d->findChild<QToolButton*>("btAddItem"), "actAddRect");
             // Its left edge 4 mm into the barcode's box: in the quiet zone, clear of the bars.
@@ -1009,7 +1014,7 @@ private Q_SLOTS:
         QVERIFY(onItem->isVisible());
         QVERIFY(onItem->text().contains(warning));
         // A value its symbology refuses is drawn nowhere.
-        QCOMPARE(d->box(code)->drawing() == nullptr, change == "ean13");
+        QCOMPARE(d->box(code)->drawing() == nullptr, change == "ean13" || change == "source");
     }
 
     void snapLandsOn_data()

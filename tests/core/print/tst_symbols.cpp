@@ -375,18 +375,24 @@ private Q_SLOTS:
         QFETCH(QString, fieldValue);
         QFETCH(QString, printed);
         BillPrintData bill;
+        const auto warned = [&](const FieldSource& fields) {
+            return !SymbolChecks::checkSources(bill, fields).isEmpty();
+        };
         BillItem symbol =
             symbolItem(QStringLiteral("BARCODE1"), QStringLiteral("BARCODE"), 100, 100, 700, 150, options);
         symbol.initValue = QStringLiteral("FIXED1");
         bill.items.insert(symbol.code, symbol);
         Metrics metrics(203);
         PageLayout layout(metrics);
-        const PageResult page = layout.layoutPage(bill, [&](const QString& name) -> std::optional<QString> {
+        const FieldSource fields = [&](const QString& name) -> std::optional<QString> {
             if (name == QStringLiteral("KDDH") && fieldPrints)
                 return fieldValue;
             return std::nullopt;
-        });
+        };
+        const PageResult page = layout.layoutPage(bill, fields);
         QVERIFY(page.failedItems.isEmpty());
+        // Left out for want of its field, it is reported so.
+        QCOMPARE(warned(fields), printed.isEmpty());
         if (printed.isEmpty()) {
             QVERIFY(page.rects.isEmpty());
             QVERIFY(page.symbols.isEmpty());

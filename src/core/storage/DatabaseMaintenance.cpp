@@ -177,8 +177,12 @@ Result<StaleRowCounts> DatabaseMaintenance::clearStaleRows(const QString& connec
                            &counts.itemsWithoutType);
             !r)
             return r;
+        // Lines, boxes, captions and symbols of fixed text belong to the bill type alone: no catalogue entry names
+        // them, and they are kept.
         if (Status r = run(QStringLiteral("DELETE FROM CKControl WHERE trim(CtlName) COLLATE NOCASE NOT IN "
-                                          "(SELECT trim(CtlName) FROM NameDict WHERE CtlName IS NOT NULL)"),
+                                          "(SELECT trim(CtlName) FROM NameDict WHERE CtlName IS NOT NULL) AND "
+                                          "upper(trim(ifnull(CtlType, ''))) NOT IN "
+                                          "('LINE', 'RECT', 'LABEL', 'BARCODE', 'QRCODE')"),
                            &counts.itemsWithoutCatalogue);
             !r)
             return r;

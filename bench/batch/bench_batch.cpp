@@ -50,7 +50,7 @@ bool addRows(int count)
             auto q = runSql(
                 db,
                 QStringLiteral("INSERT INTO ReceiverList (全称, 联系人, 电话, 手机, 省, 市, 镇区, 地址, 邮编, "
-                               "内件说明, 件数, 重量, 备注, 快递单号, 大头笔, 自定义3) VALUES (:n, :c, :p, :m, '广东省', "
+                               "内件说明, 件数, 重量, 备注, 快递单号, 大头笔, 自定义4) VALUES (:n, :c, :p, :m, '广东省', "
                                "'深圳市', '南山区', :a, '518057', '服装 2件', '1', '1.5kg', '易碎物品', :no, '', :qr)"),
                 {{QStringLiteral(":n"), QStringLiteral("深圳市海天贸易有限公司第%1分部").arg(i)},
                  {QStringLiteral(":c"), QStringLiteral("李丽%1").arg(i)},
@@ -99,7 +99,7 @@ PrintEngine::Setup setup()
 PrintEngine::Setup labelSetup()
 {
     PrintEngine::Setup s;
-    s.typeId = 1404;
+    s.typeId = 1460;
     s.typeLabel = QStringLiteral("电子面单100x180");
     return s;
 }

@@ -160,7 +160,7 @@ EWAYBILL_FIELDS = {
 EWAYBILL_SHAPES = {
     # symbols of waybill fields
     "ZDPJBH": ("BARCODE", 90, 465, 820, 240, 10, 0, "", 0, "sym=code128;hrt=1", ""),
-    "ZDDEF3": ("QRCODE", 710, 1225, 240, 240, 0, 0, "", 0, "ecc=M", ""),
+    "ZDDEF4": ("QRCODE", 710, 1225, 240, 240, 0, 0, "", 0, "ecc=M", ""),
     # frames and separators
     "EWB_FRAME": ("RECT", 30, 30, 940, 1150, 0, 0, "", 0, "lw=4", ""),
     "EWB_LINE_HEAD": ("LINE", 30, 150, 940, 0, 0, 0, "", 0, "lw=3", ""),
@@ -292,8 +292,8 @@ def main():
          "IsCommon", "IsSysCommon", "XMove", "YMove", "TWidth", "THeight", "PWidth", "PHeight", "HVPrint", "ShowOrd"],
         [(t[0], "快递单（%s）" % t[1], "快递单", t[1], t[2], "", t[6], t[3], t[4], 1, 0, 0, PIC_W, PIC_H, PAPER_W,
           PAPER_H, 0, t[5]) for t in TYPES] +
-        [(1404, "快递单（电子面单100x180）", "快递单", "电子面单100x180", "ewaybill_100x180.jpg", "", "", "0", "是", 1,
-          0, 0, EWAYBILL_PIC_W, EWAYBILL_PIC_H, EWAYBILL_W, EWAYBILL_H, 0, 5)])
+        [(1460, "快递单（电子面单100x180）", "快递单", "电子面单100x180", "ewaybill_100x180.jpg", "", "", "0", "否", 1,
+          0, 0, EWAYBILL_PIC_W, EWAYBILL_PIC_H, EWAYBILL_W, EWAYBILL_H, 0, 0)])
     rows = []
     order = {c[0]: c[6] for c in CATALOGUE}
     for t in TYPES:
@@ -304,7 +304,7 @@ def main():
             rows.append((t[0], code, caption_of(code, t[6].split(",")), kind, x, y, w, h, lh, left, top,
                          right - left, bottom - top, 1, 1, font or "宋体", 0, size, 9 if brk else 0, bold, 0, 0, 0,
                          fit, brk, "", order[code]))
-    rows += ewaybill_rows(1404, order)
+    rows += ewaybill_rows(1460, order)
     tsv("CKControl.tsv",
         ["CheckTypeID", "CtlName", "CtlCName", "CtlType", "CtlX", "CtlY", "CtlW", "CtlH", "CtlLH", "SrcX", "SrcY",
          "SrcW", "SrcH", "NeedShow", "NeedPrint", "CtlFontName", "ctlFontColor", "CtlFontSize", "BreakFontSize",

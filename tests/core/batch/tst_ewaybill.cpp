@@ -30,7 +30,7 @@ using namespace qsn::test;
 
 namespace {
 
-const int kLabel = 1404; // 快递单（电子面单100x180）
+const int kLabel = 1460; // 快递单（电子面单100x180）
 const QString kLabelName = QStringLiteral("电子面单100x180");
 
 struct Order
@@ -57,7 +57,7 @@ Order order(int i, const QString& number = {})
 void writeOrders(const QString& file, const QList<Order>& orders, bool withNumbers)
 {
     QStringList lines;
-    lines << QStringLiteral("%1收货人,手机,收货地址,大头笔,目的站,宝贝标题,数量,重量,备注,自定义3")
+    lines << QStringLiteral("%1收货人,手机,收货地址,大头笔,目的站,宝贝标题,数量,重量,备注,自定义4")
                  .arg(withNumbers ? QStringLiteral("运单号,") : QString());
     for (const Order& o : orders)
         lines << (withNumbers ? o.number + ',' : QString()) + QStringList{o.receiver, o.mobile, o.address, o.area,

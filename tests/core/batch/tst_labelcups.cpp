@@ -26,7 +26,7 @@ using namespace qsn::test;
 namespace {
 
 constexpr int kLabels = 100;
-const int kLabel = 1404; // 快递单（电子面单100x180）
+const int kLabel = 1460; // 快递单（电子面单100x180）
 
 QString numberOf(int i)
 {
@@ -45,7 +45,7 @@ QList<int> addRows()
         auto q =
             runSql(Database::connection(),
                    QStringLiteral("INSERT INTO ReceiverList (联系人, 手机, 地址, 大头笔, 目的站, 内件说明, 快递单号, "
-                                  "自定义3) VALUES (:c, :m, :a, '755-A1', '深圳转运中心', '茶杯', :no, :qr)"),
+                                  "自定义4) VALUES (:c, :m, :a, '755-A1', '深圳转运中心', '茶杯', :no, :qr)"),
                    {{":c", QStringLiteral("买家%1").arg(i)},
                     {":m", QStringLiteral("139%1").arg(10000000 + i)},
                     {":a", QStringLiteral("广东省深圳市南山区科技园%1号").arg(i)},

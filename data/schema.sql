@@ -248,6 +248,18 @@ CREATE TABLE BatchPrintJournal (
 );
 CREATE INDEX BatchPrintJournal_run ON BatchPrintJournal (RunID, RunOrder);
 
+-- Waybill number ranges: the numbers are prefix + serial (counting up from StartSerial, its width kept) + check
+-- digit; Used numbers have been given out and are never given again.
+CREATE TABLE WaybillNoRange (
+    RangeID     INTEGER PRIMARY KEY AUTOINCREMENT,
+    Prefix      VARCHAR(6) COLLATE NOCASE,
+    StartSerial VARCHAR(18),
+    Total       INTEGER NOT NULL,
+    CheckRule   VARCHAR(10),
+    Used        INTEGER NOT NULL DEFAULT 0,
+    CreatedAt   TEXT
+);
+
 -- Per-printer corrections (print queue name; offsets in 0.1 mm added after the scale), shared by all bill types.
 CREATE TABLE PrinterOffset (
     PrinterName TEXT COLLATE NOCASE PRIMARY KEY,

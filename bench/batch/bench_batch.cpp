@@ -1,5 +1,7 @@
 // A batch of receiver-list rows printed into one PDF through the batch printer, against a bare program that draws the
-// same texts at the same positions with QPdfWriter; the peak memory as the batch grows; the overflow check's time.
+// same texts at the same positions with QPdfWriter; the peak memory as the batch grows; the same rows as electronic
+// waybills (100 x 180 mm thermal labels with a Code 128 and a QR code each) beside the text run; the overflow
+// check's time.
 //   build/bench/batch/bench_batch [rows]     (default 1000; the batch also runs with a quarter and a half of it)
 
 #include "core/batch/BatchJournal.h"
@@ -48,14 +50,15 @@ bool addRows(int count)
             auto q = runSql(
                 db,
                 QStringLiteral("INSERT INTO ReceiverList (全称, 联系人, 电话, 手机, 省, 市, 镇区, 地址, 邮编, "
-                               "内件说明, 件数, 重量, 备注, 快递单号, 大头笔) VALUES (:n, :c, :p, :m, '广东省', "
-                               "'深圳市', '南山区', :a, '518057', '服装 2件', '1', '1.5kg', '易碎物品', :no, '')"),
+                               "内件说明, 件数, 重量, 备注, 快递单号, 大头笔, 自定义4) VALUES (:n, :c, :p, :m, '广东省', "
+                               "'深圳市', '南山区', :a, '518057', '服装 2件', '1', '1.5kg', '易碎物品', :no, '', :qr)"),
                 {{QStringLiteral(":n"), QStringLiteral("深圳市海天贸易有限公司第%1分部").arg(i)},
                  {QStringLiteral(":c"), QStringLiteral("李丽%1").arg(i)},
                  {QStringLiteral(":p"), QStringLiteral("0755-2666%1").arg(i, 4, 10, QLatin1Char('0'))},
                  {QStringLiteral(":m"), QStringLiteral("1391234%1").arg(i, 4, 10, QLatin1Char('0'))},
                  {QStringLiteral(":a"), QStringLiteral("科技园南区高新南七道%1号海天大厦1201室").arg(i)},
-                 {QStringLiteral(":no"), QStringLiteral("KD2026%1").arg(i, 8, 10, QLatin1Char('0'))}});
+                 {QStringLiteral(":no"), QStringLiteral("KD2026%1").arg(i, 8, 10, QLatin1Char('0'))},
+                 {QStringLiteral(":qr"), QStringLiteral("https://q.example/t/KD2026%1").arg(i, 8, 10, QLatin1Char('0'))}});
             if (!q)
                 return Status::failure(q.error());
         }
@@ -92,18 +95,27 @@ PrintEngine::Setup setup()
     return s;
 }
 
+// The shipped electronic waybill.
+PrintEngine::Setup labelSetup()
+{
+    PrintEngine::Setup s;
+    s.typeId = 1460;
+    s.typeLabel = QStringLiteral("电子面单100x180");
+    return s;
+}
+
 // Prints the first n rows through the batch printer; the seconds it took, or -1.
-double batchRun(const QString& pdf, const QList<int>& ids)
+double batchRun(const QString& pdf, const QList<int>& ids, const PrintEngine::Setup& type = setup(), int dpi = 0)
 {
     QElapsedTimer t;
     t.start();
-    PdfSurface surface(pdf);
+    PdfSurface surface(pdf, dpi > 0 ? dpi : 600);
     PrintEngine engine(surface);
-    if (!engine.prepare(setup()))
+    if (!engine.prepare(type))
         return -1;
     BatchOptions options;
     options.shape = WaybillShape::ofBill(engine.bill());
-    options.selectorText = setup().typeLabel;
+    options.selectorText = type.typeLabel;
     const BatchJournal journal;
     const BatchOutcome out = BatchPrinter(engine, &journal).run(ids, sender, options, [](int, int) { return true; });
     if (!out.ok() || out.pages != ids.size())
@@ -146,6 +158,19 @@ int main(int argc, char* argv[])
                     n / sec, peakMiB(),
                     QFileInfo(home.filePath(QStringLiteral("batch%1.pdf").arg(n))).size() / 1048576.0);
         fullSec = sec;
+    }
+
+    // The same rows as thermal labels for a 203 dpi printer: each page draws a barcode and a QR code besides its
+    // texts, lines and boxes.
+    {
+        const double sec = batchRun(home.filePath(QStringLiteral("labels.pdf")), ids, labelSetup(), 203);
+        if (sec < 0) {
+            std::fprintf(stderr, "label run failed\n");
+            return 1;
+        }
+        std::printf("electronic waybills, %d labels: %.2f s (%.0f labels/s), peak memory %.1f MiB, PDF %.1f MiB\n",
+                    rows, sec, rows / sec, peakMiB(), QFileInfo(home.filePath("labels.pdf")).size() / 1048576.0);
+        std::printf("labels / text waybills time: %.2f (goal at most 1.3)\n", sec / fullSec);
     }
 
     // The same pages' texts, laid out beforehand (not timed), drawn by a bare QPdfWriter program.

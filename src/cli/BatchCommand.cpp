@@ -7,6 +7,7 @@
 #include "core/batch/ReceiverRows.h"
 #include "core/records/ReceiverListStore.h"
 #include "core/storage/Database.h"
+#include "core/storage/WaybillNumberStore.h"
 
 #include <QFileInfo>
 
@@ -17,7 +18,50 @@ namespace qsn::cli {
 namespace {
 
 const char kUsage[] = "用法: qsnkdd-cli batch --home DIR --type NAME --sender FILE.json [--group NAME | --ids 1,2,…] "
-                      "(--pdf OUT.pdf | --printer QUEUE) [--copies N]\n";
+                      "(--pdf OUT.pdf | --printer QUEUE) [--copies N] [--save-history]\n"
+                      "       [--number-range ID | --number-start FIRST --number-count N "
+                      "[--check-digit none|mod7|mod10|mod11]]\n"
+                      "  没有单号选项时每行打印它自己的快递单号（导入的运单号、快递单号或面单号列）；\n"
+                      "  有号段时，没有单号的行依次取号段的下一个单号，同一单号不会发出两次。\n";
+
+// The number range the options name: an existing one, or a new one defined by its first number and count.
+// 0 when the options name none; an error text when they are wrong.
+Result<int> numberRangeOf(const QStringList& args)
+{
+    const bool byId = args.contains(QStringLiteral("--number-range"));
+    const bool byStart = args.contains(QStringLiteral("--number-start"));
+    if (!byId && !byStart) {
+        if (args.contains(QStringLiteral("--number-count")) || args.contains(QStringLiteral("--check-digit")))
+            return Result<int>::failure(QStringLiteral("--number-count 和 --check-digit 需要与 --number-start 一起使用"));
+        return 0;
+    }
+    if (byId && byStart)
+        return Result<int>::failure(QStringLiteral("--number-range 与 --number-start 只能选一个"));
+    const WaybillNumberStore store;
+    if (byId) {
+        bool ok = false;
+        const int id = optionValue(args, QStringLiteral("--number-range")).toInt(&ok);
+        auto range = ok ? store.range(id) : Result<std::optional<WaybillNumberRange>>::failure(QString());
+        if (!range || !range.value())
+            return Result<int>::failure(QStringLiteral("找不到号段：") +
+                                        optionValue(args, QStringLiteral("--number-range")));
+        return id;
+    }
+    const QString ruleText = args.contains(QStringLiteral("--check-digit"))
+                                 ? optionValue(args, QStringLiteral("--check-digit"))
+                                 : QStringLiteral("none");
+    const auto rule = checkDigitRuleOf(ruleText);
+    if (!rule)
+        return Result<int>::failure(QStringLiteral("--check-digit 应为 none、mod7、mod10 或 mod11：") + ruleText);
+    bool ok = false;
+    const int count = optionValue(args, QStringLiteral("--number-count")).toInt(&ok);
+    if (!ok)
+        return Result<int>::failure(QStringLiteral("--number-count 应为号段的单号数量"));
+    auto range = WaybillNumberRange::define(optionValue(args, QStringLiteral("--number-start")), count, *rule);
+    if (!range)
+        return Result<int>::failure(range.error());
+    return store.addRange(range.value());
+}
 
 QString idList(const QList<int>& ids)
 {
@@ -114,6 +158,13 @@ int batchWith(const QStringList& args, QTextStream& out, QTextStream& err, const
         return 1;
     }
 
+    // The range is checked (or made) once the rows are known to be there, so that a refused run takes no numbers.
+    auto numberRange = numberRangeOf(args);
+    if (!numberRange) {
+        err << numberRange.error() << "\n";
+        return numberRange.error().startsWith(QLatin1String("--")) ? 2 : 1;
+    }
+
     std::unique_ptr<PrintSurface> surface = openOutput(pdf, printerName, err);
     if (!surface)
         return 1;
@@ -131,6 +182,8 @@ int batchWith(const QStringList& args, QTextStream& out, QTextStream& err, const
     options.copies = copies;
     options.selectorText = engine.bill().describe;
     options.runTitle = QStringLiteral("命令行批量打印");
+    options.numberRangeId = numberRange.value();
+    options.saveToHistory = args.contains(QStringLiteral("--save-history"));
     const BatchJournal journal;
     const FieldSource base = fieldSourceOf(sender.value(), engine.bill(), engine.checkMark());
     const BatchOutcome outcome = BatchPrinter(engine, &journal).run(ids, base, options);
@@ -138,7 +191,11 @@ int batchWith(const QStringList& args, QTextStream& out, QTextStream& err, const
         err << "批量打印出错导致中止,错误提示:" << outcome.error << "\n";
         return 1;
     }
-    out << "{\"pages\": " << outcome.pages << "}\n";
+    if (options.numberRangeId > 0)
+        out << "{\"pages\": " << outcome.pages << ", \"numberRange\": " << options.numberRangeId
+            << ", \"numbersAssigned\": " << outcome.numbersAssigned << "}\n";
+    else
+        out << "{\"pages\": " << outcome.pages << "}\n";
     int rc = 0;
     if (!outcome.missingIds.isEmpty()) {
         err << "调用错误，找不到记录，编号=" << idList(outcome.missingIds) << "\n";

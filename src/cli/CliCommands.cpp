@@ -35,6 +35,8 @@ void usage(QTextStream& to)
            "N]\n"
            "  qsnkdd-cli batch --home DIR --type NAME --sender FILE.json [--group NAME | --ids 1,2,…] (--pdf OUT.pdf | "
            "--printer QUEUE) [--copies N]\n"
+           "        [--save-history] [--number-range ID | --number-start FIRST --number-count N "
+           "[--check-digit none|mod7|mod10|mod11]]\n"
            "  qsnkdd-cli template list --home DIR                 (每个模板一行 JSON)\n"
            "  qsnkdd-cli template export --home DIR --type NAME [--type NAME …] --out FILE.qsn\n"
            "  qsnkdd-cli template import --home DIR --file FILE.qsn [--type NAME] [--name 新模板名称]\n"

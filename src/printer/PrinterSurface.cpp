@@ -21,6 +21,14 @@ PrinterSurface::~PrinterSurface()
         abort();
 }
 
+void PrinterSurface::setResolution(int dpi)
+{
+    if (dpi <= 0 || m_painter.isActive())
+        return;
+    m_printer.setResolution(dpi);
+    m_metrics = std::make_unique<PaintDeviceMetrics>(&m_printer);
+}
+
 void PrinterSurface::configurePage(int paperWidth, int paperHeight, bool landscape)
 {
     m_printer.setFullPage(true);

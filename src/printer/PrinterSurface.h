@@ -20,6 +20,9 @@ public:
     ~PrinterSurface() override;
 
     QPrinter& printer() { return m_printer; }
+    // Lays pages out for a printer of this resolution (a 203 or 300 dpi label printer), so that every bar of a
+    // barcode is a whole number of the printer's dots; by default the queue's own resolution.
+    void setResolution(int dpi);
     // Sets up the page on the printer before a setup dialog or the document.
     void configurePage(int paperWidth, int paperHeight, bool landscape);
 

@@ -138,7 +138,7 @@ private Q_SLOTS:
         TestHome home;
         const Run ok = cli({"db-check", "--home", home.path()});
         QCOMPARE(ok.code, 0);
-        QVERIFY(ok.out.contains("CKTypeTable\t3"));
+        QVERIFY(ok.out.contains("CKTypeTable\t4"));
         QVERIFY(ok.out.contains("UserTable\t1"));
         TestHome empty(TestHome::Db::None);
         const Run missing = cli({"db-check", "--home", empty.path()});

@@ -127,6 +127,17 @@ private Q_SLOTS:
         QTest::newRow("no output") << QStringList{} << 2 << QStringLiteral("用法");
         QTest::newRow("group and ids") << QStringList{"--group", "A", "--ids", "1", "--pdf", "OUT"} << 2
                                        << QStringLiteral("用法");
+        QTest::newRow("unknown check digit rule")
+            << QStringList{"--number-start", "100", "--number-count", "5", "--check-digit", "mod9", "--pdf", "OUT"}
+            << 2 << QStringLiteral("mod11");
+        QTest::newRow("count without start") << QStringList{"--number-count", "5", "--pdf", "OUT"} << 2
+                                             << QStringLiteral("--number-start");
+        QTest::newRow("range and start") << QStringList{"--number-range", "1", "--number-start", "1", "--pdf", "OUT"}
+                                         << 2 << QStringLiteral("只能选一个");
+        QTest::newRow("no such range") << QStringList{"--number-range", "42", "--pdf", "OUT"} << 1
+                                       << QStringLiteral("找不到号段");
+        QTest::newRow("range too small") << QStringList{"--number-start", "8", "--number-count", "3", "--pdf", "OUT"}
+                                         << 1 << QStringLiteral("号段超出");
     }
     void refusesWhatItCannotPrint()
     {
@@ -139,6 +150,37 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(r.out, QString());
         QVERIFY(!QFileInfo::exists(m_home->file("o.pdf")));
+    }
+
+    // Numbers out of a range: the rows without one get the range's next numbers, which print and go into the
+    // history; a second run goes on with the range by its id, and the same first number cannot be entered again.
+    void givesRangeNumbersOnceAcrossRuns()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("poppler-utils is not installed");
+        const QString pdf = m_home->file("numbers.pdf");
+        const Run first = cli(batch({"--ids", "1,2", "--number-start", "SF0100", "--number-count", "3",
+                                     "--check-digit", "mod7", "--save-history", "--pdf", pdf}));
+        QVERIFY2(first.code == 0, qPrintable(first.err));
+        QCOMPARE(first.err, QString());
+        QCOMPARE(first.out.trimmed(), QStringLiteral("{\"pages\": 2, \"numberRange\": 1, \"numbersAssigned\": 2}"));
+        // 100 mod 7 = 2, 101 mod 7 = 3
+        QVERIFY2(pageText(pdf, 1).contains("SF01002"), qPrintable(pageText(pdf, 1)));
+        QVERIFY(pageText(pdf, 2).contains("SF01013"));
+
+        const Run again = cli(batch({"--ids", "3", "--number-start", "SF01002", "--number-count", "1", "--pdf", pdf}));
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("重叠")), qPrintable(again.err));
+
+        const Run next = cli(batch({"--number-range", "1", "--save-history", "--pdf", pdf}));
+        QVERIFY2(next.code == 0, qPrintable(next.err));
+        QCOMPARE(next.out.trimmed(), QStringLiteral("{\"pages\": 3, \"numberRange\": 1, \"numbersAssigned\": 1}"));
+        QVERIFY(pageText(pdf, 3).contains("SF01024"));
+
+        QVERIFY(qsn::Database::openMain().ok());
+        QCOMPARE(qsn::textColumn(qsn::Database::connection(), "SELECT 快递单号 FROM dataKDDTable ORDER BY 流水号").value(),
+                 QStringList({"SF01002", "SF01013", "SF01002", "SF01013", "SF01024"}));
+        qsn::Database::close(qsn::Database::mainConnection);
     }
 
     void refusesAnUnknownTypeAndABadSenderFile()

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(list.err, QString());
         QCOMPARE(list.code, 0);
         const QStringList lines = list.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 4);
         QStringList names;
         for (const QString& l : lines)
             names << object(l).value("TypeName").toString();
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(i.value("replaced").toBool(), false);
         QCOMPARE(i.value("items").toInt(), e.value("items").toInt());
         QVERIFY(QFileInfo::exists(m_home->file("Image/" + i.value("imgFile").toString())));
-        QCOMPARE(cli({"template", "list", "--home", m_home->path()}).out.count('\n'), 4);
+        QCOMPARE(cli({"template", "list", "--home", m_home->path()}).out.count('\n'), 5);
     }
 
     // The dialog's rules hold on the command line: a package by its extension, a new name by the manager's rule,

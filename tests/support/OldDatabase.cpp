@@ -58,6 +58,9 @@ bool makeOldDatabase(const QString& path, const QString& version, QString* error
         << "UPDATE MatchColumn SET SourceName = '我的列,联系人' WHERE ItemName = '联系人'";
     // What the history index and today's features keep (none of it is in an older file).
     sql << "DROP TABLE IF EXISTS PrinterOffset"
+        << "DROP TABLE IF EXISTS WaybillNoRange"
+        << "DELETE FROM CKControl WHERE CheckTypeID = 1460" // the electronic waybill sample came later
+        << "DELETE FROM CKTypeTable WHERE CheckTypeID = 1460"
         << "DROP TABLE IF EXISTS BatchPrintJournal"
         << "DROP TABLE IF EXISTS BatchPrintRun"
         << "DROP INDEX IF EXISTS dataKDDTable_date"

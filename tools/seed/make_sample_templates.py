@@ -136,6 +136,56 @@ def mirrored(layout):
 
 COD = mirrored({k: v for k, v in STANDARD.items() if k not in ("ZDJEDX1",)})
 
+# The electronic waybill: a 100 x 180 mm direct-thermal label, printed whole by the printer (no picture under it).
+# The carrier part on top: a header, the destination code (大头笔) in large type, the sorting hub, the waybill number
+# as a Code 128 barcode with its digits, the receiver and the sender, each in its own band between lines. The customer
+# stub below, in a box of its own: contents, count, weight, remark, a QR code and the signature line.
+# Shapes: code -> (kind, x, y, w, h, font size, bold, break chars, line pitch, options or font, fixed text)
+EWAYBILL_W, EWAYBILL_H = 1000, 1800
+EWAYBILL_PIC_W, EWAYBILL_PIC_H = 400, 720
+EWAYBILL_FIELDS = {
+    "ZDSJRAREA": (60, 170, 880, 145, 28, 1, "", 0, "", "黑体"),
+    "CBDESTSITE": (230, 350, 700, 95, 18, 1, "", 0, "", "黑体"),
+    "ZDSKRLXR": (165, 740, 315, 60, 11, 1, "", 0, "", ""),
+    "SKRHANDSET": (500, 740, 440, 60, 11, 1, "", 0, "", ""),
+    "ZDSKRDZ": (165, 805, 775, 140, 10, 0, "20", 45, "", ""),
+    "ZDHKRLXR": (165, 975, 315, 55, 9, 0, "", 0, "", ""),
+    "HKRHANDSET": (500, 975, 440, 55, 9, 0, "", 0, "", ""),
+    "ZDHKRDZ": (165, 1035, 775, 130, 9, 0, "22", 40, "", ""),
+    "ZDWPNR": (215, 1315, 455, 125, 10, 0, "11", 45, "", ""),
+    "EDTAMOUNT": (215, 1450, 110, 55, 10, 0, "", 0, "", ""),
+    "EDTWEIGHT": (485, 1450, 185, 55, 10, 0, "", 0, "", ""),
+    "ZDBZ": (215, 1530, 725, 120, 9, 0, "21", 40, "", ""),
+}
+EWAYBILL_SHAPES = {
+    # symbols of waybill fields
+    "ZDPJBH": ("BARCODE", 90, 465, 820, 240, 10, 0, "", 0, "sym=code128;hrt=1", ""),
+    "ZDDEF4": ("QRCODE", 710, 1225, 240, 240, 0, 0, "", 0, "ecc=M", ""),
+    # frames and separators
+    "EWB_FRAME": ("RECT", 30, 30, 940, 1150, 0, 0, "", 0, "lw=4", ""),
+    "EWB_LINE_HEAD": ("LINE", 30, 150, 940, 0, 0, 0, "", 0, "lw=3", ""),
+    "EWB_LINE_AREA": ("LINE", 30, 330, 940, 0, 0, 0, "", 0, "lw=3", ""),
+    "EWB_LINE_HUB": ("LINE", 30, 450, 940, 0, 0, 0, "", 0, "lw=3", ""),
+    "EWB_LINE_CODE": ("LINE", 30, 720, 940, 0, 0, 0, "", 0, "lw=3", ""),
+    "EWB_LINE_PARTY": ("LINE", 30, 960, 940, 0, 0, 0, "", 0, "lw=2", ""),
+    "EWB_LINE_SIDE": ("LINE", 150, 720, 0, 460, 0, 0, "", 0, "lw=2", ""),
+    "EWB_STUB": ("RECT", 30, 1200, 940, 570, 0, 0, "", 0, "lw=4", ""),
+    "EWB_LINE_STUB": ("LINE", 30, 1300, 660, 0, 0, 0, "", 0, "lw=2", ""),
+    "EWB_LINE_SIGN": ("LINE", 30, 1660, 940, 0, 0, 0, "", 0, "lw=2", ""),
+    # captions printed with the label; each text prints one em of the font printed before it to the right of its
+    # box's left edge, so the captions are kept small and their boxes wide
+    "EWB_TITLE": ("LABEL", 60, 60, 620, 75, 14, 1, "", 0, "黑体", "青隼快递  标准快递"),
+    "EWB_HUB": ("LABEL", 40, 360, 185, 70, 11, 1, "", 0, "黑体", "集包地"),
+    "EWB_RECV": ("LABEL", 40, 790, 105, 80, 14, 1, "", 0, "黑体", "收"),
+    "EWB_SEND": ("LABEL", 40, 1020, 105, 80, 14, 1, "", 0, "黑体", "寄"),
+    "EWB_STUB_TITLE": ("LABEL", 50, 1220, 400, 65, 12, 1, "", 0, "黑体", "客户联"),
+    "EWB_GOODS": ("LABEL", 40, 1315, 170, 55, 9, 0, "", 0, "", "内件："),
+    "EWB_COUNT": ("LABEL", 40, 1450, 170, 55, 9, 0, "", 0, "", "件数："),
+    "EWB_WEIGHT": ("LABEL", 330, 1450, 150, 55, 9, 0, "", 0, "", "重量："),
+    "EWB_REMARK": ("LABEL", 40, 1530, 170, 55, 9, 0, "", 0, "", "备注："),
+    "EWB_SIGN": ("LABEL", 50, 1685, 600, 60, 10, 0, "", 0, "", "签收人：              时间："),
+}
+
 TYPES = [
     # id, description, picture, default, common, order, tick boxes, layout
     (1401, "通用标准快递单", "kdd_standard.jpg", "默认", "是", 30, "易碎,需回单", STANDARD),
@@ -205,6 +255,27 @@ def check_layouts():
         raise SystemExit("\n".join(problems))
 
 
+def ewaybill_rows(type_id, order):
+    """The CKControl rows of the electronic waybill: its field items, then its symbols, frames, lines and captions."""
+    sx, sy = EWAYBILL_PIC_W / EWAYBILL_W, EWAYBILL_PIC_H / EWAYBILL_H
+    rows = []
+    for code, (x, y, w, h, size, bold, brk, lh, fit, font) in sorted(EWAYBILL_FIELDS.items(),
+                                                                      key=lambda kv: order[kv[0]]):
+        rows.append((type_id, code, LABELS[code], "TEXT", x, y, w, h, lh, round(x * sx), round(y * sy),
+                     max(20, round(w * sx)), max(20, round(h * sy)), 1, 1, font or "宋体", 0, size, 9 if brk else 0,
+                     bold, 0, 0, 0, fit, brk, "", order[code]))
+    for n, (code, (kind, x, y, w, h, size, bold, brk, lh, extra, text)) in enumerate(EWAYBILL_SHAPES.items()):
+        field = code in LABELS
+        caption = LABELS[code] if field else text or code
+        font = extra if kind == "LABEL" else "宋体"
+        fit = "" if kind == "LABEL" else extra
+        screen = (round(x * sx), round(y * sy), max(20, round(w * sx)), max(20, round(h * sy))) if field else (0, 0, 0, 0)
+        rows.append((type_id, code, caption, kind, x, y, w, h, lh) + screen +
+                    (1 if field else 0, 1, font or "宋体", 0, size or 10, 0, bold, 0, 0, 0, fit, brk, text,
+                     order.get(code, 600 + n)))
+    return rows
+
+
 def tsv(name, header, rows):
     with open(os.path.join(SEED, name), "w", encoding="utf-8", newline="\n") as f:
         f.write("\t".join(header) + "\n")
@@ -220,7 +291,9 @@ def main():
         ["CheckTypeID", "TypeName", "TypeFirstName", "TypeDescribe", "ImgFile", "IniFile", "CheckBoxs", "IsDefault",
          "IsCommon", "IsSysCommon", "XMove", "YMove", "TWidth", "THeight", "PWidth", "PHeight", "HVPrint", "ShowOrd"],
         [(t[0], "快递单（%s）" % t[1], "快递单", t[1], t[2], "", t[6], t[3], t[4], 1, 0, 0, PIC_W, PIC_H, PAPER_W,
-          PAPER_H, 0, t[5]) for t in TYPES])
+          PAPER_H, 0, t[5]) for t in TYPES] +
+        [(1460, "快递单（电子面单100x180）", "快递单", "电子面单100x180", "ewaybill_100x180.jpg", "", "", "0", "否", 1,
+          0, 0, EWAYBILL_PIC_W, EWAYBILL_PIC_H, EWAYBILL_W, EWAYBILL_H, 0, 0)])
     rows = []
     order = {c[0]: c[6] for c in CATALOGUE}
     for t in TYPES:
@@ -231,6 +304,7 @@ def main():
             rows.append((t[0], code, caption_of(code, t[6].split(",")), kind, x, y, w, h, lh, left, top,
                          right - left, bottom - top, 1, 1, font or "宋体", 0, size, 9 if brk else 0, bold, 0, 0, 0,
                          fit, brk, "", order[code]))
+    rows += ewaybill_rows(1460, order)
     tsv("CKControl.tsv",
         ["CheckTypeID", "CtlName", "CtlCName", "CtlType", "CtlX", "CtlY", "CtlW", "CtlH", "CtlLH", "SrcX", "SrcY",
          "SrcW", "SrcH", "NeedShow", "NeedPrint", "CtlFontName", "ctlFontColor", "CtlFontSize", "BreakFontSize",

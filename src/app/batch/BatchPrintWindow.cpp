@@ -1,5 +1,8 @@
 #include "app/batch/BatchPrintWindow.h"
 
+#include "app/batch/NumberRangeDialog.h"
+#include "core/storage/WaybillNumberStore.h"
+
 #include "ui_BatchPrintWindow.h"
 
 #include "app/address/AddressCommands.h"
@@ -123,6 +126,16 @@ BatchPrintWindow::BatchPrintWindow(WaybillDocument* waybillForm, MainWindow* mai
         if (m_main)
             m_main->services().setConfigByname(kSaveToHistoryKey, on ? QStringLiteral("YES") : QStringLiteral("NO"));
     });
+    // Waybill numbers out of a range: the stored ranges with numbers left, and a new one entered by the user.
+    reloadNumberRanges();
+    connect(ui->btNewNumberRange, &QPushButton::clicked, this, [this] {
+        NumberRangeDialog dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        reloadNumberRanges(dialog.rangeId());
+        ui->ckNumberRange->setChecked(true);
+    });
+    connect(ui->ckNumberRange, &QCheckBox::toggled, this, [this] { updateStates(); });
     connect(ui->btToExcel, &QPushButton::clicked, this, &BatchPrintWindow::exportList);
     connect(ui->btFirst, &QPushButton::clicked, this, [this] {
         if (m_model->rowCount() > 0)
@@ -414,6 +427,23 @@ QList<qint64> BatchPrintWindow::selectedIds() const
     return ids;
 }
 
+void BatchPrintWindow::reloadNumberRanges(int current)
+{
+    if (current <= 0)
+        current = ui->cbNumberRange->currentData().toInt();
+    ui->cbNumberRange->clear();
+    const auto ranges = WaybillNumberStore().ranges();
+    for (const WaybillNumberRange& r : ranges.valueOr({})) {
+        if (r.remaining() <= 0 && r.id != current)
+            continue;
+        ui->cbNumberRange->addItem(tr("下一个 %1，剩余 %2/%3").arg(r.numberAt(qMin(r.used, r.total - 1))).arg(r.remaining()).arg(r.total),
+                                   r.id);
+    }
+    const int i = ui->cbNumberRange->findData(current);
+    if (i >= 0)
+        ui->cbNumberRange->setCurrentIndex(i);
+}
+
 void BatchPrintWindow::updateStates()
 {
     const int selected = int(selectedIds().size());
@@ -429,6 +459,7 @@ void BatchPrintWindow::updateStates()
     ui->btStartPrintAll->setEnabled(listed);
     ui->btFillColumn->setEnabled(listed);
     ui->btFillKDDNO->setEnabled(listed);
+    ui->cbNumberRange->setEnabled(ui->ckNumberRange->isChecked());
     auto find = [this](const QString& name) { return m_popup->findChild<QAction*>(name); };
     for (QMenu* menu : {m_popup, m_deleteMenu, m_numberMenu, m_matchMenu})
         for (QAction* a : menu->actions()) {
@@ -1002,6 +1033,13 @@ bool BatchPrintWindow::printRows(const QList<qint64>& ids, const QString& title,
     if (!confirmOverflow(ids, shape))
         return false;
 
+    // Numbers out of a range: the chosen one, given to the rows without a number as the run starts.
+    const int numberRange = ui->ckNumberRange->isChecked() ? ui->cbNumberRange->currentData().toInt() : 0;
+    if (ui->ckNumberRange->isChecked() && numberRange <= 0) {
+        say(tr("请先选择或新建一个号段"));
+        return false;
+    }
+
     m_printing = true;
     ui->DBGrid1->setEnabled(false);
     updateStates();
@@ -1025,6 +1063,7 @@ bool BatchPrintWindow::printRows(const QList<qint64>& ids, const QString& title,
     options.runTitle = title;
     options.continueRunId = continueRunId;
     options.saveToHistory = ui->ckSaveToHistory->isChecked();
+    options.numberRangeId = numberRange;
     QList<int> rowIds;
     for (qint64 id : ids)
         rowIds << int(id);
@@ -1076,9 +1115,12 @@ bool BatchPrintWindow::printRows(const QList<qint64>& ids, const QString& title,
         Prompter::instance().message(report.join(QStringLiteral("\r")), tr("批量打印"),
                                      outcome.error.isEmpty() ? Prompter::Icon::Information : Prompter::Icon::Error);
     setStatus(tr("批量打印结束，共打印 %1 张").arg(outcome.pages));
-    // The list shows the rows just marked printed; the waybill form stays as the user left it.
-    if (!outcome.printedIds.isEmpty())
+    // The list shows the rows just marked printed and the numbers they were given; the waybill form stays as the
+    // user left it.
+    if (!outcome.printedIds.isEmpty() || outcome.numbersAssigned > 0)
         loadList(currentGroup());
+    if (options.numberRangeId > 0)
+        reloadNumberRanges(options.numberRangeId);
     updateStates();
     return outcome.ok() && outcome.pages > 0;
 }

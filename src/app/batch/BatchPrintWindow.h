@@ -96,6 +96,8 @@ protected:
 
 private:
     void buildMenus();
+    // Lists the number ranges that have numbers left (and the one named), keeping or choosing the one named.
+    void reloadNumberRanges(int current = 0);
     void updateStates();
     void setStatus(const QString& text);
     void rebuildFilterFields();

@@ -255,7 +255,7 @@ void SpreadsheetImportDialog::btAutoMatchClick()
 
 ColumnBinding SpreadsheetImportDialog::btReadyMatchClick() const
 {
-    ColumnBinding b = m_auto; // the order number and member id keep their automatic columns
+    ColumnBinding b = m_auto; // the order number, member id and waybill number keep their automatic columns
     for (int i = 0; i < ImportFieldCount; ++i) {
         const auto f = ImportField(i);
         if (plainColumnCombo(f))
@@ -264,7 +264,7 @@ ColumnBinding SpreadsheetImportDialog::btReadyMatchClick() const
     b[ImportField::Group] = MatchRules::groupColumn(ui->cbGroup->currentText(), m_columns);
     b[ImportField::AccType] = ui->ckType->isChecked() ? -1 : MatchRules::columnOfItem(ui->cbACCType->currentText());
     if (m_target != ImportTarget::Receivers) {
-        for (ImportField f : {ImportField::OrderId, ImportField::MemberId})
+        for (ImportField f : {ImportField::OrderId, ImportField::MemberId, ImportField::WaybillNo})
             b[f] = -1;
     }
     return b;

@@ -52,12 +52,44 @@ void DesignerText::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     PrintRenderer::paint(*painter, {at}, m_dpi);
 }
 
+// ------------------------------------------------------------------ shapes
+
+DesignerShape::DesignerShape(const QList<PositionedRect>& rects, const QList<PositionedLine>& lines, int dpi,
+                             QGraphicsItem* parent)
+    : QGraphicsItem(parent), m_rects(rects), m_lines(lines), m_dpi(dpi)
+{
+    setScale(Length::fromDots(1, dpi).tenths());
+    QRect bounds;
+    for (const PositionedRect& r : rects)
+        bounds |= QRect(r.x, r.y, r.width, r.height);
+    for (const PositionedLine& l : lines) {
+        const int w = qMax(1, l.width);
+        bounds |= QRect(QPoint(qMin(l.x1, l.x2), qMin(l.y1, l.y2)), QPoint(qMax(l.x1, l.x2), qMax(l.y1, l.y2)))
+                      .adjusted(-w, -w, w, w);
+    }
+    m_bounds = QRectF(bounds);
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+}
+
+QRectF DesignerShape::boundingRect() const
+{
+    return m_bounds;
+}
+
+void DesignerShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    PrintRenderer::paintRects(*painter, m_rects);
+    PrintRenderer::paintLines(*painter, m_lines);
+}
+
 // ------------------------------------------------------------------ boxes
 
 DesignerBox::DesignerBox(const QString& code, const QString& label) : m_code(code)
 {
     setFlag(ItemIsSelectable);
-    setToolTip(label + QStringLiteral("（") + code + QStringLiteral("）"));
+    m_tip = label + QStringLiteral("（") + code + QStringLiteral("）");
+    setToolTip(m_tip);
     setData(0, code);
 }
 
@@ -88,13 +120,40 @@ void DesignerBox::setTransparent(bool transparent)
 
 void DesignerBox::setTexts(const QList<PositionedText>& texts, int dpi)
 {
-    for (QGraphicsItem* child : childItems())
+    for (DesignerText* child : this->texts())
         delete child;
     const QPointF origin = pos();
     for (const PositionedText& t : texts) {
         auto* item = new DesignerText(t, dpi, this);
         item->setPos(sceneFromDots(t.x, dpi) - origin.x(), sceneFromDots(t.y, dpi) - origin.y());
     }
+}
+
+void DesignerBox::setShapes(const QList<PositionedRect>& rects, const QList<PositionedLine>& lines, int dpi)
+{
+    delete drawing();
+    if (rects.isEmpty() && lines.isEmpty())
+        return;
+    auto* item = new DesignerShape(rects, lines, dpi, this);
+    // Drawn in page coordinates: the child's origin is the page's.
+    item->setPos(-pos());
+}
+
+DesignerShape* DesignerBox::drawing() const
+{
+    for (QGraphicsItem* child : childItems())
+        if (auto* s = dynamic_cast<DesignerShape*>(child))
+            return s;
+    return nullptr;
+}
+
+void DesignerBox::setWarning(const QString& warning)
+{
+    if (warning == m_warning)
+        return;
+    m_warning = warning;
+    setToolTip(warning.isEmpty() ? m_tip : m_tip + QLatin1Char('\n') + warning);
+    update();
 }
 
 QList<DesignerText*> DesignerBox::texts() const
@@ -121,6 +180,19 @@ void DesignerBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     pen.setStyle(m_locked ? Qt::DotLine : Qt::DashLine);
     painter->setPen(pen);
     painter->drawRect(rect());
+    if (!m_warning.isEmpty()) {
+        // A warning sign in the top-left corner: a red triangle with an exclamation mark.
+        const double s = qMin(40.0, qMax(16.0, qMin(rect().width(), rect().height()) / 2));
+        const QPointF o = rect().topLeft();
+        const QPolygonF triangle{o + QPointF(s / 2, 0), o + QPointF(s, s * 0.87), o + QPointF(0, s * 0.87)};
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(220, 30, 30));
+        painter->drawPolygon(triangle);
+        painter->setBrush(Qt::NoBrush);
+        painter->fillRect(QRectF(o.x() + s * 0.45, o.y() + s * 0.25, s * 0.1, s * 0.35), Qt::white);
+        painter->fillRect(QRectF(o.x() + s * 0.45, o.y() + s * 0.66, s * 0.1, s * 0.1), Qt::white);
+        painter->setPen(pen);
+    }
     if (m_locked) {
         // A small padlock in the top-right corner: body and shackle.
         const double s = qMin(30.0, qMax(12.0, rect().height() / 2));

@@ -31,7 +31,27 @@ private:
     QRectF m_bounds;
 };
 
-// The box of one printable item; its texts are its children.
+// The bars, modules, lines and box edges of one item exactly as the print engine places them, filled by the print
+// renderer at the layout's resolution.
+class DesignerShape final : public QGraphicsItem
+{
+public:
+    DesignerShape(const QList<PositionedRect>& rects, const QList<PositionedLine>& lines, int dpi,
+                  QGraphicsItem* parent);
+    const QList<PositionedRect>& rects() const { return m_rects; }
+    const QList<PositionedLine>& lines() const { return m_lines; }
+    int dpi() const { return m_dpi; }
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QList<PositionedRect> m_rects;
+    QList<PositionedLine> m_lines;
+    int m_dpi;
+    QRectF m_bounds;
+};
+
+// The box of one printable item; its texts and shapes are its children.
 class DesignerBox final : public QGraphicsRectItem
 {
 public:
@@ -47,10 +67,18 @@ public:
     // Removes the texts and draws these (device units at dpi, page coordinates).
     void setTexts(const QList<PositionedText>& texts, int dpi);
     QList<DesignerText*> texts() const;
+    // Removes the drawn shapes and draws these (device units at dpi, page coordinates).
+    void setShapes(const QList<PositionedRect>& rects, const QList<PositionedLine>& lines, int dpi);
+    DesignerShape* drawing() const;
+    // What may keep the item from printing or scanning; empty when nothing. Marked on the box and in its tip.
+    void setWarning(const QString& warning);
+    const QString& warning() const { return m_warning; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
     QString m_code;
+    QString m_tip;
+    QString m_warning;
     bool m_locked = false;
     bool m_transparent = true;
 };

@@ -4,17 +4,19 @@
 
 #include "ui_TemplateDesigner.h"
 
-#include "core/common/Length.h"
+#include "app/print/PrintService.h"
+#include "app/templates/DesignModeDialog.h"
+#include "app/templates/DesignerCanvas.h"
+#include "app/templates/DesignerShapeEditor.h"
 #include "core/common/AppRoot.h"
+#include "core/common/Length.h"
 #include "core/common/Prompter.h"
 #include "core/print/BillPrintRepository.h"
+#include "core/print/DeviceUnits.h"
+#include "core/print/ItemOptions.h"
 #include "core/print/LayoutFile.h"
-#include "app/print/PrintService.h"
 #include "core/storage/ProgramSettings.h"
-#include "app/templates/DesignerCanvas.h"
 #include "core/templates/DesignerPreview.h"
-#include "app/templates/DesignModeDialog.h"
-
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -104,7 +106,8 @@ const QStringList kSamples = {
 
 TemplateDesigner::TemplateDesigner(PrintService& printing, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TemplateDesigner>()), m_printing(printing),
-      m_metrics(printing.openMeasuringDevice(layoutDpi))
+      m_metrics(printing.openMeasuringDevice(layoutDpi)),
+      m_thermal(printing.openMeasuringDevice(SymbolChecks::thermalDpi))
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -115,7 +118,12 @@ TemplateDesigner::TemplateDesigner(PrintService& printing, QWidget* parent)
         m_panels[i]->setObjectName(QStringLiteral("stateBar1Panel%1").arg(i));
         ui->stateBar1->addWidget(m_panels[i], i == 3 ? 1 : 0);
     }
+    m_warningPanel = new QLabel(ui->stateBar1);
+    m_warningPanel->setObjectName(QStringLiteral("stateBar1Warning"));
+    m_warningPanel->setStyleSheet(QStringLiteral("color: #c00000;"));
+    ui->stateBar1->addWidget(m_warningPanel, 1);
     buildCanvas();
+    m_shapes = new DesignerShapeEditor(*this, *ui);
 
     QStringList fonts = {QStringLiteral("宋体"), QStringLiteral("黑体")};
     for (const QString& f : QFontDatabase::families())
@@ -245,7 +253,8 @@ void TemplateDesigner::loadItems()
     QList<FieldWrite> repair;
     const int dpi = qMax(1, logicalDpiX());
     for (DesignerItem& it : m_items) {
-        if (it.rows != 1)
+        // A line has no height or no width: that is its direction, not a size to repair.
+        if (it.rows != 1 || itemKindOf(it.ctlType) == ItemKind::Line)
             continue;
         if (it.w <= Length()) {
             it.w = Length::fromTenths(it.srcW > 0 ? Length::fromDots(it.srcW, dpi).roundedTenths() : 300);
@@ -301,10 +310,85 @@ void TemplateDesigner::relayout()
     QHash<QString, QList<PositionedText>> byItem;
     for (const PositionedText& t : page.texts)
         byItem[t.item.toUpper()] << t;
-    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
+    QHash<QString, QList<PositionedRect>> rectsByItem;
+    for (const PositionedRect& r : page.rects)
+        rectsByItem[r.item.toUpper()] << r;
+    QHash<QString, QList<PositionedLine>> linesByItem;
+    for (const PositionedLine& l : page.lines)
+        linesByItem[l.item.toUpper()] << l;
+    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
         it.value()->setTexts(byItem.value(it.key()), layoutDpi);
-    if (!page.failedItems.isEmpty())
-        setStatus(tr("字宽不是整数，无法打印：") + page.failedItems.join(QLatin1Char(',')));
+        it.value()->setShapes(rectsByItem.value(it.key()), linesByItem.value(it.key()), layoutDpi);
+    }
+    QStringList badPitch;
+    for (const QString& code : page.failedItems)
+        if (!page.shapeErrors.contains(code))
+            badPitch << code;
+    if (!badPitch.isEmpty())
+        setStatus(tr("字宽不是整数，无法打印：") + badPitch.join(QLatin1Char(',')));
+
+    // Symbols are checked as a 203 dpi label printer prints them, the coarsest one in use.
+    const PageResult thermal =
+        DesignerPreview::layout(bill.value(), DesignerPreview::values(m_items, m_checkMark), m_thermal->metrics());
+    const int dpi = SymbolChecks::thermalDpi;
+    const QRect paper(0, 0, tenthMmToDots(m_page.width, dpi), tenthMmToDots(m_page.height, dpi));
+    const auto nameOf = [this](const QString& code) {
+        for (const DesignerItem& it : std::as_const(m_items))
+            if (it.code.compare(code, Qt::CaseInsensitive) == 0)
+                return it.displayName(m_page.checkBoxs);
+        return code;
+    };
+    m_warnings = SymbolChecks::checkSources(bill.value(), DesignerPreview::values(m_items, m_checkMark), nameOf) +
+                 SymbolChecks::check(thermal, m_thermal->metrics(), paper, nameOf);
+    QHash<QString, QStringList> reasons;
+    QStringList lines;
+    for (const SymbolWarning& w : std::as_const(m_warnings)) {
+        reasons[w.item.toUpper()] << w.reason;
+        lines << nameOf(w.item) + QStringLiteral("：") + w.reason;
+    }
+    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
+        it.value()->setWarning(reasons.value(it.key()).join(QLatin1Char('\n')));
+    m_warningPanel->setText(lines.join(QStringLiteral("；")));
+    m_warningPanel->setToolTip(lines.join(QLatin1Char('\n')));
+    if (const DesignerItem* c = current()) {
+        const QString mine = reasons.value(c->code.toUpper()).join(QLatin1Char('\n'));
+        ui->lbSymbolWarning->setText(mine);
+        ui->lbSymbolWarning->setVisible(!mine.isEmpty());
+    }
+}
+
+QString TemplateDesigner::warningMessage() const
+{
+    return m_warningPanel->text();
+}
+
+bool TemplateDesigner::insertItem(const BillItem& item, const QString& report)
+{
+    if (Status s = m_store.addItem(item); !s.ok()) {
+        Prompter::instance().message(s.error(), tr("保存错误"), Prompter::Icon::Error);
+        setStatus(s.error());
+        return false;
+    }
+    m_selected = {item.code};
+    loadItems();
+    if (DesignerBox* b = m_boxes.value(item.code.toUpper()))
+        m_view->ensureVisible(b);
+    setStatus(report);
+    return true;
+}
+
+bool TemplateDesigner::removeItem(const QString& code, const QString& report)
+{
+    if (Status s = m_store.removeItem(m_page.typeId, code); !s.ok()) {
+        Prompter::instance().message(s.error(), tr("保存错误"), Prompter::Icon::Error);
+        setStatus(s.error());
+        return false;
+    }
+    m_selected.removeAll(code);
+    m_locked.remove(code.toUpper());
+    loadItems();
+    setStatus(report);
+    return true;
 }
 
 void TemplateDesigner::refreshBox(const DesignerItem& item)
@@ -394,8 +478,10 @@ void TemplateDesigner::loadProperties()
 {
     DesignerItem* it = current();
     ui->PanelProperty->setEnabled(it != nullptr);
-    if (!it)
+    if (!it) {
+        m_shapes->load(nullptr);
         return;
+    }
     m_loading = true;
     ui->edtCtlX->setValue(it->x.roundedTenths());
     ui->edtCtlY->setValue(it->y.roundedTenths());
@@ -424,6 +510,7 @@ void TemplateDesigner::loadProperties()
     updateWrapControls();
     updatePitchControls();
     m_loading = false;
+    m_shapes->load(it);
 }
 
 void TemplateDesigner::updateWrapControls()
@@ -568,8 +655,10 @@ void TemplateDesigner::saveGeometryFromSpins(bool report)
     }
     // The size first fits the page, then the place keeps the whole box on it.
     const QSize page(m_page.width, m_page.height);
-    QRect box(ui->edtCtlX->value(), ui->edtCtlY->value(), qBound(1, ui->edtCtlW->value(), page.width()),
-              qBound(1, ui->edtCtlH->value(), page.height()));
+    // A line may have no height or no width (its direction); every other box has both.
+    const int least = itemKindOf(it->ctlType) == ItemKind::Line ? 0 : 1;
+    QRect box(ui->edtCtlX->value(), ui->edtCtlY->value(), qBound(least, ui->edtCtlW->value(), page.width()),
+              qBound(least, ui->edtCtlH->value(), page.height()));
     bool clamped = box.size() != QSize(ui->edtCtlW->value(), ui->edtCtlH->value());
     bool moved = false;
     box.moveTopLeft(DesignGeometry::clampToPage(box, page, &moved));

@@ -2,6 +2,7 @@
 
 #include "app/print/PrintService.h"
 #include "core/print/PrintTypes.h"
+#include "core/print/SymbolChecks.h"
 #include "core/templates/DesignGeometry.h"
 #include "core/templates/DesignerStore.h"
 
@@ -26,6 +27,7 @@ class TemplateDesigner;
 namespace qsn {
 
 class DesignerBox;
+class DesignerShapeEditor;
 class DesignerView;
 class PrintSurface;
 
@@ -67,6 +69,13 @@ public:
 
     // Applies stored values (the undo stack's commands call this); false when the write failed.
     bool apply(const QList<FieldWrite>& writes, const QString& report);
+    // Stores a new item of the type and selects it; removes one (the add command's two ways).
+    bool insertItem(const BillItem& item, const QString& report);
+    bool removeItem(const QString& code, const QString& report);
+
+    // What may keep a barcode or QR code from printing or scanning on a 203 dpi label printer, as last laid out.
+    const QList<SymbolWarning>& symbolWarnings() const { return m_warnings; }
+    QString warningMessage() const;
 
 protected:
     // Closing rebuilds the type's layout file, so that the waybill form and the print engine see the new places.
@@ -74,6 +83,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class DesignerShapeEditor;
     void buildCanvas();
     void connectControls();
     void connectUndo();
@@ -128,6 +138,10 @@ private:
     QUndoStack* m_undo = nullptr;
     QLabel* m_panels[4] = {};
     std::unique_ptr<PrintSurface> m_metrics; // measures texts as the printed page does
+    std::unique_ptr<PrintSurface> m_thermal; // lays symbols out as a label printer prints them, for the checks
+    DesignerShapeEditor* m_shapes = nullptr;
+    QLabel* m_warningPanel = nullptr;
+    QList<SymbolWarning> m_warnings;
     bool m_loading = false;
     bool m_syncing = false;
     int m_step = 5;

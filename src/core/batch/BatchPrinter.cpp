@@ -4,6 +4,7 @@
 #include "core/common/Clock.h"
 #include "core/model/WaybillFields.h"
 #include "core/records/ReceiverListStore.h"
+#include "core/storage/WaybillNumberStore.h"
 
 namespace qsn {
 
@@ -72,6 +73,14 @@ BatchOutcome BatchPrinter::run(const QList<int>& ids, const FieldSource& base, c
     if (ids.isEmpty()) {
         out.error = QStringLiteral("没有要打印的条目");
         return out;
+    }
+    if (options.numberRangeId > 0) {
+        auto assigned = WaybillNumberStore(m_connection).assignToRows(options.numberRangeId, ids);
+        if (!assigned) {
+            out.error = QStringLiteral("分配快递单号失败：") + assigned.error();
+            return out;
+        }
+        out.numbersAssigned = assigned.value();
     }
     if (const Status begun = m_engine.begin(options.copies, options.selectorText); !begun) {
         out.error = begun.error();

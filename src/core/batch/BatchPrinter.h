@@ -18,6 +18,10 @@ struct BatchOptions
     QString runTitle;      // how the run is named in the journal
     int continueRunId = 0; // 0: a new journal run; otherwise the ids are rows of that run, printed again
     bool saveToHistory = false;
+    // 0: each row prints the waybill number it holds (typed, filled or imported). Otherwise the id of a waybill
+    // number range: before the document begins, every row of the run without a number gets the next number of the
+    // range, stored in the row, so that a cancelled run continued later prints the same numbers.
+    int numberRangeId = 0;
     // Columns of every saved waybill that no field gives (寄件日期, 票据标题, 其他选项 …); without 寄件日期 the
     // waybills are dated now, without 票据标题 they carry the selector's text.
     WaybillRecord historyBase;
@@ -32,6 +36,7 @@ struct BatchOutcome
     QString error;          // empty unless the run failed; the document was then aborted
     int runId = 0;          // the journal run (0 without a journal)
     QStringList notes;      // per-row remarks (an amount that did not convert)
+    int numbersAssigned = 0; // rows that got a number of the range for this run
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -93,6 +93,10 @@ Result<ItemOptions> ItemOptions::parse(const QString& text)
             if (!ok || w < 1 || w > 1000)
                 return bad();
             o.lineWidth = w;
+        } else if (key == QLatin1String("src")) {
+            if (value.isEmpty())
+                return bad();
+            o.source = value;
         } else {
             unknown << pair.trimmed();
         }
@@ -112,6 +116,9 @@ QString ItemOptions::toString() const
                       QStringLiteral("rot=") + QString::number(rotation),
                       QStringLiteral("ecc=") + QLatin1Char(qrLevelNames[int(qrLevel)]),
                       QStringLiteral("lw=") + QString::number(lineWidth)};
+    // A field name never holds ';' or '=' (the catalogue's names are plain identifiers).
+    if (!source.isEmpty())
+        pairs << QStringLiteral("src=") + source;
     if (!unknown.isEmpty())
         pairs << unknown;
     return pairs.join(QLatin1Char(';'));

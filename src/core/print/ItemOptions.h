@@ -24,6 +24,8 @@ enum class QrLevel { L, M, Q, H };
 //   rot=0|90|180|270           clockwise rotation of a barcode or QR code within its box (default 0)
 //   ecc=L|M|Q|H                a QR code's error-correction level (default M)
 //   lw=N                       a line's or box's line width in 0.1 mm (default 3)
+//   src=NAME                   the waybill field (CtlName) a barcode or QR code takes its value from; without it the
+//                              item's own field, or its fixed text (InitValue)
 // Keys are read without regard to case; an unknown key is kept when the options are written back.
 struct ItemOptions
 {
@@ -32,6 +34,7 @@ struct ItemOptions
     int rotation = 0;
     QrLevel qrLevel = QrLevel::M;
     int lineWidth = 3;
+    QString source;  // the field the value comes from; empty: none
     QString unknown; // pairs this version does not know, as read
 
     bool operator==(const ItemOptions&) const = default;

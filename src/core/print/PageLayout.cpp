@@ -49,6 +49,11 @@ PositionedRect turned(int u, int v, int du, int dv, int along, int across, int r
     }
 }
 
+QRect areaOf(const PositionedRect& r)
+{
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
 // The dark runs of one row of a symbol as rectangles of the symbol's frame.
 void appendRow(const SymbolMatrix& symbol, int row, int u0, int v, int module, int height, int along, int across,
                int rotation, int left, int top, const QString& item, QList<PositionedRect>& out)
@@ -173,6 +178,9 @@ ShapeLayout PageLayout::layoutShape(const BillItem& item, int offsetX, int offse
             appendRow(symbol, r, symbol.quietX * module, (symbol.quietY + r) * module, module, module, side, side,
                       o.rotation, left, top, item.code, out.rects);
         out.moduleDots = module;
+        out.bars = areaOf(turned(symbol.quietX * module, symbol.quietY * module, symbol.columns * module,
+                                 symbol.rows * module, side, side, o.rotation, left, top));
+        out.quietZone = QRect(left, top, side, side);
         return out;
     }
 
@@ -195,6 +203,9 @@ ShapeLayout PageLayout::layoutShape(const BillItem& item, int offsetX, int offse
     // The symbol with its quiet zone is centred along the box.
     const int u0 = (along - symbol.totalColumns() * module) / 2 + symbol.quietX * module;
     appendRow(symbol, 0, u0, 0, module, barHeight, along, across, o.rotation, left, top, item.code, out.rects);
+    out.bars = areaOf(turned(u0, 0, symbol.columns * module, barHeight, along, across, o.rotation, left, top));
+    out.quietZone = areaOf(turned(u0 - symbol.quietX * module, 0, symbol.totalColumns() * module, barHeight, along,
+                                  across, o.rotation, left, top));
     if (withText) {
         const int textWidth = m_metrics.textWidth(font, symbol.text);
         const int tu = (along - textWidth) / 2;
@@ -369,11 +380,30 @@ PageResult PageLayout::layoutPage(const BillPrintData& bill, const FieldSource& 
         ShapeLayout shape = layoutShape(item, bill.xMove, bill.yMove, value);
         if (!shape.error.isEmpty()) {
             result.failedItems << item.code;
+            result.shapeErrors.insert(item.code, shape.error);
             return;
         }
         result.texts += shape.texts;
         result.rects += shape.rects;
         result.lines += shape.lines;
+        if (shape.moduleDots > 0) {
+            const ItemKind kind = itemKindOf(item.ctlType);
+            result.symbols.append({item.code, kind == ItemKind::QrCode, shape.moduleDots, shape.bars, shape.quietZone});
+        }
+    };
+    // A symbol of the bill type that names a field takes that field's value (its fixed text when the field is
+    // empty); a field that does not print leaves it out.
+    const auto sourcedValue = [&](const BillItem& item) -> std::optional<QString> {
+        const ItemKind kind = itemKindOf(item.ctlType);
+        if (kind != ItemKind::Barcode && kind != ItemKind::QrCode)
+            return item.initValue;
+        const auto options = ItemOptions::parse(item.fitParam);
+        if (!options || options.value().source.isEmpty())
+            return item.initValue;
+        const std::optional<QString> raw = fields(options.value().source);
+        if (!raw)
+            return std::nullopt;
+        return raw->trimmed().isEmpty() ? item.initValue : *raw;
     };
     QSet<QString> drawn;
     for (const CatalogueEntry& entry : bill.printList) {
@@ -413,8 +443,10 @@ PageResult PageLayout::layoutPage(const BillPrintData& bill, const FieldSource& 
     std::sort(own.begin(), own.end(), [](const BillItem* a, const BillItem* b) {
         return a->showOrd != b->showOrd ? a->showOrd < b->showOrd : a->id < b->id;
     });
-    for (const BillItem* item : std::as_const(own))
-        addShape(*item, item->initValue);
+    for (const BillItem* item : std::as_const(own)) {
+        if (const std::optional<QString> value = sourcedValue(*item))
+            addShape(*item, *value);
+    }
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include "core/print/PrintTypes.h"
 #include "core/print/PrinterCorrection.h"
 
+#include <QHash>
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
@@ -39,12 +41,24 @@ struct ItemExtent
     int linesFitting = 0; // the lines of the value's font the box holds at the item's pitch; 0 without a box height
 };
 
+// A barcode or QR code as it lies on the page, device units.
+struct PlacedSymbol
+{
+    QString item;
+    bool twoDimensional = false;
+    int moduleDots = 0; // the narrowest bar or the module's side
+    QRect bars;         // the dark modules' extent
+    QRect quietZone;    // the bars with the light margin they need, which nothing else may cover
+};
+
 struct PageResult
 {
     QList<PositionedText> texts;
     QList<PositionedRect> rects; // bars, modules and box edges, drawn under the texts
     QList<PositionedLine> lines; // line items
     QStringList failedItems; // items that could not be printed (bad pitch, a value its symbol cannot carry)
+    QList<PlacedSymbol> symbols;         // every barcode and QR code drawn
+    QHash<QString, QString> shapeErrors; // why a barcode, QR code, line or box was left out, by item
 };
 
 // One barcode, QR code, line, box or caption laid out, or why it cannot print.
@@ -55,6 +69,8 @@ struct ShapeLayout
     QList<PositionedRect> rects;
     QList<PositionedLine> lines;
     int moduleDots = 0; // the width of a module of a barcode or QR code, device units
+    QRect bars;         // a barcode's or QR code's dark modules, device units
+    QRect quietZone;    // the same with its quiet zone
 };
 
 // Turns a bill type and its field values into positioned texts, exactly as they will be drawn.

@@ -85,8 +85,12 @@ void PrintRenderer::paintRects(QPainter& painter, const QList<PositionedRect>& r
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    // The brush and pen are set once: fillRect sets and restores them for every bar and module, which a PDF
+    // writes out each time. Each rectangle is still its own fill, which rasterisers snap to whole pixels.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
     for (const PositionedRect& r : rects)
-        painter.fillRect(QRect(r.x, r.y, r.width, r.height), Qt::black);
+        painter.drawRect(QRect(r.x, r.y, r.width, r.height));
     painter.restore();
 }
 

@@ -51,6 +51,7 @@ const QList<ImportFieldInfo>& fieldTable()
         {ImportField::BigArea, QStringLiteral("大头笔"), QStringLiteral("cbBigArea"), true, false},
         {ImportField::OrderId, QStringLiteral("订单号"), QString(), true, false},
         {ImportField::MemberId, QStringLiteral("会员Id"), QString(), true, false},
+        {ImportField::WaybillNo, QStringLiteral("快递单号"), QString(), true, false},
     };
     return table;
 }
@@ -167,6 +168,7 @@ const QList<Rule>& defaultRules()
         {QStringLiteral("自定义5"), QStringLiteral("自定义5")},
         {QStringLiteral("助记码"), QStringLiteral("助记码")},
         {QStringLiteral("批打分组"), QStringLiteral("分组,批打分组,导入分组")},
+        {QStringLiteral("快递单号"), QStringLiteral("运单号,快递单号,面单号")},
     };
     return rules;
 }
@@ -346,7 +348,7 @@ ColumnBinding autoNewMatchProperty(const QList<SheetColumn>& columns, const QStr
                                      F::Money,    F::BaoJiaFee, F::BaoJiaJE, F::JiaJiFee, F::YunFee,
                                      F::SongHFee, F::TiJi,      F::BaoZFee};
     static const QList<F> more = {F::JEDX1, F::ShouxFee, F::QiTaFee, F::Def3,    F::BigArea,
-                                  F::Def4,  F::Def5,     F::OrderId, F::MemberId};
+                                  F::Def4,  F::Def5,     F::OrderId, F::MemberId, F::WaybillNo};
 
     ColumnBinding b;
     const auto accepts = [&](F f, const QString& title) {

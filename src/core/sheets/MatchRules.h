@@ -54,8 +54,9 @@ enum class ImportField {
     BigArea,   // 大头笔
     OrderId,   // order number, appended to the remark
     MemberId,  // member id, appended to the remark
+    WaybillNo, // 快递单号: the waybill number a shop's export carries (运单号, 快递单号, 面单号)
 };
-inline constexpr int ImportFieldCount = int(ImportField::MemberId) + 1;
+inline constexpr int ImportFieldCount = int(ImportField::WaybillNo) + 1;
 
 // A field's rule name in MatchColumn (ItemName) and the name of its column combo in the import dialog (empty for the
 // order number and the member id, which have none).

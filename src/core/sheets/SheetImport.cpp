@@ -31,7 +31,7 @@ struct Row
     QString name, contactor, phone, handset, province, city, town, address, zip, country, remark, group;
     QString accType, inputCode;
     QString goods, destSite, amount, weight, money, baoJiaFee, baoJiaJE, jiaJiFee, yunFee, songHFee, tiJi, baoZFee,
-        daisJE, shouxFee, qiTaFee, def3, def4, def5, jedx1, bigArea;
+        daisJE, shouxFee, qiTaFee, def3, def4, def5, jedx1, bigArea, waybillNo;
 };
 
 // Texts compare like the database compares them: ASCII letters without regard to case.
@@ -127,7 +127,7 @@ const QStringList& receiverColumns()
                                   QStringLiteral("代收金额"), QStringLiteral("手续费"),   QStringLiteral("运费"),
                                   QStringLiteral("送货费"),   QStringLiteral("加急费"),   QStringLiteral("其他费"),
                                   QStringLiteral("大头笔"),   QStringLiteral("自定义3"),  QStringLiteral("自定义4"),
-                                  QStringLiteral("自定义5"),  QStringLiteral("金额大写1")};
+                                  QStringLiteral("自定义5"),  QStringLiteral("金额大写1"), QStringLiteral("快递单号")};
     return c;
 }
 
@@ -151,6 +151,7 @@ int columnSize(const QString& column)
         {QStringLiteral("加急费"), 50},   {QStringLiteral("包装费"), 50},    {QStringLiteral("送货费"), 50},
         {QStringLiteral("其他费"), 50},   {QStringLiteral("金额大写1"), 50}, {QStringLiteral("自定义3"), 50},
         {QStringLiteral("自定义4"), 50},  {QStringLiteral("自定义5"), 50},   {QStringLiteral("代收金额"), 30},
+        {QStringLiteral("快递单号"), 24},
     };
     return sized.value(column, 255);
 }
@@ -161,7 +162,8 @@ QList<QString> rowValues(const Row& r, ImportTarget target)
         return {r.name,     r.country,  r.province,  r.city,     r.town,    r.address, r.zip,      r.contactor,
                 r.phone,    r.handset,  r.group,     r.destSite, r.goods,   r.weight,  r.amount,   r.money,
                 r.remark,   r.baoJiaJE, r.baoJiaFee, r.tiJi,     r.baoZFee, r.daisJE,  r.shouxFee, r.yunFee,
-                r.songHFee, r.jiaJiFee, r.qiTaFee,   r.bigArea,  r.def3,    r.def4,    r.def5,     r.jedx1};
+                r.songHFee, r.jiaJiFee, r.qiTaFee,   r.bigArea,  r.def3,    r.def4,    r.def5,     r.jedx1,
+                r.waybillNo};
     return {r.name, r.inputCode, r.country, r.province, r.city,  r.town,    r.address,
             r.zip,  r.contactor, r.phone,   r.handset,  r.group, r.accType, r.remark};
 }
@@ -419,6 +421,7 @@ Row RowPipeline::read(const QStringList& cells) const
         r.def4 = cell(F::Def4);
         r.def5 = cell(F::Def5);
         r.jedx1 = cell(F::JEDX1);
+        r.waybillNo = cell(F::WaybillNo);
         r.bigArea = SheetImport::bigAreaText(o.bigAreaMode, r.province, r.city, r.town, r.address, cell(F::BigArea));
     } else {
         if (o.accTypeFixed)

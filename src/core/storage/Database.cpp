@@ -4,6 +4,7 @@
 #include "core/common/ErrorText.h"
 #include "core/storage/BatchJournalTables.h"
 #include "core/storage/DatabaseSettings.h"
+#include "core/storage/WaybillNumberStore.h"
 #include "core/storage/PrinterOffsetTable.h"
 #include "core/storage/SearchIndex.h"
 #include "core/storage/ServerConnection.h"
@@ -74,6 +75,9 @@ Result<QSqlDatabase> Database::openMain(const QString& connectionName)
     // And the per-printer corrections: without the table every printer prints uncorrected.
     if (db)
         (void)ensurePrinterOffsetTable(db.value());
+    // And the waybill number ranges: without the table a batch can still take its numbers from the list.
+    if (db)
+        (void)WaybillNumberStore::ensureTable(db.value());
     return db;
 }
 

@@ -4,6 +4,7 @@
 #include "core/storage/BatchJournalTables.h"
 #include "core/storage/Database.h"
 #include "core/storage/PrinterOffsetTable.h"
+#include "core/storage/WaybillNumberStore.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -469,6 +470,8 @@ Result<QList<DatabaseCopy::TableCheck>> DatabaseCopy::copy(const QSqlDatabase& f
             if (Status made = ensureBatchJournalTables(to); !made)
                 return made;
             if (Status made = ensurePrinterOffsetTable(to); !made)
+                return made;
+            if (Status made = WaybillNumberStore::ensureTable(to); !made)
                 return made;
         }
         for (int i = 0; i < tables.value().size(); ++i) {

@@ -177,8 +177,12 @@ Result<StaleRowCounts> DatabaseMaintenance::clearStaleRows(const QString& connec
                            &counts.itemsWithoutType);
             !r)
             return r;
+        // A bill type's own barcodes, QR codes, lines, boxes and captions are no waybill field: they have no
+        // catalogue entry and stay.
         if (Status r = run(QStringLiteral("DELETE FROM CKControl WHERE trim(CtlName) COLLATE NOCASE NOT IN "
-                                          "(SELECT trim(CtlName) FROM NameDict WHERE CtlName IS NOT NULL)"),
+                                          "(SELECT trim(CtlName) FROM NameDict WHERE CtlName IS NOT NULL) AND "
+                                          "upper(trim(coalesce(CtlType, ''))) NOT IN "
+                                          "('BARCODE', 'QRCODE', 'LINE', 'RECT', 'LABEL')"),
                            &counts.itemsWithoutCatalogue);
             !r)
             return r;

@@ -50,7 +50,8 @@ public:
 
     // Step 1 of the clean-up, in one transaction: every layout file is marked for rebuilding, and bill types of
     // categories without a catalogue, items without a bill type or catalogue entry and dictionary rows of removed
-    // bill types are deleted. Names are compared without regard to case and surrounding blanks.
+    // bill types are deleted (a type's own barcodes, QR codes, lines, boxes and captions have no catalogue entry and
+    // are kept). Names are compared without regard to case and surrounding blanks.
     static Result<StaleRowCounts> clearStaleRows(const QString& connectionName = Database::mainConnection);
 
     // Step 2: deletes the *.jpg pictures of imageFolder that no bill type names (a picture counts as named when its

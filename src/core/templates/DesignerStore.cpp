@@ -1,7 +1,11 @@
 #include "core/templates/DesignerStore.h"
 
 #include "core/model/BillType.h"
+#include "core/print/PageLayout.h"
 #include "core/storage/BillTypeRepository.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -147,7 +151,67 @@ Result<QList<DesignerItem>> DesignerStore::items(const DesignerPage& page) const
         it.rows = c.rows;
         out << it;
     }
+    // The type's own shapes: not fields of the waybill, so not in the catalogue.
+    auto all = BillTypeRepository(m_connection).items(page.typeId);
+    if (!all)
+        return Result<QList<DesignerItem>>::failure(all.error());
+    QSet<QString> listed;
+    for (const DesignerItem& it : std::as_const(out))
+        listed.insert(it.code.toUpper());
+    QHash<QString, int> codeRows;
+    for (const BillItem& b : std::as_const(all.value()))
+        ++codeRows[b.code.toUpper()];
+    for (const BillItem& b : std::as_const(all.value())) {
+        if (!PageLayout::isShapeKind(b.ctlType) || listed.contains(b.code.toUpper()))
+            continue;
+        listed.insert(b.code.toUpper());
+        DesignerItem it;
+        static_cast<BillItem&>(it) = b;
+        it.label = b.caption.trimmed().isEmpty() ? b.code : b.caption.trimmed();
+        it.kind = b.ctlType.trimmed().toUpper();
+        it.rows = codeRows.value(b.code.toUpper());
+        out << it;
+    }
     return out;
+}
+
+Result<QString> DesignerStore::newItemCode(int typeId, const QString& ctlType) const
+{
+    const QString prefix = ctlType.trimmed().toUpper();
+    if (!isPlainIdentifier(prefix))
+        return Result<QString>::failure(QStringLiteral("项目类型不正确：") + ctlType);
+    for (int n = 1; n < 10000; ++n) {
+        const QString code = prefix + QString::number(n);
+        auto used =
+            intValue(db(),
+                     QStringLiteral("SELECT (SELECT count(*) FROM CKControl WHERE CheckTypeID = :t AND "
+                                    "upper(trim(CtlName)) = :c1) + (SELECT count(*) FROM NameDict WHERE "
+                                    "upper(trim(CtlName)) = :c2)"),
+                     {{QStringLiteral(":t"), typeId}, {QStringLiteral(":c1"), code}, {QStringLiteral(":c2"), code}});
+        if (!used)
+            return Result<QString>::failure(used.error());
+        if (used.value() == 0)
+            return code;
+    }
+    return Result<QString>::failure(QStringLiteral("项目太多，无法再添加"));
+}
+
+Status DesignerStore::addItem(const BillItem& item) const
+{
+    const BillTypeRepository types(m_connection);
+    auto n = types.itemRows(item.typeId, item.code, true);
+    if (!n)
+        return Status::failure(n.error());
+    if (n.value() > 0)
+        return Status::failure(QStringLiteral("模板中已有项目") + item.code);
+    return types.saveItem(QStringLiteral("CKControl"), item);
+}
+
+Status DesignerStore::removeItem(int typeId, const QString& code) const
+{
+    auto q = runSql(db(), QStringLiteral("DELETE FROM CKControl WHERE CheckTypeID = :t AND upper(CtlName) = upper(:c)"),
+                    {{QStringLiteral(":t"), typeId}, {QStringLiteral(":c"), code}});
+    return q ? Status() : Status::failure(q.error());
 }
 
 Status DesignerStore::write(int typeId, const QList<FieldWrite>& writes) const

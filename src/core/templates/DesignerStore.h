@@ -86,8 +86,17 @@ public:
 
     // Fails with "模板不存在,ID=<id>" when the type has no row.
     Result<DesignerPage> page(int typeId) const;
-    // The printable items of the type (NeedPrint not filtered), highest ShowOrd first.
+    // The printable items of the type (NeedPrint not filtered), highest ShowOrd first; then the type's own
+    // barcodes, QR codes, lines, boxes and captions that are no catalogue field, in the order they were added
+    // (their label is their caption).
     Result<QList<DesignerItem>> items(const DesignerPage& page) const;
+    // A code for a new item of this kind that no item of the type and no catalogue field uses: BARCODE1, QRCODE2,
+    // LINE1, RECT3, LABEL1 …
+    Result<QString> newItemCode(int typeId, const QString& ctlType) const;
+    // Adds an item of the type; refused when the type already has an item of its code.
+    Status addItem(const BillItem& item) const;
+    // Removes the item of this code from the type.
+    Status removeItem(int typeId, const QString& code) const;
     // Writes every value in one transaction. An item with more than one row, or without a row, is refused and
     // nothing is written.
     Status write(int typeId, const QList<FieldWrite>& writes) const;

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -435,6 +436,72 @@ private Q_SLOTS:
         QCOMPARE(batch->listedRow(0).value("省").toString(), QStringLiteral("浙江省"));
         QCOMPARE(batch->listedRow(1).value("联系人").toString(), QStringLiteral("王强"));
         QCOMPARE(batch->listedRow(1).value("地址").toString(), QStringLiteral("中山路1号3楼"));
+    }
+
+    // A number range entered in the window gives the rows without a number the next numbers as they print; a row
+    // with its own number (imported) keeps it, and the same range cannot be entered twice.
+    void rowsWithoutNumbersTakeThemFromANewRange()
+    {
+        add({{"全称", QStringLiteral("甲")}});
+        add({{"全称", QStringLiteral("乙")}, {"快递单号", "SF9"}});
+        add({{"全称", QStringLiteral("丙")}});
+        BatchPrintWindow* batch = batchWindowOf(*m_form, m_main.get(), *m_printing);
+        batch->show();
+        QApplication::setActiveWindow(batch);
+        QVERIFY(QTest::qWaitForWindowActive(batch));
+        auto* useRange = child<QCheckBox>(batch, "ckNumberRange");
+        QVERIFY(!useRange->isChecked());
+
+        // Types a range into the dialog the button opens and presses OK; notes whether the dialog was still open
+        // after OK (a refused range), closing it then.
+        bool stayedOpen = false;
+        QString opened;
+        const auto enterRange = [&] {
+            stayedOpen = false;
+            opened.clear();
+            QTimer::singleShot(0, this, [&] {
+                auto* dialog = QApplication::activeModalWidget();
+                if (!dialog)
+                    return;
+                opened = dialog->objectName();
+                QApplication::setActiveWindow(dialog);
+                dialog->findChild<QLineEdit*>("edtFirstNumber")->setFocus();
+                QTest::keyClicks(QApplication::focusWidget(), "7700100");
+                auto* count = dialog->findChild<QSpinBox*>("spnNumberCount");
+                count->setFocus();
+                count->selectAll();
+                QTest::keyClicks(QApplication::focusWidget(), "50");
+                dialog->findChild<QComboBox*>("cbCheckDigit")->setFocus();
+                for (int i = 0; i < 3; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // 模11
+                auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                stayedOpen = dialog->isVisible();
+                if (stayedOpen)
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            });
+            QTest::mouseClick(child<QPushButton>(batch, "btNewNumberRange"), Qt::LeftButton);
+        };
+        enterRange();
+        QCOMPARE(opened, QStringLiteral("NumberRangeDialog"));
+        QVERIFY2(!stayedOpen, qPrintable(m_prompter->messages.join('|')));
+        QVERIFY(useRange->isChecked());
+        auto* ranges = child<QComboBox>(batch, "cbNumberRange");
+        QCOMPARE(ranges->count(), 1);
+        QVERIFY2(ranges->currentText().contains("77001009"), qPrintable(ranges->currentText()));
+        enterRange();
+        QVERIFY(stayedOpen);
+        QVERIFY(m_prompter->anyMessageContains(QStringLiteral("重叠")));
+        QCOMPARE(ranges->count(), 1);
+
+        QTest::mouseClick(child<QPushButton>(batch, "btStartPrintAll"), Qt::LeftButton);
+        QCOMPARE(m_surface.pages.size(), 3);
+        // 7700100: 7x8 + 7x6 + 1x3 = 101 = 11x9 + 2, check 9; 7700101: 110 = 11x10, check 5
+        QCOMPARE(m_surface.textOf("ZDPJBH", 0), QStringLiteral("77001009"));
+        QCOMPARE(m_surface.textOf("ZDPJBH", 1), QStringLiteral("SF9"));
+        QCOMPARE(m_surface.textOf("ZDPJBH", 2), QStringLiteral("77001015"));
+        QCOMPARE(batch->listedRow(2).value("快递单号").toString(), QStringLiteral("77001015"));
+        QVERIFY2(ranges->currentText().contains(QStringLiteral("剩余 48/50")), qPrintable(ranges->currentText()));
     }
 
     // The repeat dialog prints the waybill three times in one document; zero copies only asks for a count.

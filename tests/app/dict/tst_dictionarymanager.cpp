@@ -114,7 +114,7 @@ private Q_SLOTS:
         open();
         QCOMPARE(m_dlg->windowTitle(), QStringLiteral("青隼软件-字典管理"));
         auto* types = part<QComboBox>("Co_CheckType");
-        QCOMPARE(comboItems(types), (QStringList{"<适用所有单据>", "快递单（通用代收货款快递单）",
+        QCOMPARE(comboItems(types), (QStringList{"<适用所有单据>", "快递单（电子面单100x180）", "快递单（通用代收货款快递单）",
                                                  "快递单（通用标准快递单）", "快递单（通用经济快递单）"}));
         QCOMPARE(types->currentIndex(), 0);
         const QStringList names = listed(part<QListWidget>("listBoxNames"));

@@ -197,7 +197,7 @@ private Q_SLOTS:
 
         whenModal<ImportRulesDialog>(this, [&](ImportRulesDialog* editor) {
             auto* grid = editor->findChild<QTableView*>("DBGrid1");
-            QCOMPARE(grid->model()->rowCount(), 39);
+            QCOMPARE(grid->model()->rowCount(), 40);
             editor->setCurrentRow(1);
             QCOMPARE(editor->findChild<QLineEdit*>("dbItemName")->text(), QString("单位全称"));
             QVERIFY(!editor->findChild<QLineEdit*>("dbItemName")->isEnabled());

@@ -23,16 +23,25 @@
 #include <QRegularExpression>
 
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QSlider>
-#include <QTabWidget>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QtTest>
+
+#include "core/print/BillPrintRepository.h"
+#include "core/print/ItemOptions.h"
 
 using namespace qsn;
 using namespace qsn::test;
@@ -146,6 +155,54 @@ void keyToFocus(int key, Qt::KeyboardModifiers mods = {})
     QWidget* focus = QApplication::focusWidget();
     QVERIFY(focus);
     QTest::keyClick(focus, Qt::Key(key), mods);
+}
+
+// Picks an entry of a tool button's menu as a user does: a click opens the menu, a click on the entry picks it.
+void pickFromMenu(QToolButton* button, const QString& actionName)
+{
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* action = menu ? menu->findChild<QAction*>(actionName) : nullptr;
+        if (!action) {
+            if (menu)
+                menu->close();
+            return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        picked = true;
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY2(picked, qPrintable(actionName));
+    // The window is active again once the menu has gone, as on a desktop (the offscreen platform leaves the closed
+    // menu as the active window).
+    QWidget* window = button->window();
+    QApplication::setActiveWindow(window);
+    QTRY_COMPARE(QApplication::activeWindow(), window);
+}
+
+// Opens a combo box's list with a click, goes down to one of its entries and takes it with Enter.
+void pickInCombo(QComboBox* combo, int index)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    for (int i = combo->currentIndex(); i < index; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(combo->currentIndex(), index);
+}
+
+// Types a value into a spin box or line edit and confirms it with Enter, as a user does.
+void typeInto(QWidget* field, const QString& text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, text);
+    QTest::keyClick(focus, Qt::Key_Return);
 }
 
 } // namespace
@@ -681,6 +738,285 @@ private Q_SLOTS:
     }
 
     // Where a dragged box lands.
+    // A barcode and a QR code added from the 添加 menu are placed like text items: dragged onto the grid, moved by
+    // the arrow keys, turned a quarter with Ctrl+R, each one undo step; a locked one neither moves nor turns; undoing
+    // the adding removes the item again.
+    void symbolsArePlacedLikeTexts_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("barcode") << "actAddBarcode"
+                                 << "BARCODE1";
+        QTest::newRow("QR code") << "actAddQrCode"
+                                 << "QRCODE1";
+    }
+    void symbolsArePlacedLikeTexts()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, code);
+        auto d = openDesigner();
+        pickFromMenu(d->findChild<QToolButton*>("btAddItem"), action);
+        QCOMPARE(d->selectedCodes(), QStringList{code});
+        QList<QVariantList> steps = {row(code)};
+        QVERIFY(!steps.first().isEmpty());
+        QVERIFY(d->box(code)->drawing());
+        QCOMPARE(d->undoStack()->count(), 1);
+
+        QWidget* vp = d->view()->viewport();
+        const QPoint from = viewportPointOf(*d, code);
+        QTest::mousePress(vp, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(vp, from + QPoint(7 * i, 4 * i));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, from + QPoint(70, 40));
+        steps << row(code);
+        QVERIFY(steps.last() != steps.at(0));
+        QCOMPARE(steps.last()[0].toInt() % 10, 0);
+        QCOMPARE(steps.last()[1].toInt() % 10, 0);
+
+        clickEntry(d->findChild<QListWidget*>("lstAllCtlNames"), code);
+        keyToFocus(Qt::Key_Right);
+        steps << row(code);
+        QCOMPARE(steps.last()[0].toInt(), steps.at(1)[0].toInt() + 5);
+        keyToFocus(Qt::Key_R, Qt::ControlModifier);
+        steps << row(code);
+        const QVariantList& turned = steps.last();
+        QVERIFY2(turned[6].toString().contains("rot=90"), qPrintable(turned[6].toString()));
+        QCOMPARE(turned[2], steps.at(2)[3]);
+        QCOMPARE(turned[3], steps.at(2)[2]);
+        QCOMPARE(d->undoStack()->count(), 4);
+
+        // Locked: the keys and the quarter turn leave it where it is.
+        d->findChild<QPushButton*>("btLock")->click();
+        clickEntry(d->findChild<QListWidget*>("lstAllCtlNames"), code);
+        keyToFocus(Qt::Key_Left);
+        keyToFocus(Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(row(code), turned);
+        QCOMPARE(d->undoStack()->count(), 4);
+        QVERIFY2(d->statusMessage().contains("锁定"), qPrintable(d->statusMessage()));
+        d->findChild<QPushButton*>("btLock")->click();
+
+        for (int i = steps.size() - 2; i >= 0; --i) {
+            keyToFocus(Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(row(code), steps[i]);
+        }
+        keyToFocus(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(row(code).isEmpty());
+        QVERIFY(!d->box(code));
+        for (const QVariantList& step : std::as_const(steps)) {
+            keyToFocus(Qt::Key_Y, Qt::ControlModifier);
+            QCOMPARE(row(code), step);
+        }
+        QCOMPARE(d->box(code)->geometryTenthMm(),
+                 QRect(turned[0].toInt(), turned[1].toInt(), turned[2].toInt(), turned[3].toInt()));
+    }
+
+    // An added box goes with the Delete key, one undo step that brings it back as it was; a waybill field stays.
+    void removingAnAddedItem()
+    {
+        auto d = openDesigner();
+        pickFromMenu(d->findChild<QToolButton*>("btAddItem"), "actAddRect");
+        QCOMPARE(d->selectedCodes(), QStringList{"RECT1"});
+        typeInto(d->findChild<QSpinBox*>("edtLineWidth"), "8");
+        const QVariantList made = row("RECT1");
+        QVERIFY(made[6].toString().contains("lw=8"));
+        auto* list = d->findChild<QListWidget*>("lstAllCtlNames");
+        clickEntry(list, "RECT1");
+        keyToFocus(Qt::Key_Delete);
+        QVERIFY(row("RECT1").isEmpty());
+        QVERIFY(!d->box("RECT1"));
+        QCOMPARE(d->undoStack()->count(), 3);
+        keyToFocus(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(row("RECT1"), made);
+        QCOMPARE(d->selectedCodes(), QStringList{"RECT1"});
+
+        const QVariantList field = row("ZDSKRLXR");
+        clickEntry(list, "ZDSKRLXR");
+        QVERIFY(!d->findChild<QAction*>("actRemoveItem")->isEnabled());
+        keyToFocus(Qt::Key_Delete);
+        QCOMPARE(row("ZDSKRLXR"), field);
+        QVERIFY(d->box("ZDSKRLXR"));
+    }
+
+    // Each setting of a barcode, QR code or line is one undo step, stored in the item's options.
+    void symbolSettingsAreOneStepEach_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("index"); // the entry picked; for the line width, the width typed
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("symbology") << "actAddBarcode"
+                                   << "cbSymbology" << 2 << "sym=ean13";
+        QTest::newRow("digits") << "actAddBarcode"
+                                << "ckHumanReadable" << 0 << "hrt=0";
+        QTest::newRow("value from a field") << "actAddBarcode"
+                                            << "cbValueSource" << 1 << "src=";
+        QTest::newRow("rotation") << "actAddQrCode"
+                                  << "cbRotation" << 2 << "rot=180";
+        QTest::newRow("QR level") << "actAddQrCode"
+                                  << "cbQrLevel" << 3 << "ecc=H";
+        QTest::newRow("line width") << "actAddLine"
+                                    << "edtLineWidth" << 5 << "lw=5";
+    }
+    void symbolSettingsAreOneStepEach()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, control);
+        QFETCH(int, index);
+        QFETCH(QString, stored);
+        auto d = openDesigner();
+        pickFromMenu(d->findChild<QToolButton*>("btAddItem"), action);
+        QCOMPARE(d->selectedCodes().size(), 1);
+        const QString code = d->selectedCodes().first();
+        const QString before = row(code)[6].toString();
+        QWidget* widget = d->findChild<QWidget*>(control);
+        QVERIFY(widget->isVisible());
+        QString expected = stored;
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            if (control == "cbValueSource")
+                expected += combo->itemData(index).toString();
+            pickInCombo(combo, index);
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        } else {
+            typeInto(widget, QString::number(index));
+        }
+        QCOMPARE(d->undoStack()->count(), 2);
+        const QString after = row(code)[6].toString();
+        QVERIFY2(after.split(';').contains(expected), qPrintable(after));
+        QVERIFY(ItemOptions::parse(after));
+        QTest::mouseClick(d->findChild<QPushButton*>("btUndo"), Qt::LeftButton);
+        QCOMPARE(row(code)[6].toString(), before);
+    }
+
+    // The designer draws a symbol through the print layout: the scene holds exactly the layout's bars and modules,
+    // and the picture of each decodes to the fixed text typed for it.
+    void symbolsDrawnAsTheyPrint()
+    {
+        const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
+        // A label designed from scratch: none of the type's fields print.
+        QVERIFY(runSql(Database::connection(), "UPDATE CKControl SET NeedPrint = 0 WHERE CheckTypeID = 1401"));
+        auto d = openDesigner();
+        struct Added
+        {
+            QString code;
+            QString value;
+        };
+        QList<Added> added;
+        for (const auto& [action, value, x] : {std::tuple<QString, QString, int>{"actAddBarcode", "SF1234567890", 200},
+                                               {"actAddQrCode", "QSN-2026-0001", 1200}}) {
+            pickFromMenu(d->findChild<QToolButton*>("btAddItem"), action);
+            const QString code = d->selectedCodes().first();
+            typeInto(d->findChild<QLineEdit*>("edtDefaultValue"), value);
+            typeInto(d->findChild<QSpinBox*>("edtCtlX"), QString::number(x));
+            typeInto(d->findChild<QSpinBox*>("edtCtlY"), "300");
+            QCOMPARE(row(code)[0].toInt(), x);
+            QCOMPARE(row(code)[1].toInt(), 300);
+            added.append({code, value});
+        }
+        QVERIFY(d->symbolWarnings().isEmpty());
+
+        auto bill = BillPrintRepository().load(1401);
+        QVERIFY(bill);
+        PdfSurface probe(QString(), TemplateDesigner::layoutDpi);
+        const PageResult page =
+            DesignerPreview::layout(bill.value(), DesignerPreview::values(d->items(), "√"), probe.metrics());
+        d->selectItems({});
+        QTemporaryDir dir;
+        for (const Added& a : added) {
+            QList<PositionedRect> printed;
+            for (const PositionedRect& r : page.rects)
+                if (r.item == a.code)
+                    printed << r;
+            QVERIFY(!printed.isEmpty());
+            DesignerShape* drawn = d->box(a.code)->drawing();
+            QVERIFY(drawn);
+            QCOMPARE(drawn->rects(), printed);
+
+            if (zbarimg.isEmpty())
+                continue;
+            // The box as the screen shows it, at 12 pixels a millimetre.
+            const QRectF area = d->box(a.code)->sceneBoundingRect();
+            QImage picture((area.size() * 1.2).toSize(), QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QPainter painter(&picture);
+            d->scene()->render(&painter, QRectF(picture.rect()), area);
+            painter.end();
+            const QString file = dir.filePath(a.code + ".png");
+            QVERIFY(picture.save(file));
+            QProcess decode;
+            decode.start(zbarimg, {"-q", "--raw", file});
+            QVERIFY(decode.waitForFinished(30000));
+            QCOMPARE(QString::fromUtf8(decode.readAllStandardOutput()).trimmed(), a.value);
+        }
+        if (zbarimg.isEmpty())
+            QSKIP("zbarimg (zbar-tools) is not installed: the pictures were not decoded");
+    }
+
+    // The warnings a user sees, in the status bar and on the item: bars under 0.25 mm at 203 dpi, a box on the quiet
+    // zone, a value EAN-13 cannot carry or a field that gives none (nothing drawn); none for a barcode that prints
+    // well.
+    void symbolWarnings_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("warning"); // empty: none
+        QTest::newRow("fine") << ""
+                              << "";
+        QTest::newRow("narrow bars") << "narrow"
+                                     << "不足0.25毫米";
+        QTest::newRow("box on the quiet zone") << "frame"
+                                               << "空白区被“矩形框1”占用";
+        QTest::newRow("EAN-13 of 10 digits") << "ean13"
+                                             << "EAN-13 条码须是 12 或 13 位数字";
+        QTest::newRow("value from a field that does not print") << "source"
+                                                                << "不打印或不存在";
+    }
+    void symbolWarnings()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, warning);
+        QVERIFY(runSql(Database::connection(), "UPDATE CKControl SET NeedPrint = 0 WHERE CheckTypeID = 1401"));
+        auto d = openDesigner();
+        pickFromMenu(d->findChild<QToolButton*>("btAddItem"), "actAddBarcode");
+        const QString code = "BARCODE1";
+        const QRect at(QPoint(300, 300), d->box(code)->geometryTenthMm().size());
+        QVERIFY(d->edit("place", {{code, DesignerField::X, at.x()}, {code, DesignerField::Y, at.y()}}));
+        QVERIFY2(d->symbolWarnings().isEmpty(), qPrintable(d->warningMessage()));
+        if (change == "narrow") {
+            typeInto(d->findChild<QSpinBox*>("edtCtlW"), "250");
+        } else if (change == "ean13") {
+            pickInCombo(d->findChild<QComboBox*>("cbSymbology"), 2);
+        } else if (change == "source") {
+            pickInCombo(d->findChild<QComboBox*>("cbValueSource"), 1); // none of the type's fields prints here
+        } else if (change == "frame") {
+            pickFromMenu(d->findChild<QToolButton*>("btAddItem"), "actAddRect");
+            // Its left edge 4 mm into the barcode's box: in the quiet zone, clear of the bars.
+            QVERIFY(d->edit("frame", {{"RECT1", DesignerField::X, at.x() + 40},
+                                      {"RECT1", DesignerField::Y, at.y() - 50},
+                                      {"RECT1", DesignerField::W, at.width()},
+                                      {"RECT1", DesignerField::H, at.height() + 100}}));
+            d->selectItems({code});
+        }
+        QCOMPARE(d->selectedCodes(), QStringList{code});
+        auto* panel = d->findChild<QLabel*>("stateBar1Warning");
+        auto* onItem = d->findChild<QLabel*>("lbSymbolWarning");
+        if (warning.isEmpty()) {
+            QVERIFY2(d->symbolWarnings().isEmpty(), qPrintable(d->warningMessage()));
+            QVERIFY(panel->text().isEmpty());
+            QVERIFY(d->box(code)->warning().isEmpty());
+            QVERIFY(!onItem->isVisible());
+            return;
+        }
+        QCOMPARE(d->symbolWarnings().size(), 1);
+        QVERIFY2(panel->text().startsWith(d->box(code)->toolTip().section("（", 0, 0) + "：") &&
+                     panel->text().contains(warning),
+                 qPrintable(panel->text()));
+        QVERIFY2(d->box(code)->warning().contains(warning), qPrintable(d->box(code)->warning()));
+        QVERIFY(onItem->isVisible());
+        QVERIFY(onItem->text().contains(warning));
+        // A value its symbology refuses is drawn nowhere.
+        QCOMPARE(d->box(code)->drawing() == nullptr, change == "ean13" || change == "source");
+    }
+
     void snapLandsOn_data()
     {
         QTest::addColumn<QRect>("proposed");

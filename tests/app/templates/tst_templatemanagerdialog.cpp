@@ -79,7 +79,7 @@ private Q_SLOTS:
         TemplateManagerDialog d(m_main.get());
         auto* all = d.findChild<QListWidget*>("lstBoxAll");
         auto* common = d.findChild<QListWidget*>("lstBoxCommon");
-        QCOMPARE(all->count(), 3);
+        QCOMPARE(all->count(), 4);
         QCOMPARE(common->item(0)->text(), kStandard);
         QCOMPARE(common->item(0)->background().color(), QColor(Qt::red));
         QVERIFY(all->item(0)->background().color() != QColor(Qt::red) || all->item(0)->text() == kStandard);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         menuEntry(d, "nDelSelTemplates")->trigger();
         QVERIFY(m_prompter->questions.isEmpty());
         QVERIFY(m_prompter->anyMessageContains("共删除 0 个模板"));
-        QCOMPARE(all->count(), 3);
+        QCOMPARE(all->count(), 4);
         QVERIFY(d.listsChanged());
     }
 
@@ -127,7 +127,7 @@ private Q_SLOTS:
         m_prompter->answerInput(QStringLiteral("到付专用二"));
         menuEntry(d, "nCloneTemplate")->trigger();
         QVERIFY2(m_prompter->anyMessageContains("克隆模板成功"), qPrintable(m_prompter->messages.join(" | ")));
-        QCOMPARE(all->count(), 4);
+        QCOMPARE(all->count(), 5);
     }
 
     // The selected templates go into a package that the package import reads back.

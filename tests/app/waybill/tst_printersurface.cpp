@@ -23,9 +23,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("landscape");
         QTest::addColumn<QSizeF>("media");
         QTest::addColumn<int>("orientation");
-        QTest::newRow("portrait: the template as it is") << false << QSizeF(230, 127) << int(QPageLayout::Portrait);
+        // The media in whole points, as the queue gets it: 230 x 127 mm is 652 x 360 pt.
+        QTest::newRow("portrait: the template as it is") << false << QSizeF(652, 360) << int(QPageLayout::Portrait);
         QTest::newRow("landscape: the paper fed the other way round")
-            << true << QSizeF(127, 230) << int(QPageLayout::Landscape);
+            << true << QSizeF(360, 652) << int(QPageLayout::Landscape);
     }
     void pageLayoutOfTheJob()
     {
@@ -35,11 +36,14 @@ private Q_SLOTS:
         PrinterSurface surface;
         surface.configurePage(2300, 1270, landscape);
         const QPageLayout page = surface.printer().pageLayout();
-        QCOMPARE(page.pageSize().size(QPageSize::Millimeter), media);
+        QCOMPARE(page.pageSize().size(QPageSize::Point), media);
         QCOMPARE(int(page.orientation()), orientation);
-        // Whatever the feed, the texts are drawn on the whole 230 x 127 mm template.
-        QCOMPARE(page.paintRect(QPageLayout::Millimeter), QRectF(0, 0, 230, 127));
-        QCOMPARE(page.fullRect(QPageLayout::Millimeter), QRectF(0, 0, 230, 127));
+        // Whatever the feed, the texts are drawn on the whole 230 x 127 mm template (to a point's rounding).
+        for (const QRectF& r : {page.paintRect(QPageLayout::Millimeter), page.fullRect(QPageLayout::Millimeter)}) {
+            QCOMPARE(r.topLeft(), QPointF(0, 0));
+            QVERIFY2(qAbs(r.width() - 230) < 0.2 && qAbs(r.height() - 127) < 0.2,
+                     qPrintable(QString("%1 x %2").arg(r.width()).arg(r.height())));
+        }
     }
 
     void landscapeJobPrintsItemsBeyondTheShortSide()

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(form->currentTypeId(), 1401);
         QCOMPARE(form->billTypeId(), 1401);
         auto* selector = form->findChild<QComboBox*>("cbFirstTypeName");
-        QCOMPARE(selector->count(), 3);
+        QCOMPARE(selector->count(), 4);
         QCOMPARE(selector->currentText(), QStringLiteral("通用标准快递单"));
         auto* tabs = form->findChild<QTabBar*>("tbcCheckTypeName");
         QCOMPARE(tabs->tabText(0), QStringLiteral("通用标准快递单")); // the default first

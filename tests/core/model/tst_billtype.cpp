@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(BillType::getCategoryByID(8888), QString());
         QCOMPARE(BillType::listDescriptions(QStringLiteral("支票")), QStringList());
         QCOMPARE(BillType::listDescriptions(QString()), QStringList());
-        QCOMPARE(BillType::listDescriptions(QStringLiteral("快递单")).size(), 4);
+        QCOMPARE(BillType::listDescriptions(QStringLiteral("快递单")).size(), 5); // four shipped, one added
         const QStringList names = BillType::listTypeNames();
         QStringList sorted = names;
         std::sort(sorted.begin(), sorted.end());

@@ -1,5 +1,6 @@
 #include "core/print/DeviceUnits.h"
 #include "core/print/FontMap.h"
+#include "core/print/PaperLayout.h"
 #include "core/print/PdfSurface.h"
 #include "core/print/PrintEngine.h"
 #include "core/storage/Database.h"
@@ -110,6 +111,41 @@ private Q_SLOTS:
                  qPrintable(QString("yMin %1 expected %2").arg(weight->yMin).arg(expectedY)));
         QVERIFY2(weight->xMin >= expectedXMin + 5.0 && weight->xMin <= expectedXMin + 12.0,
                  qPrintable(QString("xMin %1 expected %2").arg(weight->xMin).arg(expectedXMin)));
+    }
+
+    // The page a bill type asks for is the PDF's page box to the point, and a CUPS queue gets that same size as its
+    // media ("Custom.WxH" in points): a size in millimetres is a fraction of a point larger, and the queue then
+    // centres the page on it, which moves every bar of a label's barcode off the printer's dots.
+    void mediaIsWholePoints_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QString>("media");
+        QTest::newRow("label 100 x 180") << 1000 << 1800 << false << "Custom.283x510";
+        QTest::newRow("label 100 x 150") << 1000 << 1500 << false << "Custom.283x425";
+        QTest::newRow("label 76 x 130") << 760 << 1300 << false << "Custom.215x369";
+        QTest::newRow("waybill turned") << 2300 << 1270 << true << "Custom.360x652";
+        QTest::newRow("A4 keeps its name") << 2100 << 2970 << false << "A4";
+    }
+    void mediaIsWholePoints()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, landscape);
+        QFETCH(QString, media);
+        const QPageLayout layout = billPageLayout(width, height, landscape);
+        QCOMPARE(layout.pageSize().key(), media);
+        QCOMPARE(layout.margins(), QMarginsF());
+
+        TestHome home;
+        const QString out = home.file("page.pdf");
+        PdfSurface surface(out, 203);
+        QVERIFY(surface.begin(QStringLiteral("纸张"), width, height, landscape, 1));
+        QVERIFY(surface.end());
+        const QSize points = layout.pageSize().sizePoints();
+        const QSize drawn = landscape ? points.transposed() : points;
+        QCOMPARE(pageSizeOf(out), QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height()));
     }
 
     // A right-aligned item ends at its box's right edge in the PDF, however long its text: measured with the font

@@ -4,6 +4,7 @@
 #include "core/print/DeviceUnits.h"
 #include "core/print/ItemOptions.h"
 #include "core/print/PageLayout.h"
+#include "core/print/SymbolChecks.h"
 #include "core/print/SymbolEncoder.h"
 
 #include <QtTest>
@@ -74,10 +75,15 @@ private Q_SLOTS:
         ItemOptions later = defaults;
         later.rotation = 180;
         later.unknown = QStringLiteral("mag=2");
+        ItemOptions sourced = defaults;
+        sourced.symbology = Symbology::Code39;
+        sourced.source = QStringLiteral("KDDH");
         QTest::newRow("empty: defaults") << QString() << true << defaults;
         QTest::newRow("barcode") << "sym=ean13;hrt=0;rot=90" << true << ean;
         QTest::newRow("any case, spaces") << " SYM=Code39 ; ECC=h;LW=5;" << true << mixed;
         QTest::newRow("unknown key kept") << "mag=2;rot=180" << true << later;
+        QTest::newRow("value from a field") << "src=KDDH;sym=code39" << true << sourced;
+        QTest::newRow("field not named") << "src=" << false << defaults;
         QTest::newRow("rotation not a quarter") << "rot=45" << false << defaults;
         QTest::newRow("unknown symbology") << "sym=upca" << false << defaults;
         QTest::newRow("digits flag not 0/1") << "hrt=yes" << false << defaults;
@@ -240,6 +246,9 @@ private Q_SLOTS:
         const int last = sideways ? bars.bottom() : bars.right();
         QVERIFY(first - start >= quiet);
         QVERIFY(start + along - (last + 1) >= quiet);
+        // What the layout reports of the symbol's place is where its bars are, the quiet zone beside them.
+        QCOMPARE(shape.bars, bars);
+        QCOMPARE(shape.quietZone, sideways ? bars.adjusted(0, -quiet, 0, quiet) : bars.adjusted(-quiet, 0, quiet, 0));
         // The digits are under the bars, turned with them.
         QCOMPARE(shape.texts.size(), 1);
         QCOMPARE(shape.texts.first().text, QStringLiteral("SF1234567890123"));
@@ -340,6 +349,151 @@ private Q_SLOTS:
         }());
         QCOMPARE(box.left(), 48);
         QCOMPARE(box.width(), 719);
+    }
+
+    // A symbol of the bill type that names a field prints that field's value, its fixed text when the field is
+    // empty, and nothing when the field does not print.
+    void symbolTakesItsFieldsValue_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("fieldPrints");
+        QTest::addColumn<QString>("fieldValue");
+        QTest::addColumn<QString>("printed"); // empty: nothing
+        QTest::newRow("field") << "src=KDDH" << true << "SF100200300"
+                               << "SF100200300";
+        QTest::newRow("field empty: fixed text") << "src=KDDH" << true << " "
+                                                 << "FIXED1";
+        QTest::newRow("field hidden") << "src=KDDH" << false << "SF100200300"
+                                      << "";
+        QTest::newRow("no field: fixed text") << "" << true << "SF100200300"
+                                              << "FIXED1";
+    }
+    void symbolTakesItsFieldsValue()
+    {
+        QFETCH(QString, options);
+        QFETCH(bool, fieldPrints);
+        QFETCH(QString, fieldValue);
+        QFETCH(QString, printed);
+        BillPrintData bill;
+        const auto warned = [&](const FieldSource& fields) {
+            return !SymbolChecks::checkSources(bill, fields).isEmpty();
+        };
+        BillItem symbol =
+            symbolItem(QStringLiteral("BARCODE1"), QStringLiteral("BARCODE"), 100, 100, 700, 150, options);
+        symbol.initValue = QStringLiteral("FIXED1");
+        bill.items.insert(symbol.code, symbol);
+        Metrics metrics(203);
+        PageLayout layout(metrics);
+        const FieldSource fields = [&](const QString& name) -> std::optional<QString> {
+            if (name == QStringLiteral("KDDH") && fieldPrints)
+                return fieldValue;
+            return std::nullopt;
+        };
+        const PageResult page = layout.layoutPage(bill, fields);
+        QVERIFY(page.failedItems.isEmpty());
+        // Left out for want of its field, it is reported so.
+        QCOMPARE(warned(fields), printed.isEmpty());
+        if (printed.isEmpty()) {
+            QVERIFY(page.rects.isEmpty());
+            QVERIFY(page.symbols.isEmpty());
+            return;
+        }
+        QCOMPARE(page.texts.size(), 1);
+        QCOMPARE(page.texts.first().text, printed);
+        QCOMPARE(page.symbols.size(), 1);
+        QCOMPARE(page.symbols.first().item, QStringLiteral("BARCODE1"));
+    }
+
+    // The checks the designer shows and a print run can report: a bar under 0.25 mm at 203 dpi, a box or the
+    // paper's edge on the quiet zone, a value the symbology refuses; a well-made symbol gives none.
+    void warnings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("width"); // the symbol's box, 0.1 mm; 15 mm high (a QR code: square)
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QRect>("frame"); // a box item of 0.3 mm lines; empty: none
+        QTest::addColumn<int>("paperWidth");
+        QTest::addColumn<QStringList>("expected");
+        const QString number = QStringLiteral("SF1234567890123");
+        const QRect none;
+        // The barcode's box starts at 10 mm; at 70 mm wide its 145 modules are 3 dots each, its quiet zone starts
+        // 4 mm in, its bars 7.75 mm in. A frame's left edge at 12 mm is clear of it, at 17 mm it is on it.
+        QTest::newRow("fine") << "BARCODE"
+                              << "" << 700 << number << none << 1000 << QStringList();
+        QTest::newRow("framed clear of the quiet zone")
+            << "BARCODE"
+            << "" << 700 << number << QRect(120, 50, 800, 300) << 1000 << QStringList();
+        QTest::newRow("narrow bars") << "BARCODE"
+                                     << "" << 300 << number << none << 1000 << QStringList{"narrow"};
+        QTest::newRow("frame on the quiet zone")
+            << "BARCODE"
+            << "" << 700 << number << QRect(170, 50, 780, 300) << 1000 << QStringList{"quiet"};
+        QTest::newRow("paper edge on the quiet zone") << "BARCODE"
+                                                      << "" << 700 << number << none << 700 << QStringList{"quiet"};
+        QTest::newRow("EAN-13 letter") << "BARCODE"
+                                       << "sym=ean13" << 700 << "40063813339A" << none << 1000
+                                       << QStringList{"refused"};
+        QTest::newRow("QR fine") << "QRCODE"
+                                 << "" << 150 << number << none << 1000 << QStringList();
+        QTest::newRow("QR small modules") << "QRCODE"
+                                          << "" << 70 << number << none << 1000 << QStringList{"narrow"};
+    }
+    void warnings()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, options);
+        QFETCH(int, width);
+        QFETCH(QString, value);
+        QFETCH(QRect, frame);
+        QFETCH(int, paperWidth);
+        QFETCH(QStringList, expected);
+        BillPrintData bill;
+        BillItem symbol = symbolItem(QStringLiteral("运单号"), kind, 100, 100, width,
+                                     kind == QStringLiteral("QRCODE") ? width : 150, options);
+        symbol.initValue = value;
+        bill.items.insert(symbol.code, symbol);
+        if (!frame.isEmpty()) {
+            const BillItem box = symbolItem(QStringLiteral("框"), QStringLiteral("RECT"), frame.x(), frame.y(),
+                                            frame.width(), frame.height());
+            bill.items.insert(box.code, box);
+        }
+        Metrics metrics(SymbolChecks::thermalDpi);
+        PageLayout layout(metrics);
+        const PageResult page = layout.layoutPage(bill, [](const QString&) { return std::nullopt; });
+        const QRect paper(0, 0, tenthMmToDots(paperWidth, 203), tenthMmToDots(1000, 203));
+        const QList<SymbolWarning> found = SymbolChecks::check(page, metrics, paper);
+        QStringList problems;
+        for (const SymbolWarning& w : found) {
+            QCOMPARE(w.item, QStringLiteral("运单号"));
+            QVERIFY(!w.reason.isEmpty());
+            problems << (w.problem == SymbolProblem::Refused      ? "refused"
+                         : w.problem == SymbolProblem::NarrowBars ? "narrow"
+                                                                  : "quiet");
+        }
+        QCOMPARE(problems, expected);
+        // A refused value draws nothing; the others are drawn as they will print.
+        QCOMPARE(page.symbols.isEmpty(), expected == QStringList{"refused"});
+    }
+
+    void narrowIsUnderAQuarterMillimetre_data()
+    {
+        QTest::addColumn<int>("dots");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("1 dot at 203 dpi") << 1 << 203 << true;
+        QTest::newRow("2 dots at 203 dpi (0.2502 mm)") << 2 << 203 << false;
+        QTest::newRow("2 dots at 300 dpi") << 2 << 300 << true;
+        QTest::newRow("3 dots at 300 dpi (0.254 mm)") << 3 << 300 << false;
+        QTest::newRow("5 dots at 600 dpi") << 5 << 600 << true;
+        QTest::newRow("6 dots at 600 dpi") << 6 << 600 << false;
+    }
+    void narrowIsUnderAQuarterMillimetre()
+    {
+        QFETCH(int, dots);
+        QFETCH(int, dpi);
+        QFETCH(bool, narrow);
+        QCOMPARE(SymbolChecks::tooNarrow(dots, dpi), narrow);
     }
 };
 

@@ -35,7 +35,7 @@ QString describe(const ColumnBinding& b)
         {F::SongHFee, "送货费"},  {F::TiJi, "体积"},         {F::BaoZFee, "包装费"},  {F::DaisJE, "代收金额"},
         {F::ShouxFee, "手续费"},  {F::QiTaFee, "其他费"},    {F::Def3, "自定义3"},    {F::Def4, "自定义4"},
         {F::Def5, "自定义5"},     {F::JEDX1, "金额大写1"},   {F::BigArea, "大头笔"},  {F::OrderId, "订单号"},
-        {F::MemberId, "会员Id"}};
+        {F::MemberId, "会员Id"},  {F::WaybillNo, "快递单号"}};
     QStringList parts;
     for (int i = 0; i < ImportFieldCount; ++i) {
         if (b.columns[size_t(i)] >= 0)
@@ -120,12 +120,12 @@ private Q_SLOTS:
     {
         QVERIFY(runSql(db(), "DELETE FROM MatchColumn").ok());
         QVERIFY(MatchRules::ensureRules(db()).ok());
-        QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 39);
-        QCOMPARE(count("SELECT count(*) FROM MatchColumn WHERE MatchType = '收件信息导入' AND ShowOrd = 0"), 39);
+        QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 40);
+        QCOMPARE(count("SELECT count(*) FROM MatchColumn WHERE MatchType = '收件信息导入' AND ShowOrd = 0"), 40);
         auto first = textColumn(db(), "SELECT ItemName FROM MatchColumn ORDER BY Id");
         QVERIFY(first.ok());
         QCOMPARE(first->first(), QString("联系人"));
-        QCOMPARE(first->last(), QString("批打分组"));
+        QCOMPARE(first->last(), QString("快递单号"));
         auto order = scalar(db(), "SELECT SourceName FROM MatchColumn WHERE ItemName = '订单号'");
         QVERIFY(order.ok());
         QVERIFY(order->toString().startsWith(QStringLiteral("\t订单编号,")));
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(runSql(db(), "UPDATE MatchColumn SET SourceName = '客户' WHERE ItemName = '联系人'").ok());
         QVERIFY(MatchRules::ensureRules(db()).ok());
         QCOMPARE(MatchRules::LoadConstColumnPair(db(), "联系人"), QString("客户"));
-        QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 39);
+        QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 40);
     }
 
     void resetReplacesRulesAndCreatesMissingTable()
@@ -141,13 +141,13 @@ private Q_SLOTS:
         QVERIFY(runSql(db(), "UPDATE MatchColumn SET SourceName = '客户' WHERE ItemName = '联系人'").ok());
         QVERIFY(runSql(db(), "INSERT INTO MatchColumn (MatchType, ItemName, SourceName) VALUES ('x', 'y', 'z')").ok());
         QVERIFY(MatchRules::createMatchColumnTable(db()).ok());
-        QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 39);
+        QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 40);
         QCOMPARE(MatchRules::LoadConstColumnPair(db(), "联系人"), acceptedOf("联系人"));
 
         QVERIFY(runSql(db(), "DROP TABLE MatchColumn").ok());
         QCOMPARE(MatchRules::LoadConstColumnPair(db(), "电话"), QString("电话")); // unreadable: the name itself
         QVERIFY(MatchRules::createMatchColumnTable(db()).ok());
-        QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 39);
+        QCOMPARE(count("SELECT count(*) FROM MatchColumn"), 40);
     }
 
     void loadConstColumnPair_data()
@@ -223,6 +223,13 @@ private Q_SLOTS:
             << false << false
             << "联系人=1 其他项目=13 目的站=2 重量=3 保价费=4 保价金额=5 代收金额=6 手续费=8 自定义5=10 "
                "金额大写1=7 大头笔=9 订单号=11 会员Id=12";
+        // A shop's export names the waybill number in one of three ways; the order number stays apart.
+        QTest::newRow("运单号") << QStringList{"订单号", "运单号", "收货人"} << false << false
+                                << "联系人=3 订单号=1 快递单号=2";
+        QTest::newRow("面单号") << QStringList{"面单号", "收货人"} << false << false << "联系人=2 快递单号=1";
+        QTest::newRow("快递单号, first of two") << QStringList{"快递单号", "运单号"} << false << false << "快递单号=1";
+        QTest::newRow("no waybill number in the address book")
+            << QStringList{"单位全称", "运单号"} << true << false << "全称=1";
         QTest::newRow("tab 订单编号 unbound") << QStringList{"订单编号", "联系人"} << false << false << "联系人=2";
     }
     void autoBinding()
@@ -265,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(MatchRules::createMatchColumnTable(db()).ok());
         auto rules = MatchRules::storedRules(db());
         QVERIFY(rules.ok());
-        QCOMPARE(rules->size(), 39);
+        QCOMPARE(rules->size(), 40);
         const MatchRules::StoredRule phone = rules->at(2);
         QCOMPARE(phone.itemName, QString("电话"));
         QVERIFY(MatchRules::setSourceName(db(), phone.id, "电话号码,*电话*").ok());

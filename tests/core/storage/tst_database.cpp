@@ -53,9 +53,11 @@ private Q_SLOTS:
         QCOMPARE(scalar(db.value(), "SELECT count(*) FROM CKTypeTable WHERE IsDefault='默认'").value().toInt(), 1);
         QCOMPARE(scalar(db.value(), "SELECT DMValue FROM DMTable WHERE DMName='勾选打印符'").value().toString(),
                  QStringLiteral("√"));
-        // Every item of a sample bill type is a catalogue entry of its category.
+        // Every item of a sample bill type is a catalogue entry of its category, but for the lines, boxes and
+        // captions of the electronic waybill.
         QCOMPARE(scalar(db.value(), "SELECT count(*) FROM CKControl c WHERE NOT EXISTS (SELECT 1 FROM NameDict n "
-                                    "WHERE n.CtlName = c.CtlName AND n.CheckTypeName = '快递单')")
+                                    "WHERE n.CtlName = c.CtlName AND n.CheckTypeName = '快递单') AND "
+                                    "c.CtlType NOT IN ('LINE', 'RECT', 'LABEL')")
                      .value().toInt(),
                  0);
         for (const QString& img : {QStringLiteral("dhd_default.jpg"), QStringLiteral("kdd_standard.jpg")})

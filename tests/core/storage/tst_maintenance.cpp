@@ -182,11 +182,19 @@ private Q_SLOTS:
         QVERIFY(runSql(db, "INSERT INTO CKControl (CheckTypeID, CtlName) VALUES (100, 'ZDHKR'), (9999, 'ZDHKR'), "
                            "(1401, 'zddef3'), (1401, ' ZdDef4 '), (1401, 'ZDNOTHING'), (200, 'exno')")
                     .ok());
+        // The type's own shapes have no catalogue entry and are no stale rows.
+        QVERIFY(runSql(db, "INSERT INTO CKControl (CheckTypeID, CtlName, CtlType) VALUES (1401, 'RECT1', 'RECT'), "
+                           "(1401, 'BARCODE7', ' barcode ')")
+                    .ok());
         QVERIFY(runSql(db, "INSERT INTO DMTable (DMName, DMValue, CheckTypeId) VALUES ('备注', 'a', 100), "
                            "('备注', 'b', 9999), ('备注', 'c', 1401), ('备注', 'd', 200)")
                     .ok());
         const int commonRows = count("SELECT count(*) FROM DMTable WHERE CheckTypeId = 0");
-        const int seedItems = count("SELECT count(*) FROM CKControl") - 6;
+        const int seedItems = count("SELECT count(*) FROM CKControl") - 8;
+        // The electronic waybill's lines, boxes and captions have no catalogue entry and are kept.
+        const QString shapes = "SELECT count(*) FROM CKControl WHERE CtlType IN ('LINE', 'RECT', 'LABEL')";
+        const int shapeItems = count(shapes);
+        QVERIFY(shapeItems > 0);
 
         auto removed = DatabaseMaintenance::clearStaleRows();
         QVERIFY2(removed.ok(), qPrintable(removed.error()));
@@ -198,7 +206,9 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT count(*) FROM CKTypeTable WHERE CheckTypeID IN (200, 300)"), 2);
         QCOMPARE(count("SELECT count(*) FROM CKTypeTable WHERE CheckTypeID = 100"), 0);
         QCOMPARE(count("SELECT count(*) FROM CKControl WHERE CtlName IN ('zddef3', ' ZdDef4 ', 'exno')"), 3);
-        QCOMPARE(count("SELECT count(*) FROM CKControl"), seedItems + 3);
+        QCOMPARE(count("SELECT count(*) FROM CKControl WHERE CtlName IN ('RECT1', 'BARCODE7')"), 2);
+        QCOMPARE(count("SELECT count(*) FROM CKControl"), seedItems + 5);
+        QCOMPARE(count(shapes), shapeItems);
         QCOMPARE(count("SELECT count(*) FROM DMTable WHERE CheckTypeId IN (1401, 200)"), 2);
         QCOMPARE(count("SELECT count(*) FROM DMTable WHERE CheckTypeId = 0"), commonRows);
         QCOMPARE(count("SELECT count(*) FROM CKTypeTable WHERE IniFile <> ''"), 0);
@@ -208,6 +218,7 @@ private Q_SLOTS:
     {
         const QSqlDatabase db = Database::connection();
         QVERIFY(runSql(db, "UPDATE CKTypeTable SET IniFile = '1401.ini'").ok());
+        const int types = count("SELECT count(*) FROM CKTypeTable");
         QVERIFY(
             runSql(
                 db,
@@ -216,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(runSql(db, "DROP TABLE DMTable").ok()); // the last statement fails
         QVERIFY(!DatabaseMaintenance::clearStaleRows().ok());
         QCOMPARE(count("SELECT count(*) FROM CKTypeTable WHERE CheckTypeID = 100"), 1);
-        QCOMPARE(count("SELECT count(*) FROM CKTypeTable WHERE IniFile = '1401.ini'"), 3);
+        QCOMPARE(count("SELECT count(*) FROM CKTypeTable WHERE IniFile = '1401.ini'"), types);
     }
 
     void cleanUpPictures_data()

@@ -75,6 +75,44 @@ private Q_SLOTS:
         QCOMPARE(model.fitParam(), printed->fitParam);
         QCOMPARE(model.breakNum(), printed->breakNum);
     }
+
+    // The type's own shapes follow the catalogue's fields, named by their caption; a new code is free in the type and
+    // in every catalogue; an item of a code the type has is refused; removing one leaves the others.
+    void ownShapesAddedAndRemoved()
+    {
+        const DesignerStore store;
+        QVERIFY(
+            runSql(Database::connection(), "INSERT INTO NameDict (CheckTypeName, CtlName) VALUES ('其他', 'RECT2')"));
+        BillItem box;
+        box.typeId = 1401;
+        box.code = "RECT1";
+        box.caption = "收件框";
+        box.ctlType = "RECT";
+        box.w = Length::fromTenths(500);
+        box.fitParam = "lw=5";
+        QVERIFY(store.addItem(box).ok());
+        QVERIFY(!store.addItem(box).ok());
+        auto code = store.newItemCode(1401, "RECT");
+        QVERIFY2(code.ok(), qPrintable(code.error()));
+        QCOMPARE(code.value(), QStringLiteral("RECT3")); // RECT1 is the type's, RECT2 a catalogue field
+        QCOMPARE(store.newItemCode(1402, "RECT").value(), QStringLiteral("RECT1"));
+
+        const auto page = store.page(1401);
+        QVERIFY(page.ok());
+        auto items = store.items(page.value());
+        QVERIFY(items.ok());
+        QCOMPARE(items.value().last().code, QStringLiteral("RECT1"));
+        QCOMPARE(items.value().last().label, QStringLiteral("收件框"));
+        QCOMPARE(items.value().last().kind, QStringLiteral("RECT"));
+        QCOMPARE(items.value().last().fitParam, QStringLiteral("lw=5"));
+        const qsizetype fields = items.value().size() - 1;
+
+        QVERIFY(store.removeItem(1401, "rect1").ok());
+        items = store.items(page.value());
+        QCOMPARE(items.value().size(), fields);
+        QVERIFY(std::none_of(items.value().begin(), items.value().end(),
+                             [](const DesignerItem& it) { return it.code == QStringLiteral("RECT1"); }));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDesignerStore)

@@ -56,7 +56,7 @@ private Q_SLOTS:
         auto l = m.lists();
         QVERIFY2(l.ok(), qPrintable(l.error()));
         QCOMPARE(l.value().defaultName, kStandard);
-        QCOMPARE(l.value().all.size(), 3);
+        QCOMPARE(l.value().all.size(), 4);
         QCOMPARE(l.value().common.first(), kStandard);
 
         QString kept;
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(m.remove({kCod}).value(), 1);
         QCOMPARE(value("SELECT count(*) FROM CKControl WHERE CheckTypeID = :id", {{":id", cod}}).toInt(), 0);
         QVERIFY(!QFile::exists(LayoutFile::pathFor(cod)));
-        QCOMPARE(m.lists().value().all.size(), 2);
+        QCOMPARE(m.lists().value().all.size(), 3);
     }
 
     void namesAreCheckedBeforeAnythingChanges_data()
@@ -96,7 +96,7 @@ private Q_SLOTS:
         const auto cloned = m.clone(kCod, typed);
         QVERIFY(!cloned.ok());
         QVERIFY2(cloned.error().contains(message), qPrintable(cloned.error()));
-        QCOMPARE(m.lists().value().all.size(), 3);
+        QCOMPARE(m.lists().value().all.size(), 4);
     }
 
     void renameCleansTheName()
@@ -152,7 +152,7 @@ private Q_SLOTS:
         TemplateManager m;
         QCOMPARE(m.filter(QStringLiteral("经济")).value(), QStringList{kEconomy});
         QCOMPARE(m.filter(QStringLiteral("%")).value(), QStringList{});
-        QCOMPARE(m.filter(QStringLiteral("全部")).value().size(), 3);
+        QCOMPARE(m.filter(QStringLiteral("全部")).value().size(), 4);
     }
 
     // A file that is no picture, or a picture too large, changes nothing.

@@ -456,7 +456,7 @@ private Q_SLOTS:
         QStringList expected{kStandard, kEconomy, kCod};
         expected.sort();
         QCOMPARE(names, expected);
-        QCOMPARE(one("SELECT count(*) FROM CKTypeTable").toInt(), 3);
+        QCOMPARE(one("SELECT count(*) FROM CKTypeTable").toInt(), 4); // the electronic waybill stays beside them
         QCOMPARE(one("SELECT count(*) FROM CKTypeTable WHERE CheckTypeID <= 1403").toInt(), 0);
     }
 

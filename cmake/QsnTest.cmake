@@ -15,4 +15,16 @@ function(qsn_add_test)
     if("cups" IN_LIST T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK cups_queue)
     endif()
+    # Its twin on the PostgreSQL test server (see QSN_SERVER_TESTS).
+    if(T_NAME IN_LIST QSN_SERVER_TESTS)
+        add_test(NAME ${T_NAME}_pg COMMAND ${T_NAME})
+        set_tests_properties(${T_NAME}_pg PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;QSN_SEED_DB=${QSN_SEED_DB};QSN_SOURCE_DIR=${CMAKE_SOURCE_DIR};QTWEBENGINE_DISABLE_SANDBOX=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${T_NAME}_pg;QSN_TEST_DATABASE=postgresql"
+            LABELS "postgresql;${T_LABELS}"
+            SKIP_RETURN_CODE 77
+            TIMEOUT 300)
+        if("cups" IN_LIST T_LABELS)
+            set_tests_properties(${T_NAME}_pg PROPERTIES RESOURCE_LOCK cups_queue)
+        endif()
+    endif()
 endfunction()

@@ -7,6 +7,9 @@
 #include "support/TestServer.h"
 
 #include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
 #include <QFile>
 
 namespace qsn::test {
@@ -36,8 +39,11 @@ TestHome::TestHome(Db db) : m_dir(QDir::tempPath() + QStringLiteral("/qsn 测试
 void TestHome::moveOntoServer()
 {
     m_server = std::make_unique<TestServer>();
-    if (!m_server->isValid())
-        qFatal("QSN_TEST_DATABASE=postgresql needs the test server (QSN_TEST_PG_HOST …)");
+    if (!m_server->isValid()) {
+        // ctest counts this exit as a skipped test: the run has no server.
+        fprintf(stderr, "QSN_TEST_DATABASE=postgresql needs the test server that scripts/test starts\n");
+        std::_Exit(77);
+    }
     {
         auto file = Database::open(databaseFile(), QStringLiteral("qsn_test_home_file"));
         auto server = ServerConnection::open(m_server->settings(), QStringLiteral("qsn_test_home_server"));

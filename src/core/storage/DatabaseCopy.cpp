@@ -204,6 +204,9 @@ $f$)sql",
     "AS $f$ SELECT coalesce(a, b) $f$",
     "CREATE OR REPLACE FUNCTION instr(t text, part text) RETURNS integer LANGUAGE sql IMMUTABLE "
     "AS $f$ SELECT strpos(t, part) $f$",
+    // COLLATE NOCASE of the program's statements: a comparison that ignores letter case (on the server for every
+    // script, not only for ASCII as SQLite does).
+    "CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false)",
     // SQLite's total(): the sum as a real number, 0 over no rows.
     "CREATE OR REPLACE AGGREGATE total(double precision) (SFUNC = float8pl, STYPE = double precision, INITCOND = '0')",
 };

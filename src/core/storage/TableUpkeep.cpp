@@ -1,6 +1,7 @@
 #include "core/storage/TableUpkeep.h"
 
 #include "core/storage/Database.h"
+#include "core/storage/DatabaseCopy.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -170,6 +171,14 @@ bool TableUpkeep::existsColumn(const QString& table, const QString& column, cons
 {
     if (table.trimmed().isEmpty() || column.trimmed().isEmpty())
         return false;
+    if (isServerConnection(db)) {
+        // The server keeps the names as it folded them (ASCII letters in lower case).
+        auto n = intValue(db,
+                          QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                                         "current_schema() AND table_name = lower(:t) AND column_name = lower(:c)"),
+                          {{QStringLiteral(":t"), table.trimmed()}, {QStringLiteral(":c"), column.trimmed()}});
+        return n && n.value() > 0;
+    }
     auto v =
         scalar(db,
                QStringLiteral("SELECT count(*) FROM sqlite_master m, pragma_table_info(m.name) c "
@@ -218,6 +227,9 @@ Status TableUpkeep::addColumn(const QString& table, const QString& column, const
             def += QStringLiteral(" DEFAULT '") + text + QLatin1Char('\'');
         }
     }
+    // The server takes the same column in its own words (see DatabaseCopy::toPostgres).
+    if (isServerConnection(db))
+        def = DatabaseCopy::toPostgres(def);
     auto q = runSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteIdentifier(table), def));
     return q ? Status() : Status::failure(q.error());
 }

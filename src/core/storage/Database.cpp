@@ -133,23 +133,15 @@ Result<QSqlQuery> prepareAndRun(const QSqlDatabase& db, const QString& sql, cons
         return Result<QSqlQuery>::failure(QStringLiteral("数据库连接未打开"));
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
-    if (isServerConnection(db)) {
-        const QString statement = serverStatement(sql);
-        // A server prepares only statements that read or write rows; one without values runs as it stands.
-        if (bindings.isEmpty()) {
-            if (!q.exec(statement))
-                return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
-            return q;
-        }
-        if (!q.prepare(statement))
-            return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
-        for (const Binding& b : bindings)
-            q.bindValue(b.first, b.second);
-        if (!q.exec())
+    const bool server = isServerConnection(db);
+    const QString statement = server ? serverStatement(sql) : sql;
+    // A server prepares only statements that read or write rows; one without values runs there as it stands.
+    if (server && bindings.isEmpty()) {
+        if (!q.exec(statement))
             return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
         return q;
     }
-    if (!q.prepare(sql))
+    if (!q.prepare(statement))
         return Result<QSqlQuery>::failure(explainError(q.lastError().text()));
     for (const Binding& b : bindings)
         q.bindValue(b.first, b.second);

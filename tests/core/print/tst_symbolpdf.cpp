@@ -6,6 +6,7 @@
 #include "core/print/PageLayout.h"
 #include "core/print/PdfSurface.h"
 #include "support/InkImage.h"
+#include "support/ShapeItem.h"
 #include "support/SymbolScan.h"
 
 #include <QTemporaryDir>
@@ -15,19 +16,6 @@ using namespace qsn;
 using namespace qsn::test;
 
 namespace {
-
-BillItem item(const QString& code, const QString& kind, int x, int y, int w, int h, const QString& options = {})
-{
-    BillItem i;
-    i.code = code;
-    i.ctlType = kind;
-    i.x = Length::fromTenths(x);
-    i.y = Length::fromTenths(y);
-    i.w = Length::fromTenths(w);
-    i.h = Length::fromTenths(h);
-    i.fitParam = options;
-    return i;
-}
 
 struct Written
 {
@@ -43,12 +31,12 @@ Written writeLabel(const QString& folder, int dpi, const QHash<QString, QString>
     bill.paperWidth = 1000;
     bill.paperHeight = 1500;
     for (const BillItem& i :
-         {item(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 50, 50, 900, 200),
-          item(QStringLiteral("二维码"), QStringLiteral("QRCODE"), 50, 350, 400, 400, QStringLiteral("ecc=H")),
-          item(QStringLiteral("订单号"), QStringLiteral("BARCODE"), 700, 350, 250, 800,
+         {shapeItem(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 50, 50, 900, 200),
+          shapeItem(QStringLiteral("二维码"), QStringLiteral("QRCODE"), 50, 350, 400, 400, QStringLiteral("ecc=H")),
+          shapeItem(QStringLiteral("订单号"), QStringLiteral("BARCODE"), 700, 350, 250, 800,
                QStringLiteral("sym=code39;rot=90")),
-          item(QStringLiteral("商品码"), QStringLiteral("BARCODE"), 50, 1200, 500, 250, QStringLiteral("sym=ean13")),
-          item(QStringLiteral("外框"), QStringLiteral("RECT"), 10, 10, 980, 1480, QStringLiteral("lw=3"))})
+          shapeItem(QStringLiteral("商品码"), QStringLiteral("BARCODE"), 50, 1200, 500, 250, QStringLiteral("sym=ean13")),
+          shapeItem(QStringLiteral("外框"), QStringLiteral("RECT"), 10, 10, 980, 1480, QStringLiteral("lw=3"))})
         bill.items.insert(i.code.toUpper(), i);
     for (const QString& name : values.keys())
         bill.printList.append({name, QStringLiteral("TEXT")});

@@ -6,10 +6,12 @@
 #include "core/print/PageLayout.h"
 #include "core/print/SymbolChecks.h"
 #include "core/print/SymbolEncoder.h"
+#include "support/ShapeItem.h"
 
 #include <QtTest>
 
 using namespace qsn;
+using namespace qsn::test;
 
 Q_DECLARE_METATYPE(qsn::Symbology)
 Q_DECLARE_METATYPE(qsn::QrLevel)
@@ -29,19 +31,6 @@ public:
 private:
     int m_dpi;
 };
-
-BillItem symbolItem(const QString& code, const QString& kind, int x, int y, int w, int h, const QString& options = {})
-{
-    BillItem item;
-    item.code = code;
-    item.ctlType = kind;
-    item.x = Length::fromTenths(x);
-    item.y = Length::fromTenths(y);
-    item.w = Length::fromTenths(w);
-    item.h = Length::fromTenths(h);
-    item.fitParam = options;
-    return item;
-}
 
 QRect boundsOf(const QList<PositionedRect>& rects)
 {
@@ -213,7 +202,7 @@ private Q_SLOTS:
         const bool sideways = rotation == 90 || rotation == 270;
         // 63.3 mm along the bars' direction, 15 mm across.
         const BillItem item =
-            symbolItem(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 100, 200, sideways ? 150 : 633,
+            shapeItem(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 100, 200, sideways ? 150 : 633,
                        sideways ? 633 : 150, QStringLiteral("rot=%1").arg(rotation));
         const ShapeLayout shape = layout.layoutShape(item, 0, 0, QStringLiteral("SF1234567890123"));
         QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
@@ -289,7 +278,7 @@ private Q_SLOTS:
         Metrics metrics(203);
         PageLayout layout(metrics);
         const ShapeLayout shape =
-            layout.layoutShape(symbolItem(QStringLiteral("单号"), kind, 0, 0, width, 150, options), 0, 0, value);
+            layout.layoutShape(shapeItem(QStringLiteral("单号"), kind, 0, 0, width, 150, options), 0, 0, value);
         QVERIFY2(shape.error.contains(why), qPrintable(shape.error));
         QVERIFY(shape.rects.isEmpty());
         QVERIFY(shape.texts.isEmpty());
@@ -302,12 +291,12 @@ private Q_SLOTS:
         BillPrintData bill;
         bill.xMove = 10;
         const QList<BillItem> items{
-            symbolItem(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 100, 100, 700, 150),
-            symbolItem(QStringLiteral("二维码"), QStringLiteral("QRCODE"), 100, 300, 300, 300, QStringLiteral("ecc=Q")),
-            symbolItem(QStringLiteral("分隔线"), QStringLiteral("LINE"), 0, 700, 1000, 0, QStringLiteral("lw=5")),
-            symbolItem(QStringLiteral("收件框"), QStringLiteral("RECT"), 50, 50, 900, 600),
-            symbolItem(QStringLiteral("标题"), QStringLiteral("LABEL"), 500, 300, 300, 100),
-            symbolItem(QStringLiteral("商品码"), QStringLiteral("BARCODE"), 500, 400, 400, 150,
+            shapeItem(QStringLiteral("运单号"), QStringLiteral("BARCODE"), 100, 100, 700, 150),
+            shapeItem(QStringLiteral("二维码"), QStringLiteral("QRCODE"), 100, 300, 300, 300, QStringLiteral("ecc=Q")),
+            shapeItem(QStringLiteral("分隔线"), QStringLiteral("LINE"), 0, 700, 1000, 0, QStringLiteral("lw=5")),
+            shapeItem(QStringLiteral("收件框"), QStringLiteral("RECT"), 50, 50, 900, 600),
+            shapeItem(QStringLiteral("标题"), QStringLiteral("LABEL"), 500, 300, 300, 100),
+            shapeItem(QStringLiteral("商品码"), QStringLiteral("BARCODE"), 500, 400, 400, 150,
                        QStringLiteral("sym=ean13")),
         };
         for (BillItem item : items) {
@@ -379,7 +368,7 @@ private Q_SLOTS:
             return !SymbolChecks::checkSources(bill, fields).isEmpty();
         };
         BillItem symbol =
-            symbolItem(QStringLiteral("BARCODE1"), QStringLiteral("BARCODE"), 100, 100, 700, 150, options);
+            shapeItem(QStringLiteral("BARCODE1"), QStringLiteral("BARCODE"), 100, 100, 700, 150, options);
         symbol.initValue = QStringLiteral("FIXED1");
         bill.items.insert(symbol.code, symbol);
         Metrics metrics(203);
@@ -449,12 +438,12 @@ private Q_SLOTS:
         QFETCH(int, paperWidth);
         QFETCH(QStringList, expected);
         BillPrintData bill;
-        BillItem symbol = symbolItem(QStringLiteral("运单号"), kind, 100, 100, width,
+        BillItem symbol = shapeItem(QStringLiteral("运单号"), kind, 100, 100, width,
                                      kind == QStringLiteral("QRCODE") ? width : 150, options);
         symbol.initValue = value;
         bill.items.insert(symbol.code, symbol);
         if (!frame.isEmpty()) {
-            const BillItem box = symbolItem(QStringLiteral("框"), QStringLiteral("RECT"), frame.x(), frame.y(),
+            const BillItem box = shapeItem(QStringLiteral("框"), QStringLiteral("RECT"), frame.x(), frame.y(),
                                             frame.width(), frame.height());
             bill.items.insert(box.code, box);
         }
